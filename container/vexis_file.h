@@ -1,0 +1,93 @@
+// One container file: a typed wrapper over the container-file library.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "container/flumo_export.h"
+#include "container/vexis_exception.h"
+
+// Holds one container file, open or closed. Groups are sequences of cells
+// numbered from 1; the read and write members move the values of one element
+// over a range of cells (start, end, step), and in the two-range forms over a
+// second range that runs fastest in the buffer. Library failures are thrown
+// as vexis_exception.
+//
+// Copies share the library handle; the destructor does not close the file.
+class FLUMO_API vexis_file {
+  public:
+    vexis_file();
+    explicit vexis_file(const std::string& name);
+
+    // Replaces the name only; neither closes nor reopens.
+    void set_file(const std::string& name);
+    std::string get_filename() const;
+    bool is_open() const;
+
+    // Opens the existing file with the access letter 'c', 'r' or 'u'.
+    int open(char access);
+    int open();
+    int close();
+    // Commits what was written since the last flush; nothing when not open.
+    void flush();
+
+    std::string get_first_groupname();
+    std::string get_next_groupname();
+    void get_cel_name(std::string group, std::string& cel_name);
+    int get_group_dim(std::string group);
+    int get_maxdim_index(std::string group);
+    void get_element_names(std::string cel, std::vector<std::string>& names);
+    int get_element_size(std::string element);
+    void get_element_type(std::string element, std::string& type);
+    std::string get_first_int_attribute(std::string group);
+    int get_int_attribute(std::string group, std::string attribute);
+    int set_int_attribute(std::string group, std::string attribute, int& value);
+
+    // The library's text of its most recent failure.
+    static std::string get_last_error();
+
+    void get_int_element(std::string group, std::string element, int start, int end, int step,
+                         std::vector<int>& result);
+    void get_float_element(std::string group, std::string element, int start, int end, int step,
+                           std::vector<float>& result);
+    void get_string_element(std::string group, std::string element, int start, int end, int step,
+                            int width, std::vector<std::string>& result);
+    void get_int_element(std::string group, std::string element, int start1, int end1, int step1,
+                         int start2, int end2, int step2, std::vector<std::vector<int>>& result);
+    void get_float_element(std::string group, std::string element, int start1, int end1,
+                           int step1, int start2, int end2, int step2,
+                           std::vector<std::vector<float>>& result);
+    void get_string_element(std::string group, std::string element, int start1, int end1,
+                            int step1, int start2, int end2, int step2, int width,
+                            std::vector<std::vector<std::string>>& result);
+
+    void write_int_elements(std::string group, std::string element, int start, int end, int step,
+                            std::vector<int> values);
+    void write_float_elements(std::string group, std::string element, int start, int end,
+                              int step, std::vector<float> values);
+    void write_float_elements(std::string group, std::string element, int start1, int end1,
+                              int step1, int start2, int end2, int step2,
+                              std::vector<std::vector<float>> values);
+    void write_string_elements(std::string group, std::string element, int start, int end,
+                               int step, int width, std::vector<std::string> values);
+    void write_string_elements(std::string group, std::string element, int start1, int end1,
+                               int step1, int start2, int end2, int step2, int width,
+                               std::vector<std::vector<std::string>> values);
+
+  private:
+    static bool file_exists(std::string path);
+    // Number of values one cell of the element holds.
+    int element_value_count(const std::string& element);
+    // Values a write over these ranges takes from its buffer.
+    long long values_needed(const std::string& group, const std::string& element, long long cells1,
+                            long long cells2);
+    template <typename Value>
+    void read_two_ranges(const std::string& group, const std::string& element, int start1,
+                         int end1, int step1, int start2, int end2, int step2,
+                         std::vector<std::vector<Value>>& result, const char* too_small_text);
+
+    int32_t fd;
+    std::string file_name;
+    bool file_open;
+};
