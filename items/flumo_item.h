@@ -1,0 +1,153 @@
+// The polymorphic base of every network item: kind, key, names, position,
+// descriptive texts, keywords, flags, the item's properties by description
+// and the messages of the last computation.
+#pragma once
+
+#include "container/flumo_export.h"
+#include "items/flumo_class_tag.h"
+#include "items/flumo_message.h"
+#include "items/flumo_prop_template.h"
+#include "items/flumo_property.h"
+#include "items/flumo_type.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class FLUMO_API flumo_item {
+  public:
+    inline static const std::string _object_name{flumo_class_names::item};
+    static constexpr std::uint64_t class_tag = flumo_fnv1a_64(flumo_class_names::item);
+
+    // Key constructor: items read from a case or created by editing.
+    flumo_item(int key, const std::string& class_name, const std::string& class_sort_key,
+               const std::string& name_prefix, const std::string& name, flumo_type item_type,
+               const std::string& type_name);
+    // Prototype constructor: the per-type prototypes (no name, no class name, key -999).
+    flumo_item(const std::string& class_sort_key, const std::string& name_prefix,
+               flumo_type item_type, const std::string& default_mask,
+               const std::string& convert2component, const std::string& type_name);
+    flumo_item(const flumo_item&) = default;
+    flumo_item(flumo_item&&) = default;
+    flumo_item& operator=(const flumo_item&) = default;
+    flumo_item& operator=(flumo_item&&) = default;
+
+    // The virtual operations, in slot order.
+    virtual ~flumo_item();
+    virtual flumo_type get_item_type() const;
+    virtual void set_name(const std::string& name);
+    virtual void set_class_name(const std::string& class_name);
+    virtual void set_comp_key(int key);
+    virtual int get_key() const;
+    virtual int get_sequence_number() const;
+    virtual int get_group_index() const;
+    virtual int get_com_index() const;
+    virtual int get_oper_index() const;
+    virtual bool is_disused() const;
+    virtual bool has_keyword(const std::string& keyword) const;
+    virtual void remove_keyword(const std::string& keyword);
+    virtual void clear_keywords();
+    virtual bool is_modified() const;
+    virtual bool is_new() const;
+    virtual bool is_action_table_used() const;
+    virtual bool has_action_table() const;
+    virtual void set_disused(bool disused);
+    virtual void add_keyword(const std::string& keyword);
+    virtual void set_modified(bool modified);
+    virtual void reset_modified();
+    virtual void set_new(bool is_new);
+    virtual void set_use_action_table(bool use);
+    virtual void set_comment(const std::string& comment);
+    virtual void set_user_name(const std::string& user_name);
+    virtual void set_date_mod(const std::string& date_mod);
+    virtual void set_model_name(const std::string& model_name);
+    virtual void set_ref_id(const std::string& ref_id);
+    virtual void set_material_name(const std::string& material_name);
+    virtual void set_sequence_number(int sequence_number);
+    virtual void set_group_index(int group_index);
+    virtual void set_com_index(int com_index);
+    virtual void set_oper_index(int oper_index);
+    virtual std::string get_key_as_string() const;
+    virtual std::string get_name() const;
+    virtual std::string get_name_prefix() const;
+    virtual std::string get_complete_name_spec() const;
+    virtual std::string get_class_sort_key() const;
+    virtual std::string get_comp_type() const;
+    virtual std::string get_comment() const;
+    virtual std::string get_user_name() const;
+    virtual std::string get_date_mod() const;
+    virtual std::string get_model_name() const;
+    virtual std::string get_ref_id() const;
+    virtual std::string get_material_name() const;
+    virtual std::vector<std::string> get_keywords() const;
+    virtual std::vector<float> get_position() const;
+    virtual void set_position(const std::vector<float>& position);
+    virtual std::string get_class_name() const;
+    virtual bool contains_property(const std::string& description) const;
+    virtual flumo_property& get_property(const std::string& description);
+    virtual void add_message(const std::string& text, char type, float time);
+    virtual std::vector<std::string> get_messages() const;
+    virtual std::vector<float> get_message_time() const;
+    virtual std::vector<char> get_message_type() const;
+    virtual std::vector<flumo_message> get_all_messages() const;
+    virtual void add_data_from_template(flumo_prop_template_map templates);
+    virtual std::string get_default_mask() const;
+    virtual void set_default_mask(const std::string& default_mask);
+    virtual void set_convert2component(const std::string& convert2component);
+    virtual std::string get_type_name() const;
+    virtual std::uint64_t flm_get_hash_item() const;
+    virtual int get_number_of_species() const;
+    virtual void set_number_of_species(const int* number_of_species);
+    virtual void copy_input(flumo_item& source);
+    virtual int get_number_of_outputs() const;
+
+    // Not virtual.
+    std::string get_convert2component() const;
+    std::vector<flumo_property*> get_all_properties();
+    // Descriptions of the properties whose required input is missing.
+    std::vector<std::string> validate_input(int view_mask);
+    flumo_property_map::iterator begin();
+    flumo_property_map::iterator end();
+    flumo_property_map::iterator find(const std::string& description);
+    flumo_property_map::const_iterator begin() const;
+    flumo_property_map::const_iterator end() const;
+    flumo_property_map::const_iterator find(const std::string& description) const;
+    // Inserts a default property for a description that is not there.
+    flumo_property& operator[](const std::string& description);
+
+  protected:
+    std::uint64_t hash_item = class_tag;
+    flumo_type item_type;
+    bool disused = false;
+    bool modified = false;
+    bool use_action_table = false;
+    std::string name;
+    std::int32_t key;
+    std::string class_sort_key;
+    std::string class_name;
+    std::string comp_type;
+    std::string name_prefix;
+    std::vector<float> position{0.0f, 0.0f};
+    std::string comment;
+    std::vector<std::string> keywords;
+    std::string user_name;
+    std::string date_mod;
+    std::string model_name;
+    std::int32_t sequence_number = 0;
+    std::string ref_id;
+    std::string material_name;
+    flumo_property_map properties;
+    bool is_new_item = false;
+    std::int32_t group_index = 0;
+    std::int32_t oper_index = 0;
+    std::int32_t com_index = 0;
+    std::vector<std::string> core_quants;
+    std::vector<flumo_message> messages;
+    std::string default_mask;
+    std::string convert2component;
+    std::string type_name;
+    const int* number_of_species = nullptr; // the owning model's species count; not owned
+
+  private:
+    bool is_relevant(const flumo_property& property);
+};

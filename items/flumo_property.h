@@ -1,0 +1,217 @@
+// One named quantity of a network item or of the case: an input value, a
+// calculated specification, a choice, a table, or an output quantity whose
+// series and extremes come from the model's output records.
+//
+// A large case holds millions of properties, each copied from its type's
+// template. The data that is the same for every item of a type lives in a
+// copy-on-write block shared by all copies; the table and the output
+// bindings are shared the same way until a property changes them. Setting a
+// value, a list, a table or a binding on one property never changes another.
+#pragma once
+
+#include "container/flumo_export.h"
+#include "items/flumo_class_tag.h"
+#include "items/flumo_copy_on_write.h"
+#include "items/flumo_output_record.h"
+#include "items/flumo_prop_template.h"
+#include "items/flumo_property_types.h"
+#include "items/flumo_table.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Unit tables of a case: for each unit dimension, each unit's factor.
+using flumo_unit_tables = std::map<std::string, std::map<std::string, float>>;
+// The unit in use for each unit dimension.
+using flumo_units_in_use = std::map<std::string, std::string>;
+
+// What every property copied from one template has in common.
+struct flumo_property_type_data {
+    flumo_property_types property_type = UNSET;
+    std::string description = "not available";
+    std::int32_t index = 0;
+    std::int32_t hos_index = 0;
+    char property_spec_code = ' ';
+    char property_spec_inp_fld = ' ';
+    char input_type_code = ' ';
+    bool con_point_quant = true;
+    std::string hyo_postfix = "-";
+    std::string unit_dim = ".";
+    std::string short_quant_name;
+    std::string list_dependency;
+    float default_input_value = 0.0f;
+    float min_input_value = 0.0f;
+    float max_input_value = 0.0f;
+    std::int32_t view_list = 0;
+    std::int32_t view_mask = 0;
+    std::int32_t species_number = 0;
+    std::int32_t connection_point = 0;
+    std::vector<std::string> list; // items of a choice, in display order
+};
+
+// Where a property's output lies: one record of the model's output cache and
+// rows in it. The handle is weak: once the model empties its cache the
+// binding reads as not loaded. Row -1 marks an element that is not bound.
+struct flumo_output_binding {
+    std::weak_ptr<const flumo_output_record> record;
+    std::int32_t series_row = -1;
+    std::vector<std::int32_t> pipe_series_rows; // per element 0..N
+    std::vector<std::int32_t> extreme_rows;     // per element 0..N
+};
+
+class FLUMO_API flumo_property {
+  public:
+    inline static const std::string _object_name{flumo_class_names::property};
+    static constexpr std::uint64_t class_tag = flumo_fnv1a_64(flumo_class_names::property);
+
+    flumo_property();
+    flumo_property(int index, const std::string& description, char spec_code, char input_field_code,
+                   const std::string& hyo_postfix, const std::string& unit_dim,
+                   flumo_property_types type, const std::string& short_quant_name,
+                   float default_value, float min_value, float max_value,
+                   const std::string& list_dependency, int view_list, char input_type_code,
+                   int view_mask);
+
+    // Values.
+    float get_scalar_float() const;
+    void set_scalar(float value);
+    void set_scalar(const std::string& text);
+    void set_scalar_by_ref(const float& value);
+    std::string get_scalar_str() const;
+    std::string get_selected_item() const;
+    std::vector<std::string> get_list() const;
+    void set_list(const std::vector<std::string>& items);
+    std::string get_list_item(int position) const;
+    flumo_table& get_table();
+    const flumo_table& get_table() const;
+    std::vector<int> get_view_list_numbers() const;
+    bool is_modified() const;
+    void set_modified(bool m);
+
+    // Output. The getters refuse on a disused property before anything else.
+    std::vector<float> get_series() const;
+    std::vector<float> get_series(int element) const;
+    std::vector<std::vector<float>> get_series_pipe() const;
+    float get_extr_min() const;
+    float get_extr_max() const;
+    float get_extr_tmin() const;
+    float get_extr_tmax() const;
+    float get_extr_min(int element) const;
+    float get_extr_max(int element) const;
+    float get_extr_tmin(int element) const;
+    float get_extr_tmax(int element) const;
+    std::vector<float> get_extr_min_pipe() const;
+    std::vector<float> get_extr_max_pipe() const;
+    std::vector<float> get_extr_tmin_pipe() const;
+    std::vector<float> get_extr_tmax_pipe() const;
+    // Binding to rows of an output record; the record is referred to, not copied.
+    void set_series_by_ref(const std::shared_ptr<const flumo_output_record>& record, int row);
+    void set_series_pipe_by_ref(int element,
+                                const std::shared_ptr<const flumo_output_record>& record, int row);
+    void set_extremes(const std::shared_ptr<const flumo_output_record>& record, int row);
+    void set_extremes(int element, const std::shared_ptr<const flumo_output_record>& record,
+                      int row);
+    void set_number_of_elements(int n);
+
+    // Other operations.
+    void settype();
+    void set_unit_factor(const flumo_unit_tables& unit_tables, const flumo_units_in_use& units);
+    void set_unit_factor(float factor);
+    float get_unit_factor() const { return unit_factor; }
+    void copy_data(flumo_property other);
+    void set_value_from_template(std::pair<std::string, flumo_prop_template> entry);
+
+    // Plain accessors; none of the setters touches the modified flag.
+    std::string get_description() const { return shared().description; }
+    void set_description(const std::string& description);
+    std::string get_hyo_postfix() const { return shared().hyo_postfix; }
+    void set_hyo_postfix(const std::string& postfix);
+    std::string get_unit_dim() const { return shared().unit_dim; }
+    void set_unit_dim(const std::string& unit_dim);
+    std::string get_short_quant_name() const { return shared().short_quant_name; }
+    std::string get_list_dependency() const { return shared().list_dependency; }
+    int get_index() const { return shared().index; }
+    void set_index(int index);
+    int get_group_index() const { return group_index; }
+    void set_group_index(int index) { group_index = index; }
+    int get_hos_index() const { return shared().hos_index; }
+    void set_hos_index(int index);
+    char get_property_spec_code() const { return shared().property_spec_code; }
+    char get_property_spec_inp_fld() const { return shared().property_spec_inp_fld; }
+    void set_property_spec_inp_fld(char code);
+    flumo_property_types get_property_type() const { return shared().property_type; }
+    float get_default_input_value() const { return shared().default_input_value; }
+    float get_min_input_value() const { return shared().min_input_value; }
+    float get_max_input_value() const { return shared().max_input_value; }
+    int get_number_of_elements() const { return number_of_elements; }
+    bool get_spec_status() const { return spec_status; }
+    void set_spec_status(bool status) { spec_status = status; }
+    bool is_con_point_quant() const { return shared().con_point_quant; }
+    void set_con_point_quant(bool flag);
+    char get_input_type_code() const { return shared().input_type_code; }
+    int get_view_mask() const { return shared().view_mask; }
+    void set_disused(bool flag) { disused = flag; }
+    int get_species_number() const { return shared().species_number; }
+    void set_species_number(int number);
+    int get_connection_point() const { return shared().connection_point; }
+    void set_connection_point(int point);
+    std::uint64_t flm_get_hash() const { return hash; }
+
+    bool is_input() const;
+    bool is_output() const;
+    bool has_series() const;
+    bool has_scalar() const;
+    bool has_table() const;
+    bool has_string() const;
+    bool is_glo_quant() const;
+
+    // Whether two properties still share their per-type data (for memory tests).
+    bool shares_type_data_with(const flumo_property& other) const {
+        return type_data.shares_with(other.type_data);
+    }
+
+  private:
+    // The input check follows choice selections even where they have no input.
+    friend class flumo_item;
+
+    const flumo_property_type_data& shared() const { return type_data.read(); }
+    // Sets a shared field, unsharing only when the value really changes.
+    template <class Field, class Value>
+    void set_shared(Field flumo_property_type_data::*field, const Value& value) {
+        if (!(shared().*field == value)) {
+            type_data.write().*field = value;
+        }
+    }
+    void refuse_if_disused() const;
+    void check_element(int element) const;
+    // Copy of a row of the bound record's values; refuses when not loaded.
+    std::vector<float> series_cells(std::int32_t row) const;
+    float extreme(int element, std::vector<std::vector<float>> flumo_output_record::*table) const;
+    float extreme_at(int element,
+                     std::vector<std::vector<float>> flumo_output_record::*table) const;
+    std::vector<float>
+    extreme_pipe(std::vector<std::vector<float>> flumo_output_record::*table) const;
+    // The binding, pointed at the record after the row was checked against it.
+    flumo_output_binding& binding_for(const std::shared_ptr<const flumo_output_record>& record,
+                                      int row, bool for_extremes);
+    void apply_template_table(const std::vector<std::vector<std::string>>& rows);
+
+    std::uint64_t hash = class_tag;
+    flumo_copy_on_write<flumo_property_type_data> type_data;
+    flumo_copy_on_write<flumo_table> table;
+    flumo_copy_on_write<flumo_output_binding> output;
+    float scalar = -999.0f; // -999 means no value; for a choice the 1-based position
+    float unit_factor = 0.0f;
+    std::int32_t group_index = 0;
+    std::int32_t number_of_elements = 0;
+    bool modified = false;
+    bool spec_status = false;
+    bool disused = false;
+};
+
+// A property set by description, in description order.
+using flumo_property_map = std::map<std::string, flumo_property>;

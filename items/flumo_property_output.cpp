@@ -1,0 +1,226 @@
+// The output side of a property: bindings to rows of the model's output
+// records and the getters that read through them.
+#include "items/flumo_property.h"
+
+#include <stdexcept>
+
+namespace {
+
+using float_table = std::vector<std::vector<float>>;
+
+const char* const series_not_loaded = "Data is not loaded yet, please load data first";
+const char* const extremes_not_loaded = "Data not loaded";
+
+// The cells of a row, or null when the row is not one of the table's.
+const std::vector<float>* row_of(const float_table& table, std::int32_t row) {
+    if (row < 0 || static_cast<std::size_t>(row) >= table.size()) {
+        return nullptr;
+    }
+    return &table[static_cast<std::size_t>(row)];
+}
+
+std::int32_t element_row(const std::vector<std::int32_t>& rows, int element) {
+    if (element < 0 || static_cast<std::size_t>(element) >= rows.size()) {
+        return -1;
+    }
+    return rows[static_cast<std::size_t>(element)];
+}
+
+void size_for_elements(std::vector<std::int32_t>& rows, int number_of_elements) {
+    rows.resize(static_cast<std::size_t>(number_of_elements) + 1, -1);
+}
+
+} // namespace
+
+void flumo_property::refuse_if_disused() const {
+    if (disused) {
+        throw std::runtime_error("Component is disused");
+    }
+}
+
+void flumo_property::check_element(int element) const {
+    if (element < 0 || element > number_of_elements) {
+        throw std::runtime_error("Element not within total number of elements");
+    }
+}
+
+std::vector<float> flumo_property::series_cells(std::int32_t row) const {
+    std::shared_ptr<const flumo_output_record> record = output.read().record.lock();
+    const std::vector<float>* cells = record ? row_of(record->values, row) : nullptr;
+    if (cells == nullptr) {
+        throw std::runtime_error(series_not_loaded);
+    }
+    return *cells;
+}
+
+float flumo_property::extreme(int element, float_table flumo_output_record::*table) const {
+    std::shared_ptr<const flumo_output_record> record = output.read().record.lock();
+    const std::int32_t row = element_row(output.read().extreme_rows, element);
+    const std::vector<float>* cells = record ? row_of((*record).*table, row) : nullptr;
+    if (cells == nullptr || cells->empty()) {
+        throw std::runtime_error(extremes_not_loaded);
+    }
+    return cells->front();
+}
+
+std::vector<float> flumo_property::extreme_pipe(float_table flumo_output_record::*table) const {
+    refuse_if_disused();
+    std::vector<float> values;
+    values.reserve(static_cast<std::size_t>(number_of_elements) + 1);
+    for (int element = 0; element <= number_of_elements; ++element) {
+        values.push_back(extreme(element, table));
+    }
+    return values;
+}
+
+float flumo_property::extreme_at(int element, float_table flumo_output_record::*table) const {
+    refuse_if_disused();
+    check_element(element);
+    return extreme(element, table);
+}
+
+std::vector<float> flumo_property::get_series() const {
+    refuse_if_disused();
+    return series_cells(output.read().series_row);
+}
+
+std::vector<float> flumo_property::get_series(int element) const {
+    refuse_if_disused();
+    check_element(element);
+    return series_cells(element_row(output.read().pipe_series_rows, element));
+}
+
+std::vector<std::vector<float>> flumo_property::get_series_pipe() const {
+    refuse_if_disused();
+    if (number_of_elements == 0) {
+        throw std::runtime_error(get_description() + " does not belong to a pipe");
+    }
+    std::vector<std::vector<float>> series;
+    series.reserve(static_cast<std::size_t>(number_of_elements) + 1);
+    for (int element = 0; element <= number_of_elements; ++element) {
+        series.push_back(series_cells(element_row(output.read().pipe_series_rows, element)));
+    }
+    return series;
+}
+
+float flumo_property::get_extr_min() const {
+    return extreme_at(0, &flumo_output_record::value_min);
+}
+float flumo_property::get_extr_max() const {
+    return extreme_at(0, &flumo_output_record::value_max);
+}
+float flumo_property::get_extr_tmin() const {
+    return extreme_at(0, &flumo_output_record::t_value_min);
+}
+float flumo_property::get_extr_tmax() const {
+    return extreme_at(0, &flumo_output_record::t_value_max);
+}
+
+float flumo_property::get_extr_min(int element) const {
+    return extreme_at(element, &flumo_output_record::value_min);
+}
+float flumo_property::get_extr_max(int element) const {
+    return extreme_at(element, &flumo_output_record::value_max);
+}
+float flumo_property::get_extr_tmin(int element) const {
+    return extreme_at(element, &flumo_output_record::t_value_min);
+}
+float flumo_property::get_extr_tmax(int element) const {
+    return extreme_at(element, &flumo_output_record::t_value_max);
+}
+
+std::vector<float> flumo_property::get_extr_min_pipe() const {
+    return extreme_pipe(&flumo_output_record::value_min);
+}
+std::vector<float> flumo_property::get_extr_max_pipe() const {
+    return extreme_pipe(&flumo_output_record::value_max);
+}
+std::vector<float> flumo_property::get_extr_tmin_pipe() const {
+    return extreme_pipe(&flumo_output_record::t_value_min);
+}
+std::vector<float> flumo_property::get_extr_tmax_pipe() const {
+    return extreme_pipe(&flumo_output_record::t_value_max);
+}
+
+flumo_output_binding&
+flumo_property::binding_for(const std::shared_ptr<const flumo_output_record>& record, int row,
+                            bool for_extremes) {
+    if (!record) {
+        throw std::invalid_argument(get_description() +
+                                    " cannot be bound to a missing output record");
+    }
+    const bool row_in_record =
+        for_extremes ? row_of(record->value_min, row) && row_of(record->value_max, row) &&
+                           row_of(record->t_value_min, row) && row_of(record->t_value_max, row)
+                     : row_of(record->values, row) != nullptr;
+    if (!row_in_record) {
+        throw std::out_of_range(get_description() + " output row " + std::to_string(row) +
+                                " is outside the output record");
+    }
+    flumo_output_binding& binding = output.write();
+    // Bindings into another (older) record are dropped: one property reads
+    // from one record at a time.
+    if (binding.record.lock() != record) {
+        binding = flumo_output_binding{};
+        binding.record = record;
+    }
+    return binding;
+}
+
+void flumo_property::set_series_by_ref(const std::shared_ptr<const flumo_output_record>& record,
+                                       int row) {
+    if (!has_series()) {
+        throw std::runtime_error(get_description() + " property has no series");
+    }
+    binding_for(record, row, false).series_row = row;
+}
+
+void flumo_property::set_series_pipe_by_ref(
+    int element, const std::shared_ptr<const flumo_output_record>& record, int row) {
+    if (!has_series()) {
+        throw std::runtime_error(get_description() + " property has no series");
+    }
+    if (number_of_elements <= 0) {
+        throw std::runtime_error(get_description() + " is not from a pipe");
+    }
+    if (element < 0 || element > number_of_elements) {
+        throw std::runtime_error(get_description() + " has only " +
+                                 std::to_string(number_of_elements) + " element");
+    }
+    flumo_output_binding& binding = binding_for(record, row, false);
+    size_for_elements(binding.pipe_series_rows, number_of_elements);
+    binding.pipe_series_rows[static_cast<std::size_t>(element)] = row;
+}
+
+void flumo_property::set_extremes(const std::shared_ptr<const flumo_output_record>& record,
+                                  int row) {
+    set_extremes(0, record, row);
+}
+
+void flumo_property::set_extremes(int element,
+                                  const std::shared_ptr<const flumo_output_record>& record,
+                                  int row) {
+    check_element(element);
+    flumo_output_binding& binding = binding_for(record, row, true);
+    size_for_elements(binding.extreme_rows, number_of_elements);
+    binding.extreme_rows[static_cast<std::size_t>(element)] = row;
+}
+
+void flumo_property::set_number_of_elements(int n) {
+    if (n < 0) {
+        throw std::invalid_argument(get_description() + " cannot have " + std::to_string(n) +
+                                    " elements");
+    }
+    number_of_elements = n;
+    if (output.empty()) {
+        return;
+    }
+    // Entries below n + 1 are kept; new elements start unbound.
+    flumo_output_binding& binding = output.write();
+    if (!binding.pipe_series_rows.empty()) {
+        size_for_elements(binding.pipe_series_rows, n);
+    }
+    if (!binding.extreme_rows.empty()) {
+        size_for_elements(binding.extreme_rows, n);
+    }
+}
