@@ -1,0 +1,88 @@
+// One open container file: its definitions in memory, its attributes and
+// data in the SQLite database, and the pending transaction.
+#ifndef VEXIS_CONTAINER_H
+#define VEXIS_CONTAINER_H
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vexis_database.h"
+#include "vexis_definitions.h"
+#include "vexis_selection.h"
+
+namespace vexis {
+
+class container {
+  public:
+    // Opens an existing container file; a file that is not one fails with
+    // bad_file.
+    container(const std::string& path, bool writable);
+    // Creates a new, empty container file, replacing any file at the path.
+    static std::unique_ptr<container> create(const std::string& path);
+
+    const std::string& path() const { return path_; }
+    // Commits everything written since the last commit.
+    void commit();
+
+    // Definitions.
+    void define_element(const std::string& name, char type, int width, int ndims, const int* dims);
+    void define_cell(const std::string& name, const std::vector<std::string>& elements);
+    void define_group(const std::string& name, const std::string& cell, int ndims, const int* dims);
+    void create_data(const std::string& group);
+
+    const std::vector<element_def>& elements() const { return elements_; }
+    const std::vector<cell_def>& cells() const { return cells_; }
+    const std::vector<group_def>& groups() const { return groups_; }
+    const element_def& element(const std::string& name) const;
+    const cell_def& cell(const std::string& name) const;
+    const group_def& group(const std::string& name) const;
+
+    // The group walk.
+    const group_def& first_group();
+    const group_def& next_group();
+
+    // Attributes, in name order.
+    std::vector<std::pair<std::string, int>> attributes(const std::string& group);
+    int attribute(const std::string& group, const std::string& name);
+    void put_attribute(const std::string& group, const std::string& name, int value);
+
+    std::int64_t max_index(const std::string& group) const;
+    // Reads the selected values into buf, which holds buflen bytes.
+    void read(const std::string& group, const std::string& element, const int* ranges,
+              std::int64_t buflen, void* buf);
+    void write(const std::string& group, const std::string& element, const int* ranges,
+               const void* buf);
+
+  private:
+    container(const std::string& path, std::unique_ptr<database> db, bool writable);
+    void load_definitions();
+    void begin_write(const char* what);
+    const element_def& element_of(const group_def& group, const std::string& name) const;
+    group_def& data_group(const std::string& name);
+    std::int64_t tile_rowid(std::int64_t group, std::int64_t element, std::int64_t row_block,
+                            std::int64_t column_block);
+    void read_tiles(const group_def& group, const element_def& element, const selection& cells,
+                    char* buf);
+    void write_tiles(const group_def& group, const element_def& element, const selection& cells,
+                     const char* buf);
+
+    std::string path_;
+    std::unique_ptr<database> db_;
+    bool writable_;
+    bool in_transaction_ = false;
+    std::vector<element_def> elements_;
+    std::vector<cell_def> cells_;
+    std::vector<group_def> groups_;
+    std::map<std::string, int> element_index_;
+    std::map<std::string, int> cell_index_;
+    std::map<std::string, int> group_index_;
+    std::size_t walk_position_ = 0;
+    std::unique_ptr<statement> find_tile_;
+};
+
+} // namespace vexis
+
+#endif

@@ -1,0 +1,78 @@
+// A thin owner of one SQLite connection and its prepared statements; every
+// SQLite failure becomes a vexis::failure carrying SQLite's own text.
+#ifndef VEXIS_DATABASE_H
+#define VEXIS_DATABASE_H
+
+#include <cstdint>
+#include <sqlite3.h>
+#include <string>
+
+#include "vexis_failure.h"
+
+namespace vexis {
+
+class statement {
+  public:
+    statement(sqlite3* db, const char* sql);
+    ~statement();
+    statement(const statement&) = delete;
+    statement& operator=(const statement&) = delete;
+
+    statement& bind(int index, std::int64_t value);
+    statement& bind(int index, const std::string& text);
+    statement& bind_blob(int index, const void* data, std::size_t bytes);
+    // Steps once: true while a row is available.
+    bool step();
+    // Steps to completion, for statements that return no rows.
+    void run();
+    void reset();
+
+    std::int64_t integer(int column) const { return sqlite3_column_int64(handle_, column); }
+    std::string text(int column) const;
+    bool is_null(int column) const { return sqlite3_column_type(handle_, column) == SQLITE_NULL; }
+
+  private:
+    sqlite3* db_;
+    sqlite3_stmt* handle_ = nullptr;
+};
+
+// An open BLOB of the tile table, moved from row to row.
+class blob_cursor {
+  public:
+    blob_cursor(sqlite3* db, bool writable) : db_(db), writable_(writable) {}
+    ~blob_cursor();
+    blob_cursor(const blob_cursor&) = delete;
+    blob_cursor& operator=(const blob_cursor&) = delete;
+
+    // Points at the data of the tile row; returns its size in bytes.
+    std::int64_t open(std::int64_t rowid);
+    void read(void* into, std::int64_t bytes, std::int64_t offset);
+    void write(const void* from, std::int64_t bytes, std::int64_t offset);
+
+  private:
+    sqlite3* db_;
+    bool writable_;
+    sqlite3_blob* handle_ = nullptr;
+};
+
+class database {
+  public:
+    // Opens an existing file (read-write where the file system allows it,
+    // so that an interrupted transaction can be rolled back), or creates a
+    // new one.
+    database(const std::string& path, bool create);
+    ~database();
+    database(const database&) = delete;
+    database& operator=(const database&) = delete;
+
+    sqlite3* handle() const { return db_; }
+    void exec(const char* sql);
+    [[noreturn]] void fail(const std::string& what) const;
+
+  private:
+    sqlite3* db_ = nullptr;
+};
+
+} // namespace vexis
+
+#endif

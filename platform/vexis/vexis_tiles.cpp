@@ -1,0 +1,218 @@
+// Reading and writing an element's data tile by tile (layout in
+// vexis_selection.h).
+#include <algorithm>
+#include <cstring>
+
+#include "vexis_container.h"
+
+namespace vexis {
+
+namespace {
+
+// A run of consecutive selected indexes (of the outer or the last list)
+// that fall into one tile block.
+struct block_run {
+    std::size_t begin;
+    std::size_t end;
+    std::int64_t block;
+};
+
+std::vector<block_run> block_runs(const std::vector<std::int64_t>& indexes,
+                                  std::int64_t block_size) {
+    std::vector<block_run> runs;
+    for (std::size_t i = 0; i < indexes.size();) {
+        std::int64_t block = indexes[i] / block_size;
+        std::size_t end = i;
+        while (end < indexes.size() && indexes[end] / block_size == block) {
+            ++end;
+        }
+        runs.push_back({i, end, block});
+        i = end;
+    }
+    return runs;
+}
+
+inline void copy_cell(char* to, const char* from, std::int64_t bytes) {
+    if (bytes == 4) {
+        std::memcpy(to, from, 4);
+    } else {
+        std::memcpy(to, from, bytes);
+    }
+}
+
+char blank_byte(const element_def& element) {
+    return element.type == 'C' ? ' ' : '\0';
+}
+
+// The tile of one row block and one column block, as far as a call uses it.
+struct tile_part {
+    const tile_layout& layout;
+    const block_run& rows;
+    const block_run& columns;
+    std::int64_t tile_rows;
+
+    std::int64_t local_row(std::int64_t outer) const { return outer - rows.block * layout.rows; }
+    std::int64_t local_column(std::int64_t last) const {
+        return last - columns.block * layout.columns;
+    }
+    // Position of a cell in the tile, in cells.
+    std::int64_t offset(std::int64_t outer, std::int64_t last) const {
+        return local_column(last) * tile_rows + local_row(outer);
+    }
+    std::int64_t column_bytes() const { return tile_rows * layout.cell_bytes; }
+};
+
+// Number of stored columns of a tile of the given size, checked.
+std::int64_t stored_columns(const tile_part& part, std::int64_t bytes, const group_def& group,
+                            const element_def& element) {
+    std::int64_t column_bytes = part.column_bytes();
+    if (bytes <= 0 || bytes % column_bytes != 0 || bytes / column_bytes > part.layout.columns) {
+        throw failure(bad_file, "the stored data of element " + element.name + " in group " +
+                                    group.name + " is damaged (a block of " +
+                                    std::to_string(bytes) + " bytes)");
+    }
+    return bytes / column_bytes;
+}
+
+// Calls visit(part, rowid, stored columns) for every tile the selection
+// touches; rowid is -1 for a tile not stored yet.
+template <class Lookup, class Visit>
+void visit_tiles(const tile_layout& layout, const group_def& group, const element_def& element,
+                 const selection& cells, blob_cursor& blob, Lookup lookup, Visit visit) {
+    std::vector<block_run> column_runs = block_runs(cells.last, layout.columns);
+    for (const block_run& rows : block_runs(cells.outer, layout.rows)) {
+        for (const block_run& columns : column_runs) {
+            tile_part part{layout, rows, columns, layout.rows_in(rows.block)};
+            std::int64_t present = 0;
+            std::int64_t rowid = lookup(rows.block, columns.block);
+            if (rowid >= 0) {
+                present = stored_columns(part, blob.open(rowid), group, element);
+            }
+            visit(part, rowid, present);
+        }
+    }
+}
+
+} // namespace
+
+std::int64_t container::tile_rowid(std::int64_t group, std::int64_t element, std::int64_t row_block,
+                                   std::int64_t column_block) {
+    find_tile_->bind(1, group).bind(2, element).bind(3, row_block).bind(4, column_block);
+    std::int64_t rowid = find_tile_->step() ? find_tile_->integer(0) : -1;
+    find_tile_->reset();
+    return rowid;
+}
+
+void container::read_tiles(const group_def& group, const element_def& element,
+                           const selection& cells, char* buf) {
+    tile_layout layout(group, element);
+    const std::int64_t cell_bytes = layout.cell_bytes;
+    const std::int64_t last_count = static_cast<std::int64_t>(cells.last.size());
+    const char blank = blank_byte(element);
+    blob_cursor blob(db_->handle(), false);
+    std::vector<char> scratch;
+    auto lookup = [&](std::int64_t row_block, std::int64_t column_block) {
+        return tile_rowid(group.id, element.id, row_block, column_block);
+    };
+    visit_tiles(
+        layout, group, element, cells, blob, lookup,
+        [&](const tile_part& part, std::int64_t, std::int64_t present) {
+            const block_run& rows = part.rows;
+            const block_run& columns = part.columns;
+            std::int64_t first_column = part.local_column(cells.last[columns.begin]);
+            std::int64_t last_column =
+                std::min(part.local_column(cells.last[columns.end - 1]), present - 1);
+            std::size_t run_length = columns.end - columns.begin;
+            bool consecutive = cells.last[columns.end - 1] - cells.last[columns.begin] ==
+                               static_cast<std::int64_t>(run_length) - 1;
+            if (part.tile_rows == 1 && consecutive) {
+                // One row of consecutive cells: straight from the tile into
+                // the buffer.
+                char* out = buf + (rows.begin * last_count + columns.begin) * cell_bytes;
+                std::int64_t stored = std::max<std::int64_t>(0, last_column - first_column + 1);
+                blob.read(out, stored * cell_bytes, first_column * cell_bytes);
+                std::memset(out + stored * cell_bytes, blank, (run_length - stored) * cell_bytes);
+                return;
+            }
+            std::int64_t first = part.offset(cells.outer[rows.begin], cells.last[columns.begin]);
+            if (last_column >= first_column) {
+                std::int64_t end =
+                    last_column * part.tile_rows + part.local_row(cells.outer[rows.end - 1]) + 1;
+                scratch.resize((end - first) * cell_bytes);
+                blob.read(scratch.data(), (end - first) * cell_bytes, first * cell_bytes);
+            }
+            for (std::size_t o = rows.begin; o < rows.end; ++o) {
+                char* out = buf + (o * last_count + columns.begin) * cell_bytes;
+                for (std::size_t t = columns.begin; t < columns.end; ++t, out += cell_bytes) {
+                    if (part.local_column(cells.last[t]) < present) {
+                        std::int64_t at = part.offset(cells.outer[o], cells.last[t]) - first;
+                        copy_cell(out, scratch.data() + at * cell_bytes, cell_bytes);
+                    } else {
+                        std::memset(out, blank, cell_bytes);
+                    }
+                }
+            }
+        });
+}
+
+void container::write_tiles(const group_def& group, const element_def& element,
+                            const selection& cells, const char* buf) {
+    tile_layout layout(group, element);
+    const std::int64_t cell_bytes = layout.cell_bytes;
+    const std::int64_t last_count = static_cast<std::int64_t>(cells.last.size());
+    blob_cursor blob(db_->handle(), true);
+    statement insert(db_->handle(), "INSERT INTO vexis_tile(grp, element, rowblock, colblock, "
+                                    "data) VALUES(?1, ?2, ?3, ?4, ?5)");
+    statement update(db_->handle(), "UPDATE vexis_tile SET data=?1 WHERE rowid=?2");
+    std::vector<char> scratch;
+    auto lookup = [&](std::int64_t row_block, std::int64_t column_block) {
+        return tile_rowid(group.id, element.id, row_block, column_block);
+    };
+    visit_tiles(
+        layout, group, element, cells, blob, lookup,
+        [&](const tile_part& part, std::int64_t rowid, std::int64_t present) {
+            const block_run& rows = part.rows;
+            const block_run& columns = part.columns;
+            std::int64_t needed = part.local_column(cells.last[columns.end - 1]) + 1;
+            // Copies the run's cells from the buffer into scratch, which
+            // starts at tile cell `first`.
+            auto overlay = [&](std::int64_t first) {
+                for (std::size_t o = rows.begin; o < rows.end; ++o) {
+                    const char* in = buf + (o * last_count + columns.begin) * cell_bytes;
+                    for (std::size_t t = columns.begin; t < columns.end; ++t, in += cell_bytes) {
+                        std::int64_t at = part.offset(cells.outer[o], cells.last[t]) - first;
+                        copy_cell(scratch.data() + at * cell_bytes, in, cell_bytes);
+                    }
+                }
+            };
+            if (needed > present) {
+                // The tile is new or grows: write it whole.
+                scratch.assign(needed * part.column_bytes(), blank_byte(element));
+                blob.read(scratch.data(), present * part.column_bytes(), 0);
+                overlay(0);
+                statement& store = rowid >= 0 ? update : insert;
+                store.bind_blob(rowid >= 0 ? 1 : 5, scratch.data(), scratch.size());
+                if (rowid >= 0) {
+                    store.bind(2, rowid);
+                } else {
+                    store.bind(1, group.id).bind(2, element.id).bind(3, rows.block);
+                    store.bind(4, columns.block);
+                }
+                store.run();
+                return;
+            }
+            std::int64_t first = part.offset(cells.outer[rows.begin], cells.last[columns.begin]);
+            std::int64_t end =
+                part.offset(cells.outer[rows.end - 1], cells.last[columns.end - 1]) + 1;
+            std::int64_t selected =
+                static_cast<std::int64_t>((rows.end - rows.begin) * (columns.end - columns.begin));
+            scratch.resize((end - first) * cell_bytes);
+            if (selected != end - first) {
+                blob.read(scratch.data(), (end - first) * cell_bytes, first * cell_bytes);
+            }
+            overlay(first);
+            blob.write(scratch.data(), (end - first) * cell_bytes, first * cell_bytes);
+        });
+}
+
+} // namespace vexis
