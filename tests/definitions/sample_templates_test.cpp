@@ -87,10 +87,12 @@ TEST(SampleTemplates, InputRecordsGiveValuesChoicesAndLimits) {
     EXPECT_EQ(find_template(pipe, "Wave speed mode").get_list(),
               (strings{"Calculated", "Specified"}));
     EXPECT_EQ(find_template(pipe, "Initial discharge").get_input_type_code(), 'J');
-    const flumo_property& elevation = find_template(d.get_property_templates("HNODE"), "Elevation");
+    const flumo_property_map node = d.get_property_templates("HNODE");
+    const flumo_property& elevation = find_template(node, "Elevation");
     EXPECT_FLOAT_EQ(elevation.get_min_input_value(), -1.0e4f);
     EXPECT_FLOAT_EQ(elevation.get_scalar_float(), 0.0f);
-    EXPECT_EQ(find_template(d.get_property_templates("SENSOR"), "Quantity").get_list(), strings{});
+    const flumo_property_map sensor = d.get_property_templates("SENSOR");
+    EXPECT_EQ(find_template(sensor, "Quantity").get_list(), strings{});
 }
 
 TEST(SampleTemplates, ProfileTableCollectsTheColumnsOfEveryProfileRecord) {
@@ -129,7 +131,8 @@ TEST(SampleTemplates, ProfileTableCollectsTheColumnsOfEveryProfileRecord) {
 
 TEST(SampleTemplates, ActionTableAndStringColumns) {
     flumo_definitions& d = sample_definitions();
-    const flumo_property& action = find_template(d.get_property_templates("VLV1"), "Action table");
+    const flumo_property_map valve = d.get_property_templates("VLV1");
+    const flumo_property& action = find_template(valve, "Action table");
     EXPECT_EQ(action.get_unit_dim(), "time");
     EXPECT_EQ(action.get_short_quant_name(), "AT");
     const flumo_table& table = action.get_table();
