@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -54,7 +55,9 @@ float flumo_stof(std::string_view text) {
     if (result.ec == std::errc::invalid_argument) {
         throw std::invalid_argument("stof");
     }
-    if (result.ec == std::errc::result_out_of_range) {
+    // Like strtof, a result too small for a normal float counts as out of range.
+    if (result.ec == std::errc::result_out_of_range ||
+        (value != 0.0f && std::fabs(value) < std::numeric_limits<float>::min())) {
         throw std::out_of_range("stof");
     }
     return negative ? -value : value;

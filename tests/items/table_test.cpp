@@ -1,0 +1,181 @@
+#include "items/flumo_table.h"
+#include "thrown_text.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+// An x/y table: float column "x" (type 'T') and string column "y".
+flumo_table xy_table(const std::vector<float>& x, const std::vector<std::string>& y) {
+    flumo_table table;
+    table.add_column("x", "m", "Unrefrnc", 'T', 4, 0, "y", 'C');
+    table.add_column("y", "-", "Unrefrnc", 'S', 4, 1, "x", 'C');
+    if (!x.empty()) {
+        table.set_float_column("x", x);
+    }
+    if (!y.empty()) {
+        table.set_string_column("y", y);
+    }
+    table.set_modified(false);
+    return table;
+}
+
+TEST(Table, CheckTableCases) {
+    struct check_case {
+        const char* what;
+        std::vector<float> x;
+        std::vector<std::string> y;
+        bool passes;
+    };
+    const check_case cases[] = {
+        {"equal neighbours allowed", {1, 1, 2}, {"a", "b", "c"}, true},
+        {"decreasing first column", {2, 1, 3}, {"a", "b", "c"}, false},
+        {"columns of unequal length", {1, 2, 3}, {"a", "b"}, false},
+        {"no rows", {}, {}, false},
+    };
+    for (const check_case& c : cases) {
+        EXPECT_EQ(xy_table(c.x, c.y).check_table(), c.passes) << c.what;
+    }
+    EXPECT_FALSE(flumo_table().check_table()) << "a table without columns";
+
+    flumo_table single;
+    single.add_column("v", "m", "Unrefrnc", 'N', 0, 0, "v", 'C');
+    single.set_float_column("v", {3, 1});
+    EXPECT_TRUE(single.check_table()) << "only a 'T' first column must be non-decreasing";
+}
+
+TEST(Table, RefusalsWithTheirTexts) {
+    flumo_table table = xy_table({}, {});
+    struct refusal {
+        std::function<void()> call;
+        std::string text;
+        bool invalid_argument; // else std::runtime_error
+    };
+    const refusal cases[] = {
+        {[&] { table.get_float_column("y"); }, "y is not a float collumn", false},
+        {[&] { table.set_float_column("y", {1}); }, "y is not a float collumn", false},
+        {[&] { table.get_string_column("x"); }, "x is not a string collumn", false},
+        {[&] { table.set_string_column("x", {"a"}); }, "x is not a string collumn", false},
+        {[&] { table.get_float_column_pnt("y"); }, "y is not a float column", false},
+        {[&] { table.get_float_column_pnt("x"); }, "x has no data", false},
+        {[&] { table.get_float_column("z"); }, "z not in table", true},
+        {[&] { table.set_key("z", "T0000001"); }, "z not in table", true},
+        {[&] { table.get_unit("z"); }, "z not in table", true},
+        {[&] { table.has_data("z"); }, "z not in table", true},
+        {[&] { table.get_table_data("z"); }, "z not in table", true},
+        {[&] { table.get_related_prop("z"); }, "z not in table", true},
+    };
+    for (const refusal& c : cases) {
+        const std::string text = c.invalid_argument ? thrown_text<std::invalid_argument>(c.call)
+                                                    : thrown_text<std::runtime_error>(c.call);
+        EXPECT_EQ(text, c.text);
+    }
+    EXPECT_FALSE(table.is_modified()) << "refusals change nothing";
+    EXPECT_FALSE(table.has_data());
+}
+
+TEST(Table, ColumnsKeepTheirOrderTypesAndBookkeeping) {
+    flumo_table table = xy_table({1, 2}, {"a", "b"});
+    EXPECT_EQ(table.get_descriptions(), (std::vector<std::string>{"x", "y"}));
+    EXPECT_EQ(table.get_table_types(), (std::vector<char>{'F', 'S'}));
+    EXPECT_TRUE(table.is_string_column("y"));
+    EXPECT_EQ(table.get_table_type("x"), 'T');
+    EXPECT_EQ(table.get_unit("x"), "m");
+    EXPECT_EQ(table.get_index("y"), 4);
+    EXPECT_EQ(table.get_col_num("y"), 1);
+    EXPECT_EQ(table.get_spec_code("x"), 'C');
+    EXPECT_EQ(*table.get_float_column_pnt("x"), 1.0f);
+    EXPECT_EQ(table.get_table_data("y")->string_data, (std::vector<std::string>{"a", "b"}));
+    table.set_keys("T0000007");
+    EXPECT_EQ(table.get_key("x"), "T0000007");
+    EXPECT_EQ(table.get_key("y"), "T0000007");
+    EXPECT_FALSE(table.is_modified()) << "keys are bookkeeping";
+}
+
+TEST(Table, AddColumnTwiceKeepsOneColumnAndNeverStoresAnEmptyRelatedName) {
+    flumo_table table;
+    table.add_column("x", "m", "K1", 'T', 0, 0, "", 'C');
+    EXPECT_TRUE(table.get_related_prop("x").empty());
+    table.add_column("x", "m", "K2", 'T', 0, 0, "y", 'C');
+    table.add_column("x", "ignored", "K3", 'S', 9, 1, "", 'X');
+    table.add_column("x", "m", "K4", 'T', 0, 0, "z", 'C');
+    EXPECT_EQ(table.get_descriptions(), (std::vector<std::string>{"x"}));
+    EXPECT_EQ(table.get_key("x"), "K4");
+    EXPECT_EQ(table.get_related_prop("x"), (std::vector<std::string>{"y", "z"}));
+    EXPECT_EQ(table.get_unit("x"), "m") << "a second call changes only key and related names";
+    EXPECT_EQ(table.get_table_type("x"), 'T');
+}
+
+// Two float columns around one string column.
+flumo_table mixed_table() {
+    flumo_table table;
+    table.add_column("a", "m", "Unrefrnc", 'N', 0, 0, "a", 'C');
+    table.add_column("s", "-", "Unrefrnc", 'S', 1, 0, "s", 'C');
+    table.add_column("b", "m", "Unrefrnc", 'N', 2, 0, "b", 'C');
+    table.set_string_column("s", {"keep"});
+    table.set_modified(false);
+    return table;
+}
+
+TEST(Table, WholeDataSettersReplaceColumnsOfTheirKindInOrder) {
+    flumo_table table = mixed_table();
+    table.set_float_data({{1, 2}, {3}, {99}}); // the third list has no column and is ignored
+    EXPECT_EQ(table.get_float_column("a"), (std::vector<float>{1, 2}));
+    EXPECT_EQ(table.get_float_column("b"), (std::vector<float>{3}));
+    EXPECT_EQ(table.get_string_column("s"), (std::vector<std::string>{"keep"}));
+    EXPECT_EQ(table.get_float_data(), (std::vector<std::vector<float>>{{1, 2}, {3}}));
+    EXPECT_TRUE(table.is_modified());
+
+    table.set_string_data({{"new"}});
+    EXPECT_EQ(table.get_string_data(), (std::vector<std::vector<std::string>>{{"new"}}));
+}
+
+TEST(Table, WholeDataSettersRefuseTooFewListsBeforeChangingAnything) {
+    flumo_table table = mixed_table();
+    EXPECT_THROW(table.set_float_data({{1, 2}}), std::invalid_argument);
+    EXPECT_FALSE(table.has_data("a"));
+    EXPECT_FALSE(table.is_modified());
+    EXPECT_THROW(table.set_string_data({}), std::invalid_argument);
+    EXPECT_EQ(table.get_string_column("s"), (std::vector<std::string>{"keep"}));
+    EXPECT_FALSE(table.is_modified());
+}
+
+TEST(Table, ClearTableKeepsColumnsAndMarksModified) {
+    flumo_table table = xy_table({1, 2}, {"a", "b"});
+    table.clear_table();
+    EXPECT_EQ(table.get_descriptions(), (std::vector<std::string>{"x", "y"}));
+    EXPECT_FALSE(table.has_data());
+    EXPECT_TRUE(table.is_modified());
+}
+
+TEST(Table, CopyTableTakesSharedColumnsOnly) {
+    flumo_table target = mixed_table();
+    flumo_table source;
+    source.add_column("a", "m", "Unrefrnc", 'N', 0, 0, "a", 'C');
+    source.add_column("other", "m", "Unrefrnc", 'N', 0, 0, "other", 'C');
+    source.set_float_column("a", {5, 6});
+    source.set_float_column("other", {7});
+    target.copy_table(source);
+    EXPECT_EQ(target.get_float_column("a"), (std::vector<float>{5, 6}));
+    EXPECT_FALSE(target.has_description("other"));
+    EXPECT_EQ(target.get_string_column("s"), (std::vector<std::string>{"keep"}));
+    EXPECT_TRUE(target.is_modified());
+}
+
+TEST(Table, CopyTableWithAMismatchedColumnChangesNothing) {
+    flumo_table target = mixed_table();
+    flumo_table source;
+    source.add_column("a", "m", "Unrefrnc", 'N', 0, 0, "a", 'C');
+    source.add_column("s", "m", "Unrefrnc", 'N', 0, 0, "s", 'C'); // a float "s"
+    source.set_float_column("a", {5});
+    EXPECT_THROW(target.copy_table(source), std::runtime_error);
+    EXPECT_FALSE(target.has_data("a"));
+    EXPECT_FALSE(target.is_modified());
+}
+
+} // namespace
