@@ -278,15 +278,14 @@ void run_container(benchmark::State& state, const workload& w) {
     bulk_files& f = files();
     const double plain = plain_seconds(w);
     w.through_container(f);
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         w.through_container(f);
     }
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * w.bytes));
-    // Elapsed time over (plain time x iterations): the container's time per
-    // transfer as a multiple of the plain one.
-    state.counters["x_plain"] =
-        benchmark::Counter(plain * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["x_plain"] = elapsed / static_cast<double>(state.iterations()) / plain;
 }
 
 const workload kWorkloads[] = {

@@ -323,6 +323,7 @@ void walk_group(int& fd, const std::string& name, bool update, int& written) {
         return;
     }
     walk_attributes(fd, name);
+    bool wrote_here = false; // one element a group, in the first few groups
     for (const std::string& element_name : cell_elements(fd, group.cell)) {
         element_info element;
         if (!inquire_element(fd, element_name, element)) {
@@ -330,8 +331,9 @@ void walk_group(int& fd, const std::string& name, bool update, int& written) {
         }
         std::vector<int> ranges;
         const std::vector<unsigned char> values = read_element(fd, group, element, ranges);
-        if (update && !values.empty() && written < kMaxWrittenGroups) {
+        if (update && !values.empty() && !wrote_here && written < kMaxWrittenGroups) {
             ++written;
+            wrote_here = true;
             write_back(fd, group, element, ranges, values);
         }
     }
