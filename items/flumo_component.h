@@ -1,0 +1,154 @@
+// A physical component (pipes among them) or a control component (sensors
+// among them) of a case. Besides the item data it holds what the definition
+// database says about its type, its drawing angle and flip, a pipe's element
+// count, and its half of the connection bookkeeping: the node at each
+// hydraulic connection point and the signal lines at each point or channel.
+// The connection rules of the model decide what may be connected and keep the
+// node's and the line's half in step; the component only records its own.
+#pragma once
+
+#include "container/flumo_export.h"
+#include "items/flumo_class_tag.h"
+#include "items/flumo_item.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class flumo_node;
+class flumo_sig_line;
+
+class FLUMO_API flumo_component : public flumo_item {
+  public:
+    inline static const std::string _object_name{flumo_class_names::component};
+    static constexpr std::uint64_t class_tag = flumo_fnv1a_64(flumo_class_names::component);
+
+    // A component of a case; counts, connection points and properties come
+    // from the definition database.
+    flumo_component(int key, const std::string& class_name, const std::string& class_sort_key,
+                    const std::string& name_prefix, const std::string& name, flumo_type kind,
+                    const std::string& physcomp_type, const std::string& type_name);
+    // The prototype component of a type, built once per type key.
+    flumo_component(const std::string& class_sort_key, const std::string& name_prefix,
+                    flumo_type kind, const std::string& physcomp_type, int num_common_specs,
+                    int num_oper_specs, int num_hcs, int number_of_connect_points, bool controlable,
+                    const std::vector<std::string>& core_quants,
+                    const flumo_property_map& properties, const std::string& ctrl_input_type,
+                    const std::string& type_name, const std::string& default_mask,
+                    const std::string& convert2component);
+    // Always refused: a component needs its type.
+    flumo_component();
+    flumo_component(const flumo_component& other);
+    // Copies the item part and takes the component's own containers.
+    flumo_component(flumo_component&& other);
+    flumo_component& operator=(const flumo_component&) = default;
+    flumo_component& operator=(flumo_component&&) = default;
+    ~flumo_component() override;
+
+    void set_material_name(const std::string& material_name) override;
+
+    std::string get_physcomp_type() const { return physcomp_type; }
+    void set_physcomp_type(const std::string& type) { physcomp_type = type; }
+    bool is_pipe() const { return physcomp_type == "PIPE"; }
+    int get_num_common_specs() const { return num_common_specs; }
+    int get_num_oper_specs() const { return num_oper_specs; }
+    int get_num_hcs() const { return num_hcs; }
+    int get_number_of_connnect_points() const { return number_of_connect_points; }
+    int get_num_input_channels() const { return num_input_channels; }
+    int get_num_output_channels() const { return num_output_channels; }
+    int get_comp_num() const { return comp_num; }
+    void set_comp_num(int number) { comp_num = number; }
+    bool is_controlable() const { return controlable; }
+    std::string get_ctrl_input_type() const { return ctrl_input_type; }
+    void set_ctrl_input_type(const std::string& type) { ctrl_input_type = type; }
+    bool get_is_flipped() const { return is_flipped; }
+    void set_flipped(bool flipped) { is_flipped = flipped; }
+    std::uint64_t flm_get_hash() const { return hash; }
+
+    // The angle is kept in radians.
+    void set_angle(float radians) { angle = radians; }
+    float get_angle_rad() const { return angle; }
+    float get_angle() const;
+
+    int get_num_elements() const { return num_elements; }
+    // Also resizes every global quantity that belongs to the whole component.
+    void set_num_elements(int count);
+
+    // Channel data of a control component, indexed from 1.
+    void set_max_input_channels(const std::vector<int>& counts) { max_input_channels = counts; }
+    void set_min_input_channels(const std::vector<int>& counts) { min_input_channels = counts; }
+    void set_input_channel_type(const std::vector<std::string>& types) {
+        input_channel_type = types;
+    }
+    void set_output_channel_type(const std::vector<std::string>& types) {
+        output_channel_type = types;
+    }
+    std::string get_input_channel_type(int channel) const;
+    std::string get_output_channel_type(int channel) const;
+    int get_max_input_channels(int channel) const;
+    int get_min_input_channels(int channel) const;
+    // The core quantity of a hydraulic connection point, indexed from 1; empty
+    // for a point the type does not have.
+    std::string get_core_quants(int point) const;
+
+    // Connection bookkeeping: each change marks the component modified.
+    void connect(flumo_node& node, int point);
+    void connect(flumo_sig_line& line, int point, bool input_side);
+    void disconnect(flumo_node& node);
+    void disconnect(flumo_sig_line& line);
+    void disconnect(int point);
+    void disconnect(int point, bool input_side);
+
+    bool is_node_connected(int point) const;
+    bool is_sigline_connected(int point, bool input_side) const;
+    flumo_node& get_connected_node(int point);
+    std::vector<flumo_sig_line*> get_connected_sigline(int point, bool input_side);
+    // The point or channel at which a node or signal line is connected.
+    int get_connect_point(flumo_item& item);
+
+    // Pipe geometry and cross-section area.
+    void fill_profile_table();
+    void change_profile_tab(std::string new_mode);
+    float get_area();
+    // Sensor quantity lists; this component is the sensor.
+    void fill_sensor_list(flumo_component measured, int point);
+    void fill_sensor_list(flumo_node measured);
+    // Calculated specifications through the component-calculation library.
+    void recalculate_hcs(std::vector<float> globals);
+
+  private:
+    void initialize();
+    void take_physical_definitions();
+    void take_control_definitions();
+    std::multimap<int, flumo_sig_line*>& sigline_side(bool input_side) {
+        return input_side ? input_siglines : output_siglines;
+    }
+    const std::multimap<int, flumo_sig_line*>& sigline_side(bool input_side) const {
+        return input_side ? input_siglines : output_siglines;
+    }
+    // Refuses a channel index outside 1..min(channel count, list size).
+    void check_channel(int channel, int count, std::size_t listed, bool with_index) const;
+
+    std::uint64_t hash = class_tag;
+    std::string physcomp_type;
+    int num_common_specs = 0;
+    int num_oper_specs = 0;
+    int num_hcs = 0;
+    float angle = 0.0f;
+    int num_elements = 0;
+    std::vector<int> max_input_channels;
+    std::vector<int> min_input_channels;
+    std::vector<std::string> input_channel_type;
+    std::vector<std::string> output_channel_type;
+    std::map<int, flumo_node*> connected_nodes;
+    std::multimap<int, flumo_sig_line*> input_siglines;
+    std::multimap<int, flumo_sig_line*> output_siglines;
+    std::string ctrl_input_type;
+    int number_of_connect_points = 1;
+    bool controlable = false;
+    int comp_num = -999;
+    int num_input_channels = 0;
+    int num_output_channels = 0;
+    bool is_flipped = false;
+};

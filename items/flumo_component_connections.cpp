@@ -1,0 +1,118 @@
+// The component's half of the connection bookkeeping: the node at each
+// hydraulic connection point and the signal lines at each point or channel.
+#include "items/flumo_component.h"
+
+#include "items/flumo_node.h"
+#include "items/flumo_sig_line.h"
+
+#include <stdexcept>
+
+void flumo_component::connect(flumo_node& node, int point) {
+    const bool accepted = get_item_type() == physical ? node.get_item_type() == flumo_type::node
+                                                      : get_class_sort_key() == "SENSOR";
+    if (!accepted) {
+        throw std::invalid_argument("Invalid connection: " + get_complete_name_spec() + " and " +
+                                    node.get_complete_name_spec());
+    }
+    // An occupied point keeps its node.
+    connected_nodes.emplace(point, &node);
+    set_modified(true);
+}
+
+void flumo_component::connect(flumo_sig_line& line, int point, bool input_side) {
+    // A multimap keeps lines of one point in the order they were added.
+    sigline_side(input_side).emplace(point, &line);
+    set_modified(true);
+}
+
+void flumo_component::disconnect(flumo_node& node) {
+    const int key = node.get_key();
+    for (auto entry = connected_nodes.begin(); entry != connected_nodes.end(); ++entry) {
+        if (entry->second->get_key() == key) {
+            connected_nodes.erase(entry);
+            set_modified(true);
+            return;
+        }
+    }
+    throw std::invalid_argument("Node is not connected to this component");
+}
+
+void flumo_component::disconnect(flumo_sig_line& line) {
+    const int key = line.get_key();
+    for (bool input_side : {true, false}) {
+        auto& side = sigline_side(input_side);
+        for (auto entry = side.begin(); entry != side.end(); ++entry) {
+            if (entry->second->get_key() == key) {
+                side.erase(entry);
+                set_modified(true);
+                return;
+            }
+        }
+    }
+    throw std::invalid_argument("signal line " + line.get_complete_name_spec() +
+                                " is not connected to this component");
+}
+
+void flumo_component::disconnect(int point) {
+    connected_nodes.erase(point);
+    set_modified(true);
+}
+
+void flumo_component::disconnect(int point, bool input_side) {
+    sigline_side(input_side).erase(point);
+    set_modified(true);
+}
+
+bool flumo_component::is_node_connected(int point) const {
+    return connected_nodes.find(point) != connected_nodes.end();
+}
+
+bool flumo_component::is_sigline_connected(int point, bool input_side) const {
+    return sigline_side(input_side).count(point) > 0;
+}
+
+flumo_node& flumo_component::get_connected_node(int point) {
+    if (point > number_of_connect_points) {
+        throw std::invalid_argument(
+            "Connect point number greater then number of connection points of component " +
+            get_complete_name_spec());
+    }
+    const auto entry = connected_nodes.find(point);
+    if (entry == connected_nodes.end()) {
+        throw std::invalid_argument("No node connected to that connection point");
+    }
+    return *entry->second;
+}
+
+std::vector<flumo_sig_line*> flumo_component::get_connected_sigline(int point, bool input_side) {
+    const auto& side = sigline_side(input_side);
+    std::vector<flumo_sig_line*> lines;
+    if (side.empty()) {
+        return lines;
+    }
+    const auto [first, last] = side.equal_range(point);
+    if (first == last) {
+        throw std::invalid_argument("No signal lines connected to this connection point");
+    }
+    for (auto entry = first; entry != last; ++entry) {
+        lines.push_back(entry->second);
+    }
+    return lines;
+}
+
+int flumo_component::get_connect_point(flumo_item& item) {
+    const std::string spec = item.get_complete_name_spec();
+    for (const auto& [point, node] : connected_nodes) {
+        if (node->get_complete_name_spec() == spec) {
+            return point;
+        }
+    }
+    for (bool input_side : {true, false}) {
+        for (const auto& [point, line] : sigline_side(input_side)) {
+            if (line->get_complete_name_spec() == spec) {
+                return point;
+            }
+        }
+    }
+    throw std::runtime_error(spec + " not connected to component " + get_complete_name_spec());
+}
