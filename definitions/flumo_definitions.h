@@ -9,6 +9,8 @@
 
 #include "container/flumo_export.h"
 #include "container/vexis_file.h"
+#include "items/flumo_component.h"
+#include "items/flumo_node.h"
 #include "items/flumo_property.h"
 
 struct input_record;
@@ -101,6 +103,16 @@ class FLUMO_API flumo_definitions {
     flumo_property_map build_node_input_templates(std::string key);
     flumo_property_map build_node_output_templates(std::string key);
 
+    // Prototypes: one component or node per type key, built on the first
+    // request and kept in place for the rest of the process.
+    flumo_component& get_component_prototype(std::string key);
+    flumo_node& get_node_prototype(std::string key);
+
+    // Type names offered for new items, in the order of the definition file.
+    std::vector<std::string> get_possible_phys_comp_type();
+    std::vector<std::string> get_possible_ctrl_comp_type();
+    std::vector<std::string> get_possible_node_type();
+
     // Number of species of the quantity "Composition".
     int max_species;
 
@@ -165,6 +177,13 @@ class FLUMO_API flumo_definitions {
     // the number of such templates that the merged set holds.
     static void check_output_indexes(const flumo_property_map& templates, const std::string& key);
 
+    // A type is offered unless its mask marks it obsolete, 'P' or 'S'.
+    bool is_offered(const std::string& key);
+    // The offered types of a control or node class list.
+    std::vector<std::string>
+    offered_class_type_names(const std::string& group, const std::string& attribute,
+                             std::string (flumo_definitions::*type_name_of)(std::string));
+
     bool loaded;
     vexis_file def_file;
     // Filled by a load, all at once.
@@ -174,6 +193,8 @@ class FLUMO_API flumo_definitions {
     std::map<std::string, flumo_property_map> phys_output_templates;
     std::map<std::string, flumo_property_map> phys_templates;
     std::map<std::string, flumo_property_map> node_templates;
+    std::map<std::string, flumo_component> component_prototypes;
+    std::map<std::string, flumo_node> node_prototypes;
     std::string bin_dir;
 };
 
