@@ -1,0 +1,221 @@
+// Element data through the library: round trips of every type and every
+// dimension count, and strided writes and reads over many storage tiles
+// checked against a plain in-memory grid.
+#include <cstring>
+#include <random>
+
+#include "vexis_test_support.h"
+
+namespace vexis_test {
+namespace {
+
+struct data_case {
+    std::string name;
+    element_shape shape;
+    int extent; // cells used along a variable last dimension
+};
+
+void PrintTo(const data_case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// The group's cells as a plain grid: sizes per dimension (a variable last
+// dimension taken as extent), row order, all values of a cell together.
+class grid_model {
+  public:
+    explicit grid_model(const data_case& c) : shape_(c.shape) {
+        for (int size : c.shape.group_dims) {
+            sizes_.push_back(size == 0 ? c.extent : size);
+        }
+        std::size_t cells = 1;
+        for (int size : sizes_) {
+            cells *= size;
+        }
+        bytes_.assign(cells * shape_.cell_bytes(), shape_.blank());
+    }
+
+    const std::vector<int>& sizes() const { return sizes_; }
+    std::vector<int> whole() const {
+        std::vector<int> triples;
+        for (int size : sizes_) {
+            triples.insert(triples.end(), {1, size, 1});
+        }
+        return ranges(triples);
+    }
+
+    // Calls visit(grid offset, buffer offset) in bytes for every selected
+    // cell, in buffer order.
+    template <class Visit> void for_each(const std::vector<int>& triples, Visit visit) const {
+        std::vector<std::vector<int>> picked(sizes_.size());
+        for (std::size_t d = 0; d < sizes_.size(); ++d) {
+            for (int i = triples[3 * d]; i <= triples[3 * d + 1]; i += triples[3 * d + 2]) {
+                picked[d].push_back(i - 1);
+            }
+        }
+        std::size_t position = 0;
+        std::vector<std::size_t> at(sizes_.size(), 0);
+        auto recurse = [&](auto&& self, std::size_t d, std::size_t linear) -> void {
+            if (d == sizes_.size()) {
+                visit(linear * shape_.cell_bytes(), position++ * shape_.cell_bytes());
+                return;
+            }
+            for (int index : picked[d]) {
+                self(self, d + 1, linear * sizes_[d] + index);
+            }
+        };
+        recurse(recurse, 0, 0);
+    }
+
+    std::size_t selected_bytes(const std::vector<int>& triples) const {
+        std::size_t bytes = 0;
+        for_each(triples, [&](std::size_t, std::size_t) { bytes += shape_.cell_bytes(); });
+        return bytes;
+    }
+
+    void write(const std::vector<int>& triples, const std::vector<char>& buffer) {
+        for_each(triples, [&](std::size_t grid, std::size_t buf) {
+            std::memcpy(&bytes_[grid], &buffer[buf], shape_.cell_bytes());
+        });
+    }
+
+    std::vector<char> read(const std::vector<int>& triples) const {
+        std::vector<char> buffer(selected_bytes(triples));
+        for_each(triples, [&](std::size_t grid, std::size_t buf) {
+            std::memcpy(&buffer[buf], &bytes_[grid], shape_.cell_bytes());
+        });
+        return buffer;
+    }
+
+  private:
+    element_shape shape_;
+    std::vector<int> sizes_;
+    std::vector<char> bytes_;
+};
+
+std::vector<char> random_values(std::size_t bytes, char type, std::mt19937& random) {
+    std::vector<char> values(bytes);
+    for (char& byte : values) {
+        byte = type == VEXIS_CHAR ? static_cast<char>('a' + random() % 26)
+                                  : static_cast<char>(random());
+    }
+    return values;
+}
+
+std::vector<char> read_back(int fd, const std::vector<int>& triples, std::size_t bytes) {
+    std::vector<char> buffer(bytes + 8, '#');
+    int buflen = static_cast<int>(bytes);
+    int rc = Getelt(&fd, "G", "E", triples.data(), dim_order, &buflen, buffer.data());
+    EXPECT_EQ(rc, 0) << last_error();
+    EXPECT_EQ(std::string(buffer.end() - 8, buffer.end()), "########") << "wrote past buflen";
+    buffer.resize(bytes);
+    return buffer;
+}
+
+std::vector<data_case> round_trip_cases() {
+    const std::vector<std::vector<int>> group_shapes = {
+        {0}, {3, 0}, {2, 3, 4}, {2, 2, 2, 0}, {2, 1, 2, 2, 3}};
+    const std::vector<std::vector<int>> element_shapes = {{}, {2}, {2, 3}, {1, 2, 1, 2, 1}};
+    std::vector<data_case> cases;
+    for (char type : {VEXIS_INTEGER, VEXIS_REAL, VEXIS_CHAR}) {
+        int width = type == VEXIS_CHAR ? 7 : 4;
+        for (const auto& group : group_shapes) {
+            cases.push_back(
+                {std::string(1, type) + "_scalar_in_" + std::to_string(group.size()) + "d_group",
+                 {type, width, {}, group},
+                 3});
+        }
+        for (std::size_t e = 1; e < element_shapes.size(); ++e) {
+            cases.push_back({std::string(1, type) + "_" + std::to_string(element_shapes[e].size()) +
+                                 "d_values_in_2d_group",
+                             {type, width, element_shapes[e], {3, 0}},
+                             4});
+        }
+    }
+    return cases;
+}
+
+// Shapes whose data spans several storage tiles in both directions.
+std::vector<data_case> tiled_cases() {
+    return {
+        {"floats_2000_rows_by_time", {VEXIS_REAL, 4, {}, {2000, 0}}, 40},
+        {"floats_1d_long", {VEXIS_REAL, 4, {}, {0}}, 40000},
+        {"wide_strings", {VEXIS_CHAR, 30000, {}, {5, 0}}, 9},
+        {"int_matrices_3d", {VEXIS_INTEGER, 4, {3, 4}, {3, 7, 0}}, 70},
+        {"fixed_5d", {VEXIS_INTEGER, 4, {}, {3, 4, 5, 6, 7}}, 0},
+    };
+}
+
+class round_trip_test : public scratch_test, public ::testing::WithParamInterface<data_case> {};
+
+TEST_P(round_trip_test, every_cell_reads_back_after_reopening) {
+    const data_case& c = GetParam();
+    grid_model model(c);
+    std::mt19937 random(7);
+    std::vector<int> whole = model.whole();
+    std::vector<char> values = random_values(model.selected_bytes(whole), c.shape.type, random);
+    model.write(whole, values);
+    int fd = 0;
+    create_one_group_file(file("f.hyi"), c.shape, fd);
+    VEXIS_OK(Putelt(&fd, "G", "E", whole.data(), dim_order, values.data()));
+    VEXIS_OK(Clsvex(&fd));
+
+    opened reader(file("f.hyi"), 'r');
+    VEXIS_OK(reader.rc);
+    EXPECT_EQ(read_back(reader.fd, whole, values.size()), values);
+    int highest = 0;
+    VEXIS_OK(Inqmxi(&reader.fd, "G", &highest));
+    EXPECT_EQ(highest, model.sizes().back());
+}
+
+INSTANTIATE_TEST_SUITE_P(shapes, round_trip_test, ::testing::ValuesIn(round_trip_cases()),
+                         [](const auto& info) { return info.param.name; });
+
+class strided_access_test : public scratch_test, public ::testing::WithParamInterface<data_case> {};
+
+TEST_P(strided_access_test, overlapping_strided_writes_match_a_plain_grid) {
+    const data_case& c = GetParam();
+    grid_model model(c);
+    std::mt19937 random(11);
+    auto random_triples = [&] {
+        std::vector<int> triples;
+        for (int size : model.sizes()) {
+            int start = 1 + static_cast<int>(random() % size);
+            int step = std::vector<int>{1, 1, 2, 3, 17}[random() % 5];
+            int end = start + static_cast<int>(random() % (size - start + 1));
+            triples.insert(triples.end(), {start, end, step});
+        }
+        return ranges(triples);
+    };
+    int fd = 0;
+    create_one_group_file(file("f.hyi"), c.shape, fd);
+    std::vector<int> whole = model.whole();
+    // The first write reaches the far corner, so that the whole grid is in
+    // use; the others overwrite parts of it.
+    std::vector<int> corner = whole;
+    for (std::size_t d = 0; d < model.sizes().size(); ++d) {
+        corner[3 * d] = model.sizes()[d];
+    }
+    for (int step = 0; step < 25; ++step) {
+        std::vector<int> triples = step == 0 ? corner : random_triples();
+        std::vector<char> values =
+            random_values(model.selected_bytes(triples), c.shape.type, random);
+        VEXIS_OK(Putelt(&fd, "G", "E", triples.data(), dim_order, values.data()));
+        model.write(triples, values);
+        if (step % 8 == 7) {
+            VEXIS_OK(Flsdat(&fd));
+        }
+        std::vector<int> probe = random_triples();
+        ASSERT_EQ(read_back(fd, probe, model.selected_bytes(probe)), model.read(probe))
+            << "after write " << step;
+    }
+    VEXIS_OK(Clsvex(&fd));
+    opened reader(file("f.hyi"), 'r');
+    VEXIS_OK(reader.rc);
+    EXPECT_EQ(read_back(reader.fd, whole, model.selected_bytes(whole)), model.read(whole));
+}
+
+INSTANTIATE_TEST_SUITE_P(shapes, strided_access_test, ::testing::ValuesIn(tiled_cases()),
+                         [](const auto& info) { return info.param.name; });
+
+} // namespace
+} // namespace vexis_test
