@@ -105,7 +105,8 @@ container::container(const std::string& path, bool writable) : path_(path), writ
     }
     find_tile_ = std::make_unique<statement>(
         db_->handle(),
-        "SELECT rowid FROM vexis_tile WHERE grp=?1 AND element=?2 AND rowblock=?3 AND colblock=?4");
+        "SELECT rowid, typeof(data) = 'blob' FROM vexis_tile WHERE grp=?1 AND element=?2 AND "
+        "rowblock=?3 AND colblock=?4");
 }
 
 std::unique_ptr<container> container::create(const std::string& path) {

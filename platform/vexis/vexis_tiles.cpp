@@ -98,8 +98,16 @@ void visit_tiles(const tile_layout& layout, const group_def& group, const elemen
 std::int64_t container::tile_rowid(std::int64_t group, std::int64_t element, std::int64_t row_block,
                                    std::int64_t column_block) {
     find_tile_->bind(1, group).bind(2, element).bind(3, row_block).bind(4, column_block);
-    std::int64_t rowid = find_tile_->step() ? find_tile_->integer(0) : -1;
+    std::int64_t rowid = -1;
+    bool is_blob = true;
+    if (find_tile_->step()) {
+        rowid = find_tile_->integer(0);
+        is_blob = find_tile_->integer(1) != 0;
+    }
     find_tile_->reset();
+    if (!is_blob) {
+        throw failure(bad_file, "stored data is damaged (a block that is not binary data)");
+    }
     return rowid;
 }
 
