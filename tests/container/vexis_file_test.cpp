@@ -6,24 +6,7 @@
 
 #include "container/vexis_file.h"
 #include "container_fixture.h"
-
-namespace {
-
-// Runs the call and gives the text of what it threw, or "" when it threw
-// nothing; fails the test when the exception is not of the expected type.
-template <typename Expected, typename Call> std::string thrown_text(Call call) {
-    try {
-        call();
-    } catch (const Expected& error) {
-        return error.what();
-    } catch (const std::exception& error) {
-        ADD_FAILURE() << "unexpected exception type: " << error.what();
-        return error.what();
-    }
-    return "";
-}
-
-} // namespace
+#include "tests/support/thrown_text.h"
 
 TEST_F(container_file_test, open_refuses_an_unknown_access_letter_with_a_plain_exception) {
     vexis_file file(path);
