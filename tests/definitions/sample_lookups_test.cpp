@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "container/vexis_exception.h"
-#include "definition_test_support.h"
+#include "sample_database.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "definition_test_support.h"
+#include "sample_database.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-// Helpers of the definition database tests: the sample bin directory, variant
-// databases built from the sample's fixture text, and running a case in a
-// child process (the database is process-wide, so a case that loads another
-// database must not share the test process).
+// Helpers of the variant database tests: databases built from the sample's
+// fixture text, and running a case in a child process. The database is
+// process-wide and keeps its first load, so this test program never loads one
+// itself: every case loads its database in a fresh child.
 #pragma once
 
 #include <functional>
@@ -9,12 +9,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../definitions/exception_outcome.h"
 #include "definitions/flumo_definitions.h"
 
 // The sample bin directory, with its trailing '/'.
 std::string sample_bin_dir();
-// The process-wide database, loaded from the sample bin directory.
-flumo_definitions& sample_definitions();
 
 // The fixture text of the sample database.
 nlohmann::json sample_definition_text();
@@ -35,5 +34,3 @@ void copy_groups(nlohmann::json& text, const std::string& from, const std::strin
 // Runs the action in a child process and returns the text it returned, or
 // "exception: " + what() of what it threw.
 std::string run_in_child(const std::function<std::string()>& action);
-// What the action threw ("exception: ..."), or "no exception".
-std::string outcome_of(const std::function<void()>& action);

@@ -1,4 +1,4 @@
-#include "definition_test_support.h"
+#include "variant_database.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,14 +26,14 @@ std::string sample_bin_dir() {
     return FLUMO_SAMPLE_BIN;
 }
 
-flumo_definitions& sample_definitions() {
-    flumo_definitions* definitions = get_definitions();
-    definitions->load(sample_bin_dir());
-    return *definitions;
-}
-
 nlohmann::json sample_definition_text() {
-    std::ifstream in(std::string(FLUMO_TEST_DATA) + "../../../platform/bin/flumodef.json");
+    // The test data directory is tests/definition_variants/data/ of the source tree.
+    const std::filesystem::path source_root = std::filesystem::path(FLUMO_TEST_DATA)
+                                                  .parent_path()
+                                                  .parent_path()
+                                                  .parent_path()
+                                                  .parent_path();
+    std::ifstream in(source_root / "platform/bin/flumodef.json");
     if (!in) {
         throw std::runtime_error("sample definition text not found");
     }
@@ -138,13 +138,4 @@ std::string run_in_child(const std::function<std::string()>& action) {
         return "child ended abnormally";
     }
     return result;
-}
-
-std::string outcome_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& failure) {
-        return std::string("exception: ") + failure.what();
-    }
-    return "no exception";
 }
