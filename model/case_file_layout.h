@@ -84,7 +84,8 @@ constexpr element_def file_width_text_element(std::string_view name, int templat
 // alone. Each is defined once, under the first group whose cell holds it,
 // and shared by every other group that holds it.
 namespace elements {
-// CASE_INFORMATION
+// CASE_INFORMATION: key counter, unit system, modes and options as bits, and
+// three choices among the global variables.
 inline constexpr element_def case_tag = text_element("Case", 8);
 inline constexpr element_def next_seq_nr = integer_element("Next_seq_nr");
 inline constexpr element_def unit_group = text_element("Unit_group", 16);
@@ -95,7 +96,10 @@ inline constexpr element_def press_ref_time = integer_element("Press_ref_time");
 inline constexpr element_def press_ref_max = integer_element("Press_ref_max");
 inline constexpr element_def press_ref_min = integer_element("Press_ref_min");
 
-// CALC_CONTR_DATA
+// CALC_CONTR_DATA and CALC_CONTR_DATA2: the global variables. An element of n
+// values holds the variable's value in its last one; a choice holds the
+// 1-based number of its entry; each HtCol_ element holds the key of the
+// number-column chain of one column of the temperature-dependent properties.
 inline constexpr element_def gravitat_accel = real_element("Gravitat_accel", 4);
 inline constexpr element_def atmosph_press = real_element("Atmosph_press", 4);
 inline constexpr element_def t_ambient = real_element("T_ambient", 4);
@@ -131,7 +135,6 @@ inline constexpr element_def htcol_pvap = text_element("HtCol_Pvap", key_width);
 inline constexpr element_def htcol_lcp = text_element("HtCol_Lcp", key_width);
 inline constexpr element_def htcol_lab = text_element("HtCol_Lab", key_width);
 
-// CALC_CONTR_DATA2
 inline constexpr element_def convergence_crit = real_element("Convergence_crit", 4);
 inline constexpr element_def iteration_min = integer_element("Iteration_min", 4);
 inline constexpr element_def iteration_max = integer_element("Iteration_max", 4);
@@ -141,14 +144,16 @@ inline constexpr element_def parameter_3 = real_element("Parameter_3", 4);
 inline constexpr element_def debug_flag = integer_element("Debug_flag", 4);
 inline constexpr element_def restart_interval = integer_element("Restart_interval", 4);
 
-// FLUMO
+// FLUMO: program version of the last save, date of the definitions the case
+// was made for (YYYY-MMM-DD HH:MM).
 inline constexpr element_def flumo_version = file_width_text_element("Flumo_version", 32);
 inline constexpr element_def date_time_hyf = text_element("Date_time_hyf", 17);
 
-// STATUS
+// STATUS: written by the computation programs; 0 = no steady result.
 inline constexpr element_def status_unsteady = integer_element("Status_unsteady");
 
-// H_COMPONENTS
+// H_COMPONENTS: physical components, with the descriptive elements that the
+// other item groups share.
 inline constexpr element_def h_comp_key = text_element("H_comp_key", key_width);
 inline constexpr element_def class_name = text_element("Class_name", 8);
 inline constexpr element_def class_sort_key = text_element("Class_sort_key", 8);
@@ -182,7 +187,8 @@ inline constexpr element_def h_node_keys = text_element("H_node_keys", key_width
 inline constexpr element_def org_act_tbl_key = text_element("Org_act_tbl_key", key_width);
 inline constexpr element_def action_table_key = text_element("Action_table_key", key_width);
 
-// H_OPE_SPEC_VAL
+// H_OPE_SPEC_VAL and H_COM_SPEC_VAL: the operational and the common
+// specification cell of each physical component, one slot per specification.
 inline constexpr element_def spec_comm_key = text_element("Spec_comm_key", key_width);
 inline constexpr element_def n_his = integer_element("N_his");
 inline constexpr element_def n_hcs = integer_element("N_hcs");
@@ -191,7 +197,7 @@ inline constexpr element_def spec_numval_his = real_element("Spec_numval_his", s
 inline constexpr element_def spec_status_his = text_element("Spec_status_his", 1, spec_slot_count);
 inline constexpr element_def spec_chrval_his = text_element("Spec_chrval_his", 16, spec_slot_count);
 
-// H_NODES
+// H_NODES: nodes and their specification slots.
 inline constexpr element_def h_node_key = text_element("H_node_key", key_width);
 inline constexpr element_def abs_position = real_element("Abs_position", position_value_count);
 inline constexpr element_def n_nis = integer_element("N_nis");
@@ -200,7 +206,7 @@ inline constexpr element_def spec_numval_nis = real_element("Spec_numval_nis", s
 inline constexpr element_def spec_status_nis = text_element("Spec_status_nis", 1, spec_slot_count);
 inline constexpr element_def spec_chrval_nis = text_element("Spec_chrval_nis", 16, spec_slot_count);
 
-// C_COMPONENTS
+// C_COMPONENTS: control components, their channels and specification slots.
 inline constexpr element_def c_comp_key = text_element("C_comp_key", key_width);
 inline constexpr element_def comp_touch_pos = real_element("Comp_touch_pos", position_value_count);
 inline constexpr element_def spec_ip_fld_cis = text_element("Spec_ip_fld_cis", 1, spec_slot_count);
@@ -215,13 +221,13 @@ inline constexpr element_def spec_status_cis = text_element("Spec_status_cis", 1
 inline constexpr element_def spec_chrval_cis = text_element("Spec_chrval_cis", 16, spec_slot_count);
 inline constexpr element_def spec_isvisb_cis = integer_element("Spec_isvisb_cis", spec_slot_count);
 
-// SIGNAL_LINES
+// SIGNAL_LINES: the two ends of each line.
 inline constexpr element_def sig_line_key = text_element("Sig_line_key", key_width);
 inline constexpr element_def c_comp_keys = text_element("C_comp_keys", key_width, 2);
 inline constexpr element_def sig_chnl_ndx = integer_element("Sig_chnl_ndx", 2);
 inline constexpr element_def signal_type = text_element("Signal_type", 8);
 
-// TABLES
+// TABLES: x/y tables, both columns of a chunk in one cell.
 inline constexpr element_def table_key = text_element("Table_key", key_width);
 inline constexpr element_def table_key_next = text_element("Table_key_next", key_width);
 inline constexpr element_def table_size = integer_element("Table_size");
@@ -231,14 +237,13 @@ inline constexpr element_def table_unit_dim = text_element("Table_unit_dim", 12,
 inline constexpr element_def table_name = text_element("Table_name", key_width);
 inline constexpr element_def table_type_key = text_element("Table_type_key", key_width);
 
-// NUMCOLUMNS
+// NUMCOLUMNS and CHARCOLUMNS: single float and text columns.
 inline constexpr element_def column_key = text_element("Column_key", key_width);
 inline constexpr element_def column_key_next = text_element("Column_key_next", key_width);
 inline constexpr element_def column_size = integer_element("Column_size");
 inline constexpr element_def column_numval = real_element("Column_numval", chain_rows_per_cell);
 inline constexpr element_def column_descr = text_element("Column_descr", 16);
 
-// CHARCOLUMNS
 inline constexpr element_def column_charval =
     text_element("Column_charval", 60, chain_rows_per_cell);
 } // namespace elements
@@ -356,6 +361,10 @@ struct group_def {
     // appending cells (item and table groups).
     int size;
     group_attribute attribute;
+    // Item and table groups: the element that holds each cell's own key, and
+    // the letter of those keys. Case-wide groups have neither.
+    const element_def* key_element = nullptr;
+    char key_letter = '\0';
     std::span<const element_def* const> elements;
 };
 
@@ -364,32 +373,97 @@ inline constexpr group_attribute no_attribute = group_attribute::none;
 inline constexpr group_attribute with_n_group = group_attribute::n_group;
 
 namespace groups {
-inline constexpr group_def case_information{"CASE_INFORMATION", "CASE_INFO_CELL", 1, no_attribute,
-                                            group_elements::case_information};
-inline constexpr group_def calc_contr_data{"CALC_CONTR_DATA", "CALC_CONTR_CELL", 1, no_attribute,
-                                           group_elements::calc_contr_data};
-inline constexpr group_def calc_contr_data2{"CALC_CONTR_DATA2", "CALC_CONTR2_CELL", 1, no_attribute,
-                                            group_elements::calc_contr_data2};
-inline constexpr group_def flumo{"FLUMO", "FLUMO_CELL", 1, no_attribute, group_elements::flumo};
-inline constexpr group_def status{"STATUS", "STATUS_CELL", 1, no_attribute, group_elements::status};
-inline constexpr group_def h_components{"H_COMPONENTS", "H_COMP_CELL", variable_size, with_n_group,
-                                        group_elements::h_components};
-inline constexpr group_def h_ope_spec_val{"H_OPE_SPEC_VAL", "H_OPE_SPEC_CELL", variable_size,
-                                          with_n_group, group_elements::h_ope_spec_val};
-inline constexpr group_def h_com_spec_val{"H_COM_SPEC_VAL", "H_COM_SPEC_CELL", variable_size,
-                                          with_n_group, group_elements::h_com_spec_val};
-inline constexpr group_def h_nodes{"H_NODES", "H_NODE_CELL", variable_size, with_n_group,
-                                   group_elements::h_nodes};
-inline constexpr group_def c_components{"C_COMPONENTS", "C_COMP_CELL", variable_size, with_n_group,
-                                        group_elements::c_components};
-inline constexpr group_def signal_lines{"SIGNAL_LINES", "SIG_LINE_CELL", variable_size,
-                                        no_attribute, group_elements::signal_lines};
-inline constexpr group_def tables{"TABLES", "TABLE_CELL", variable_size, with_n_group,
-                                  group_elements::tables};
-inline constexpr group_def numcolumns{"NUMCOLUMNS", "NUMCOLUMN_CELL", variable_size, with_n_group,
-                                      group_elements::numcolumns};
-inline constexpr group_def charcolumns{"CHARCOLUMNS", "CHARCOLUMN_CELL", variable_size,
-                                       with_n_group, group_elements::charcolumns};
+// Case-wide groups: one cell each.
+inline constexpr group_def case_information{.name = "CASE_INFORMATION",
+                                            .cell = "CASE_INFO_CELL",
+                                            .size = 1,
+                                            .attribute = no_attribute,
+                                            .elements = group_elements::case_information};
+inline constexpr group_def calc_contr_data{.name = "CALC_CONTR_DATA",
+                                           .cell = "CALC_CONTR_CELL",
+                                           .size = 1,
+                                           .attribute = no_attribute,
+                                           .elements = group_elements::calc_contr_data};
+inline constexpr group_def calc_contr_data2{.name = "CALC_CONTR_DATA2",
+                                            .cell = "CALC_CONTR2_CELL",
+                                            .size = 1,
+                                            .attribute = no_attribute,
+                                            .elements = group_elements::calc_contr_data2};
+inline constexpr group_def flumo{.name = "FLUMO",
+                                 .cell = "FLUMO_CELL",
+                                 .size = 1,
+                                 .attribute = no_attribute,
+                                 .elements = group_elements::flumo};
+inline constexpr group_def status{.name = "STATUS",
+                                  .cell = "STATUS_CELL",
+                                  .size = 1,
+                                  .attribute = no_attribute,
+                                  .elements = group_elements::status};
+// Item groups: one cell per item, "Free" in the key element of a cell no item owns.
+inline constexpr group_def h_components{.name = "H_COMPONENTS",
+                                        .cell = "H_COMP_CELL",
+                                        .size = variable_size,
+                                        .attribute = with_n_group,
+                                        .key_element = &elements::h_comp_key,
+                                        .key_letter = key_letter::physical_component,
+                                        .elements = group_elements::h_components};
+inline constexpr group_def h_ope_spec_val{.name = "H_OPE_SPEC_VAL",
+                                          .cell = "H_OPE_SPEC_CELL",
+                                          .size = variable_size,
+                                          .attribute = with_n_group,
+                                          .key_element = &elements::spec_oper_key,
+                                          .key_letter = key_letter::operational_spec_cell,
+                                          .elements = group_elements::h_ope_spec_val};
+inline constexpr group_def h_com_spec_val{.name = "H_COM_SPEC_VAL",
+                                          .cell = "H_COM_SPEC_CELL",
+                                          .size = variable_size,
+                                          .attribute = with_n_group,
+                                          .key_element = &elements::spec_comm_key,
+                                          .key_letter = key_letter::common_spec_cell,
+                                          .elements = group_elements::h_com_spec_val};
+inline constexpr group_def h_nodes{.name = "H_NODES",
+                                   .cell = "H_NODE_CELL",
+                                   .size = variable_size,
+                                   .attribute = with_n_group,
+                                   .key_element = &elements::h_node_key,
+                                   .key_letter = key_letter::node,
+                                   .elements = group_elements::h_nodes};
+inline constexpr group_def c_components{.name = "C_COMPONENTS",
+                                        .cell = "C_COMP_CELL",
+                                        .size = variable_size,
+                                        .attribute = with_n_group,
+                                        .key_element = &elements::c_comp_key,
+                                        .key_letter = key_letter::control_component,
+                                        .elements = group_elements::c_components};
+inline constexpr group_def signal_lines{.name = "SIGNAL_LINES",
+                                        .cell = "SIG_LINE_CELL",
+                                        .size = variable_size,
+                                        .attribute = no_attribute,
+                                        .key_element = &elements::sig_line_key,
+                                        .key_letter = key_letter::signal_line,
+                                        .elements = group_elements::signal_lines};
+// Table groups: one cell per chunk of a table column, chained by keys.
+inline constexpr group_def tables{.name = "TABLES",
+                                  .cell = "TABLE_CELL",
+                                  .size = variable_size,
+                                  .attribute = with_n_group,
+                                  .key_element = &elements::table_key,
+                                  .key_letter = key_letter::xy_table_chain,
+                                  .elements = group_elements::tables};
+inline constexpr group_def numcolumns{.name = "NUMCOLUMNS",
+                                      .cell = "NUMCOLUMN_CELL",
+                                      .size = variable_size,
+                                      .attribute = with_n_group,
+                                      .key_element = &elements::column_key,
+                                      .key_letter = key_letter::number_column_chain,
+                                      .elements = group_elements::numcolumns};
+inline constexpr group_def charcolumns{.name = "CHARCOLUMNS",
+                                       .cell = "CHARCOLUMN_CELL",
+                                       .size = variable_size,
+                                       .attribute = with_n_group,
+                                       .key_element = &elements::column_key,
+                                       .key_letter = key_letter::text_column_chain,
+                                       .elements = group_elements::charcolumns};
 } // namespace groups
 
 // Every group of a case file, in the order the template creates them.
@@ -511,6 +585,16 @@ constexpr bool groups_are_sound() {
         const group_def& group = *all_groups[g];
         if (!name_is_sound(group.name) || !name_is_sound(group.cell) || group.size < 0 ||
             group.elements.empty()) {
+            return false;
+        }
+        // Exactly the groups that grow have a key element, a text of key width.
+        const element_def* key = group.key_element;
+        if ((group.size == variable_size) != (key != nullptr)) {
+            return false;
+        }
+        if (key != nullptr &&
+            (!group_holds(group, *key) || key->type != value_type::text ||
+             key->width != key_width || key->count != 1 || !is_key_letter(group.key_letter))) {
             return false;
         }
         for (std::size_t other = 0; other < g; ++other) {
