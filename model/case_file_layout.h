@@ -498,10 +498,11 @@ constexpr const element_def* find_element(std::string_view name) {
     return nullptr;
 }
 
-// Whether the group's cell holds the element.
+// Whether the group's cell holds the element. Elements are told apart by
+// name, as the file does.
 constexpr bool group_holds(const group_def& group, const element_def& element) {
     for (const element_def* held : group.elements) {
-        if (held == &element) {
+        if (held->name == element.name) {
             return true;
         }
     }
@@ -567,12 +568,17 @@ constexpr bool element_is_sound(const element_def& element) {
     return element.type == value_type::text ? element.width >= 1 : element.width == 4;
 }
 
-// A second definition under a name already defined would give that element
-// two layouts in one file.
+constexpr bool same_definition(const element_def& a, const element_def& b) {
+    return a.name == b.name && a.type == b.type && a.width == b.width && a.count == b.count &&
+           a.width_set_by_file == b.width_set_by_file;
+}
+
+// Two different definitions under one name would give that element two
+// layouts in one file.
 constexpr bool element_names_are_unique() {
     for (const group_def* group : all_groups) {
         for (const element_def* element : group->elements) {
-            if (find_element(element->name) != element) {
+            if (!same_definition(*find_element(element->name), *element)) {
                 return false;
             }
         }
@@ -588,14 +594,18 @@ constexpr bool groups_are_sound() {
             return false;
         }
         // Exactly the groups that grow have a key element, a text of key width.
-        const element_def* key = group.key_element;
-        if ((group.size == variable_size) != (key != nullptr)) {
+        // (Presence is told by the letter: an address compared with null is not
+        // a constant expression in an AddressSanitizer build.)
+        const bool has_key = group.key_letter != '\0';
+        if ((group.size == variable_size) != has_key) {
             return false;
         }
-        if (key != nullptr &&
-            (!group_holds(group, *key) || key->type != value_type::text ||
-             key->width != key_width || key->count != 1 || !is_key_letter(group.key_letter))) {
-            return false;
+        if (has_key) {
+            const element_def& key = *group.key_element;
+            if (!group_holds(group, key) || key.type != value_type::text ||
+                key.width != key_width || key.count != 1 || !is_key_letter(group.key_letter)) {
+                return false;
+            }
         }
         for (std::size_t other = 0; other < g; ++other) {
             if (all_groups[other]->name == group.name || all_groups[other]->cell == group.cell) {
@@ -607,7 +617,7 @@ constexpr bool groups_are_sound() {
                 return false;
             }
             for (std::size_t other = 0; other < e; ++other) {
-                if (group.elements[other] == group.elements[e]) {
+                if (group.elements[other]->name == group.elements[e]->name) {
                     return false;
                 }
             }
