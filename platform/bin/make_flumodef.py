@@ -308,6 +308,15 @@ PHYSICAL = {
         "common": [rec("Leak area", "LA", "R", "length")],
         "operational": [], "hcs": [], "hos": [], "hov": [],
     },
+    "SYS1": {
+        "gen": dict(Type_name="System boundary", Class_name="SPECIAL", Comp_contrl_code=0,
+                    Convert2key="", Default_mask="S", Name_prefix="Bound", H_node_count=1,
+                    Comp_type="BOUND", Ctrl_input_type="", Glob_core_quant=["HQ"],
+                    Glob_rest_quant=[""], Glob_outp_quant="HQ", Related_his="",
+                    Table_type_key=""),
+        "common": [rec("Boundary head", "BH", "R", "height", minimum=-1.0e4, maximum=1.0e4)],
+        "operational": [], "hcs": [], "hos": [], "hov": [],
+    },
 }
 # Physical classes in offering order; a class without sorts is allowed.
 PHYSICAL_CLASSES = [
@@ -317,7 +326,7 @@ PHYSICAL_CLASSES = [
     ("TANK", ["TNK1_MS2"]),
     ("JUNCT", ["TEE1", "CROSS1"]),
     ("SPARE", []),
-    ("SPECIAL", ["LEAK1"]),
+    ("SPECIAL", ["LEAK1", "SYS1"]),
 ]
 
 

@@ -87,6 +87,8 @@ TEST(SampleDatabase, CellOneReadersGiveTheTypeData) {
     EXPECT_FALSE(d.is_obsolete("PIPE1"));
     EXPECT_TRUE(d.has_default_mask_p("LEAK1"));
     EXPECT_FALSE(d.has_default_mask_s("LEAK1"));
+    EXPECT_TRUE(d.has_default_mask_s("SYS1"));
+    EXPECT_FALSE(d.has_default_mask_p("SYS1"));
     EXPECT_TRUE(d.is_controllable("VLV1"));
     EXPECT_FALSE(d.is_controllable("PIPE1"));
 }
