@@ -99,6 +99,7 @@ container::container(const std::string& path, bool writable) : path_(path), writ
     db_ = std::make_unique<database>(path, false);
     try {
         db_->exec("PRAGMA cell_size_check=ON");
+        db_->exec("PRAGMA mmap_size=1073741824");
         load_definitions();
     } catch (const failure& f) {
         throw failure(bad_file, "'" + path + "' is not a valid container file: " + f.what());

@@ -1,6 +1,7 @@
 // Reading and writing an element's data tile by tile (layout in
 // vexis_selection.h).
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "vexis_container.h"
@@ -22,8 +23,9 @@ std::vector<block_run> block_runs(const std::vector<std::int64_t>& indexes,
     std::vector<block_run> runs;
     for (std::size_t i = 0; i < indexes.size();) {
         std::int64_t block = indexes[i] / block_size;
+        std::int64_t next_block_start = (block + 1) * block_size;
         std::size_t end = i;
-        while (end < indexes.size() && indexes[end] / block_size == block) {
+        while (end < indexes.size() && indexes[end] < next_block_start) {
             ++end;
         }
         runs.push_back({i, end, block});
@@ -119,6 +121,8 @@ void container::read_tiles(const group_def& group, const element_def& element,
     const char blank = blank_byte(element);
     blob_cursor blob(db_->handle(), false);
     std::vector<char> scratch;
+    std::vector<std::int64_t> column_starts;
+    constexpr std::int64_t not_stored = INT64_MIN;
     auto lookup = [&](std::int64_t row_block, std::int64_t column_block) {
         return tile_rowid(group.id, element.id, row_block, column_block);
     };
@@ -149,15 +153,26 @@ void container::read_tiles(const group_def& group, const element_def& element,
                 scratch.resize((end - first) * cell_bytes);
                 blob.read(scratch.data(), (end - first) * cell_bytes, first * cell_bytes);
             }
+            // Byte offset in scratch of each selected column's row 0 (it may
+            // lie before scratch; the selected rows do not), or not_stored:
+            // the copy into the buffer's row order then costs one load and
+            // one store a cell.
+            column_starts.clear();
+            for (std::size_t t = columns.begin; t < columns.end; ++t) {
+                std::int64_t column = part.local_column(cells.last[t]);
+                column_starts.push_back(
+                    column < present ? (column * part.tile_rows - first) * cell_bytes : not_stored);
+            }
             for (std::size_t o = rows.begin; o < rows.end; ++o) {
                 char* out = buf + (o * last_count + columns.begin) * cell_bytes;
-                for (std::size_t t = columns.begin; t < columns.end; ++t, out += cell_bytes) {
-                    if (part.local_column(cells.last[t]) < present) {
-                        std::int64_t at = part.offset(cells.outer[o], cells.last[t]) - first;
-                        copy_cell(out, scratch.data() + at * cell_bytes, cell_bytes);
+                std::int64_t row_at = part.local_row(cells.outer[o]) * cell_bytes;
+                for (std::int64_t start : column_starts) {
+                    if (start != not_stored) {
+                        copy_cell(out, scratch.data() + (start + row_at), cell_bytes);
                     } else {
                         std::memset(out, blank, cell_bytes);
                     }
+                    out += cell_bytes;
                 }
             }
         });
