@@ -8,6 +8,7 @@
 #include "items/flumo_message.h"
 #include "items/flumo_prop_template.h"
 #include "items/flumo_property.h"
+#include "items/flumo_property_map.h"
 #include "items/flumo_type.h"
 
 #include <cstdint>

@@ -213,5 +213,6 @@ class FLUMO_API flumo_property {
     bool disused = false;
 };
 
-// A property set by description, in description order.
-using flumo_property_map = std::map<std::string, flumo_property>;
+// Property sets by description: kept with the property for the code that
+// builds and copies them.
+#include "items/flumo_property_map.h"

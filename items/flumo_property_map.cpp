@@ -1,0 +1,99 @@
+#include "items/flumo_property_map.h"
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+flumo_property_map::flumo_property_map(
+    std::initializer_list<std::pair<const std::string, flumo_property>> entries) {
+    insert(entries.begin(), entries.end());
+}
+
+void flumo_property_map::clear() {
+    layout.reset();
+    values.clear();
+}
+
+flumo_property_map::found_slot flumo_property_map::locate(const std::string& description) const {
+    const shared_layout& shared = layout.read();
+    auto position = std::lower_bound(
+        shared.sorted.begin(), shared.sorted.end(), description,
+        [&](std::uint32_t slot, const std::string& key) { return shared.keys[slot] < key; });
+    const bool present = position != shared.sorted.end() && shared.keys[*position] == description;
+    return {static_cast<std::size_t>(position - shared.sorted.begin()), present};
+}
+
+void flumo_property_map::add(std::size_t position, const std::string& description,
+                             flumo_property property) {
+    if (values.size() >= std::numeric_limits<std::uint32_t>::max()) {
+        throw std::length_error("Too many properties in one map");
+    }
+    shared_layout& own = layout.write();
+    const auto slot = static_cast<std::uint32_t>(values.size());
+    values.push_back(std::move(property));
+    own.keys.push_back(description);
+    own.sorted.insert(own.sorted.begin() + static_cast<std::ptrdiff_t>(position), slot);
+}
+
+flumo_property_map::iterator flumo_property_map::find(const std::string& description) {
+    const found_slot found = locate(description);
+    return found.present ? iterator(this, found.position) : end();
+}
+
+flumo_property_map::const_iterator flumo_property_map::find(const std::string& description) const {
+    const found_slot found = locate(description);
+    return found.present ? const_iterator(this, found.position) : end();
+}
+
+flumo_property_map::size_type flumo_property_map::count(const std::string& description) const {
+    return locate(description).present ? 1 : 0;
+}
+
+flumo_property& flumo_property_map::operator[](const std::string& description) {
+    const found_slot found = locate(description);
+    if (!found.present) {
+        add(found.position, description, flumo_property());
+    }
+    return values[slot_at(found.position)];
+}
+
+flumo_property& flumo_property_map::at(const std::string& description) {
+    const found_slot found = locate(description);
+    if (!found.present) {
+        throw std::out_of_range(description + " is not in the property map");
+    }
+    return values[slot_at(found.position)];
+}
+
+const flumo_property& flumo_property_map::at(const std::string& description) const {
+    return const_cast<flumo_property_map&>(*this).at(description);
+}
+
+std::pair<flumo_property_map::iterator, bool>
+flumo_property_map::insert_or_assign(const std::string& description, flumo_property property) {
+    const found_slot found = locate(description);
+    if (found.present) {
+        values[slot_at(found.position)] = std::move(property);
+        return {iterator(this, found.position), false};
+    }
+    add(found.position, description, std::move(property));
+    return {iterator(this, found.position), true};
+}
+
+flumo_property_map::size_type flumo_property_map::erase(const std::string& description) {
+    const found_slot found = locate(description);
+    if (!found.present) {
+        return 0;
+    }
+    shared_layout& own = layout.write();
+    const std::uint32_t slot = own.sorted[found.position];
+    own.sorted.erase(own.sorted.begin() + static_cast<std::ptrdiff_t>(found.position));
+    own.keys.erase(own.keys.begin() + slot);
+    values.erase(values.begin() + slot);
+    for (std::uint32_t& later : own.sorted) {
+        if (later > slot) {
+            --later;
+        }
+    }
+    return 1;
+}

@@ -1,0 +1,172 @@
+// The properties of an item by description, iterated in description order.
+//
+// A case holds many items of each type, all copied from one prototype, so the
+// descriptions and their order are shared copy-on-write between copies of a
+// map; only the properties themselves are per map. The properties are stored
+// in insertion order in a deque, so references to them stay valid when other
+// descriptions are added (as with std::map); erasing invalidates them.
+//
+// The interface follows std::map. Dereferencing an iterator gives a pair of
+// references (first: the description, second: the property) that lives in the
+// iterator until it moves on.
+#pragma once
+
+#include "container/flumo_export.h"
+#include "items/flumo_copy_on_write.h"
+#include "items/flumo_property.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+class FLUMO_API flumo_property_map {
+  public:
+    using key_type = std::string;
+    using mapped_type = flumo_property;
+    using size_type = std::size_t;
+
+    template <bool Const> class basic_iterator {
+      public:
+        using map_type = std::conditional_t<Const, const flumo_property_map, flumo_property_map>;
+        using property_ref = std::conditional_t<Const, const flumo_property&, flumo_property&>;
+        using entry = std::pair<const std::string&, property_ref>;
+        using iterator_category = std::bidirectional_iterator_tag;
+        using value_type = entry;
+        using difference_type = std::ptrdiff_t;
+        using reference = entry&;
+        using pointer = entry*;
+
+        basic_iterator() = default;
+        basic_iterator(map_type* map, std::size_t position) : map(map), position(position) {}
+        // A mutable iterator converts to a const one.
+        template <bool Other, class = std::enable_if_t<Const && !Other>>
+        basic_iterator(const basic_iterator<Other>& other)
+            : map(other.map), position(other.position) {}
+        basic_iterator(const basic_iterator& other) : map(other.map), position(other.position) {}
+        basic_iterator& operator=(const basic_iterator& other) {
+            map = other.map;
+            position = other.position;
+            current.reset();
+            return *this;
+        }
+
+        reference operator*() const {
+            const std::size_t slot = map->slot_at(position);
+            current.emplace(map->layout.read().keys[slot], map->values[slot]);
+            return *current;
+        }
+        pointer operator->() const { return &**this; }
+        basic_iterator& operator++() {
+            ++position;
+            return *this;
+        }
+        basic_iterator operator++(int) {
+            basic_iterator before = *this;
+            ++position;
+            return before;
+        }
+        basic_iterator& operator--() {
+            --position;
+            return *this;
+        }
+        basic_iterator operator--(int) {
+            basic_iterator before = *this;
+            --position;
+            return before;
+        }
+        friend bool operator==(const basic_iterator& a, const basic_iterator& b) {
+            return a.map == b.map && a.position == b.position;
+        }
+        friend bool operator!=(const basic_iterator& a, const basic_iterator& b) {
+            return !(a == b);
+        }
+
+      private:
+        template <bool> friend class basic_iterator;
+        map_type* map = nullptr;
+        std::size_t position = 0; // in description order
+        mutable std::optional<entry> current;
+    };
+    using iterator = basic_iterator<false>;
+    using const_iterator = basic_iterator<true>;
+
+    flumo_property_map() = default;
+    flumo_property_map(std::initializer_list<std::pair<const std::string, flumo_property>> entries);
+
+    size_type size() const { return values.size(); }
+    bool empty() const { return values.empty(); }
+    void clear();
+
+    iterator begin() { return {this, 0}; }
+    iterator end() { return {this, size()}; }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+    const_iterator cbegin() const { return begin(); }
+    const_iterator cend() const { return end(); }
+
+    iterator find(const std::string& description);
+    const_iterator find(const std::string& description) const;
+    size_type count(const std::string& description) const;
+    bool contains(const std::string& description) const { return count(description) != 0; }
+    // The property of a description, a default property added when absent.
+    flumo_property& operator[](const std::string& description);
+    // Refuses an absent description with std::out_of_range.
+    flumo_property& at(const std::string& description);
+    const flumo_property& at(const std::string& description) const;
+
+    // Adds the property unless the description is there already.
+    template <class... Args>
+    std::pair<iterator, bool> try_emplace(const std::string& description, Args&&... args) {
+        const found_slot found = locate(description);
+        if (found.present) {
+            return {iterator(this, found.position), false};
+        }
+        add(found.position, description, flumo_property(std::forward<Args>(args)...));
+        return {iterator(this, found.position), true};
+    }
+    template <class... Args>
+    std::pair<iterator, bool> emplace(const std::string& description, Args&&... args) {
+        return try_emplace(description, std::forward<Args>(args)...);
+    }
+    template <class Pair> std::pair<iterator, bool> insert(const Pair& entry) {
+        return try_emplace(entry.first, entry.second);
+    }
+    template <class InputIt> void insert(InputIt first, InputIt last) {
+        for (; first != last; ++first) {
+            const auto& entry = *first;
+            try_emplace(entry.first, entry.second);
+        }
+    }
+    std::pair<iterator, bool> insert_or_assign(const std::string& description,
+                                               flumo_property property);
+    size_type erase(const std::string& description);
+
+    // Whether both maps share their descriptions (for memory tests).
+    bool shares_descriptions_with(const flumo_property_map& other) const {
+        return layout.shares_with(other.layout);
+    }
+
+  private:
+    // Descriptions in insertion order and, in description order, their slots.
+    struct shared_layout {
+        std::vector<std::string> keys;
+        std::vector<std::uint32_t> sorted;
+    };
+    struct found_slot {
+        std::size_t position; // in description order: where it is or would go
+        bool present;
+    };
+
+    std::size_t slot_at(std::size_t position) const { return layout.read().sorted[position]; }
+    found_slot locate(const std::string& description) const;
+    void add(std::size_t position, const std::string& description, flumo_property property);
+
+    flumo_copy_on_write<shared_layout> layout;
+    std::deque<flumo_property> values; // by slot, in insertion order
+};

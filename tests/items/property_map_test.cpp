@@ -1,0 +1,116 @@
+#include "items/flumo_property_map.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+flumo_property with_index(int index) {
+    flumo_property p;
+    p.set_index(index);
+    return p;
+}
+
+std::vector<std::string> descriptions(const flumo_property_map& map) {
+    std::vector<std::string> keys;
+    for (const auto& [description, property] : map) {
+        keys.push_back(description);
+    }
+    return keys;
+}
+
+std::vector<int> indexes(const flumo_property_map& map) {
+    std::vector<int> found;
+    for (const auto& entry : map) {
+        found.push_back(entry.second.get_index());
+    }
+    return found;
+}
+
+TEST(PropertyMap, IteratesInDescriptionOrderWhateverTheInsertionOrder) {
+    flumo_property_map map;
+    for (const auto& [description, index] :
+         std::vector<std::pair<std::string, int>>{{"m", 1}, {"a", 2}, {"z", 3}, {"b", 4}}) {
+        map.emplace(description, with_index(index));
+    }
+    EXPECT_EQ(descriptions(map), (std::vector<std::string>{"a", "b", "m", "z"}));
+    EXPECT_EQ(indexes(map), (std::vector<int>{2, 4, 1, 3}));
+    EXPECT_EQ(map.size(), 4u);
+    EXPECT_EQ(map.find("b")->second.get_index(), 4);
+    EXPECT_EQ(map.find("c"), map.end());
+    EXPECT_EQ(map.count("z"), 1u);
+    EXPECT_THROW(map.at("c"), std::out_of_range);
+    for (auto& [description, property] : map) {
+        property.set_group_index(7); // changes through the iterator reach the map
+    }
+    EXPECT_EQ(map.at("m").get_group_index(), 7);
+}
+
+TEST(PropertyMap, InsertionRulesFollowTheStandardMap) {
+    flumo_property_map map;
+    EXPECT_TRUE(map.emplace("a", with_index(1)).second);
+    EXPECT_FALSE(map.emplace("a", with_index(2)).second) << "the first one stays";
+    EXPECT_FALSE(map.insert(std::pair<std::string, flumo_property>("a", with_index(3))).second);
+    EXPECT_EQ(map.at("a").get_index(), 1);
+    EXPECT_FALSE(map.insert_or_assign("a", with_index(4)).second);
+    EXPECT_EQ(map.at("a").get_index(), 4);
+    EXPECT_EQ(map["new"].get_description(), "not available") << "a default property is added";
+    EXPECT_EQ(map.size(), 2u);
+
+    flumo_property_map more{{"a", with_index(9)}, {"c", with_index(5)}};
+    map.insert(more.begin(), more.end());
+    EXPECT_EQ(descriptions(map), (std::vector<std::string>{"a", "c", "new"}));
+    EXPECT_EQ(indexes(map), (std::vector<int>{4, 5, 0}));
+}
+
+TEST(PropertyMap, ReferencesStayValidWhenDescriptionsAreAdded) {
+    flumo_property_map map;
+    flumo_property& first = map["first"];
+    first.set_index(11);
+    for (int i = 0; i < 100; ++i) {
+        map["added " + std::to_string(i)];
+    }
+    EXPECT_EQ(&first, &map.at("first"));
+    EXPECT_EQ(first.get_index(), 11);
+}
+
+TEST(PropertyMap, CopiesShareDescriptionsUntilOneAddsOrErases) {
+    const flumo_property_map original{{"a", with_index(1)}, {"b", with_index(2)}};
+    flumo_property_map copy = original;
+    EXPECT_TRUE(copy.shares_descriptions_with(original));
+    copy["a"].set_index(10); // a value change keeps the descriptions shared
+    EXPECT_TRUE(copy.shares_descriptions_with(original));
+    EXPECT_EQ(original.at("a").get_index(), 1);
+
+    copy["c"];
+    EXPECT_FALSE(copy.shares_descriptions_with(original));
+    EXPECT_EQ(descriptions(original), (std::vector<std::string>{"a", "b"}));
+
+    flumo_property_map erased = original;
+    EXPECT_EQ(erased.erase("a"), 1u);
+    EXPECT_EQ(erased.erase("a"), 0u);
+    EXPECT_EQ(descriptions(erased), (std::vector<std::string>{"b"}));
+    EXPECT_EQ(erased.at("b").get_index(), 2);
+    EXPECT_EQ(descriptions(original), (std::vector<std::string>{"a", "b"}));
+    erased.clear();
+    EXPECT_TRUE(erased.empty());
+    EXPECT_EQ(original.size(), 2u);
+}
+
+TEST(PropertyMap, EraseKeepsTheOtherPropertiesWithTheirDescriptions) {
+    flumo_property_map map;
+    for (int i = 0; i < 6; ++i) {
+        map.emplace(std::string(1, static_cast<char>('f' - i)), with_index(i)); // f, e, ..., a
+    }
+    map.erase("d");
+    map.erase("f");
+    EXPECT_EQ(descriptions(map), (std::vector<std::string>{"a", "b", "c", "e"}));
+    EXPECT_EQ(indexes(map), (std::vector<int>{5, 4, 3, 1}));
+    map["d"].set_index(42);
+    EXPECT_EQ(indexes(map), (std::vector<int>{5, 4, 3, 42, 1}));
+}
+
+} // namespace
