@@ -524,9 +524,23 @@ def database():
     return {"elements": elements, "cells": cells, "groups": groups}
 
 
+def compact(value, depth=0):
+    """JSON text with one line per group entry and element, values inline."""
+    pad = " " * depth
+    inline = json.dumps(value)
+    if len(inline) + depth <= 100:
+        return pad + inline
+    if isinstance(value, dict):
+        items = [pad + " " + json.dumps(k) + ": " + compact(v, depth + 1).lstrip()
+                 for k, v in value.items()]
+        return pad + "{\n" + ",\n".join(items) + "\n" + pad + "}"
+    if isinstance(value, list) and any(isinstance(v, dict) for v in value):
+        return pad + "[\n" + ",\n".join(compact(v, depth + 1) for v in value) + "\n" + pad + "]"
+    return pad + json.dumps(value)
+
+
 def main():
-    json.dump(database(), sys.stdout, indent=1)
-    sys.stdout.write("\n")
+    sys.stdout.write(compact(database()) + "\n")
 
 
 if __name__ == "__main__":
