@@ -1,0 +1,12 @@
+#include "model/case_file_paths.h"
+
+namespace {
+constexpr std::size_t extension_length = 3;
+}
+
+std::string case_file_with_extension(const std::string& case_path, const std::string& extension) {
+    if (case_path.size() < extension_length) {
+        return case_path + extension;
+    }
+    return case_path.substr(0, case_path.size() - extension_length) + extension;
+}

@@ -1,0 +1,8 @@
+// The names of the files that belong to a case.
+#pragma once
+
+#include <string>
+
+// The case path with its last three characters (its extension) replaced by
+// the given extension; a path shorter than three characters is kept whole.
+std::string case_file_with_extension(const std::string& case_path, const std::string& extension);

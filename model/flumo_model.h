@@ -1,0 +1,309 @@
+// One open case: the case input file, its output file, the network read from
+// them (physical components, control components, nodes, signal lines), the
+// case's global variables, modes and options, unit system, table index and
+// output buffers, and every operation on them: loading, queries, saving,
+// editing, computation runs and the reading of results.
+//
+// Items are held by value in ordered maps keyed by their key text, so they
+// keep their addresses for as long as they are in the model and iterate in
+// key order. Items the model lets go of (deleted, replaced, or emptied by a
+// reload) are kept in the retired lists until the model itself is destroyed,
+// so a reference a caller still holds never reaches freed memory.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "container/flumo_export.h"
+#include "container/vexis_file.h"
+#include "items/flumo_class_tag.h"
+#include "items/flumo_component.h"
+#include "items/flumo_node.h"
+#include "items/flumo_output_record.h"
+#include "items/flumo_prop_template.h"
+#include "items/flumo_property.h"
+#include "items/flumo_sig_line.h"
+#include "items/flumo_table.h"
+#include "model/tabcol_meta_record.h"
+
+class flumo_definitions;
+
+class FLUMO_API flumo_model {
+  public:
+    inline static const std::string _object_name{flumo_class_names::model};
+    static constexpr std::uint64_t class_tag = flumo_fnv1a_64(flumo_class_names::model);
+
+    using phys_comp_map = std::map<std::string, flumo_component>;
+    using ctrl_comp_map = std::map<std::string, flumo_component>;
+    using node_map = std::map<std::string, flumo_node>;
+    using sig_line_map = std::map<std::string, flumo_sig_line>;
+    using iterator = phys_comp_map::iterator;
+
+    // ----- Lifecycle, flags and plain accessors -----------------------------
+    flumo_model(const std::string& case_path, const std::string& bin_dir);
+    // A model cannot be copied or moved: its items point at one another and
+    // at the model's own members, and its container files have one owner.
+    // copy_all_from_model copies a network into another model.
+    flumo_model(const flumo_model&) = delete;
+    flumo_model& operator=(const flumo_model&) = delete;
+    ~flumo_model();
+
+    void initialize(std::string path);
+    void close();
+    bool is_modified();
+    void set_modified(bool flag);
+    std::string get_flumobin();
+    std::string get_case_path();
+    std::uint64_t flm_get_hash();
+    int get_number_of_species() const;
+    std::vector<std::string> get_possible_phys_comp_type();
+    std::vector<std::string> get_possible_ctrl_comp_type();
+    std::vector<std::string> get_possible_node_type();
+    int get_element_size_def(std::string& element) const;
+    int get_element_size_hyi(std::string& element);
+    std::string get_flumo_version();
+
+    // ----- Global variables and model-level properties ----------------------
+    std::vector<float> get_globvar_hcs();
+    int get_num_time_steps();
+    flumo_property& get_property(std::string name);
+    bool has_property(std::string name);
+    std::vector<flumo_property*> get_all_properties();
+    std::vector<std::string> get_all_properties_string();
+    void add_data_from_template(flumo_prop_template_map entries);
+    void add_data_from_template_file(std::string path);
+
+    // ----- Modes and options ------------------------------------------------
+    void switch_to_engineering_mode();
+    void switch_to_transient_mode();
+    void switch_cavitation(bool on);
+    void switch_control(bool on);
+
+    // ----- Unit systems -----------------------------------------------------
+    void switch_to_unit_SI();
+    void switch_to_unit_UK();
+    void switch_to_unit_US();
+    void switch_to_unit_Flumo();
+    void switch_to_unit_user();
+    void set_unit(std::string dimension, std::string unit);
+    std::vector<std::vector<std::string>> get_case_units();
+    std::string get_current_dim(std::string dimension);
+    std::vector<std::string> get_possible_dimensions(std::string dimension);
+
+    // ----- New case from the template ---------------------------------------
+    void new_flumo_case(std::string path);
+
+    // ----- Queries ----------------------------------------------------------
+    std::vector<flumo_component*> get_all_components();
+    std::vector<std::string> get_all_components_str();
+    std::vector<flumo_component*> get_all_pipes();
+    std::vector<flumo_node*> get_all_nodes();
+    std::vector<std::string> get_all_nodes_str();
+    std::vector<flumo_sig_line*> get_all_signal_lines();
+    std::vector<std::string> get_all_signal_lines_str();
+    std::vector<flumo_component*> get_components_with_keyword(std::string keyword);
+    std::vector<std::string> get_components_name_with_keyword(std::string keyword);
+    std::vector<flumo_node*> get_nodes_with_keyword(std::string keyword);
+    std::vector<std::string> get_node_names_with_keyword(std::string keyword);
+    std::vector<flumo_sig_line*> get_signal_lines_with_keyword(std::string keyword);
+    std::vector<std::string> get_signal_line_names_with_keyword(std::string keyword);
+    flumo_component& get_component(const std::string& spec);
+    flumo_node& get_node(const std::string& spec);
+    flumo_sig_line& get_signal_line(const std::string& spec);
+    bool component_exists(flumo_component& component);
+    bool component_exists(const std::string& spec);
+    bool node_exists(flumo_node& node);
+    bool node_exists(const std::string& spec);
+    flumo_component& operator[](const std::string& key);
+    iterator begin();
+    iterator end();
+    iterator find(const std::string& key);
+    std::vector<float> get_time_steps();
+
+    // ----- Reading a case ---------------------------------------------------
+    std::string keywords2_list(std::vector<std::string> keywords);
+    void reload_input();
+    void load_steady_messages();
+    void load_unsteady_messages();
+
+    // ----- Saving and upgrading ---------------------------------------------
+    void save_model_input();
+    void upgrade_model();
+
+    // ----- Editing ----------------------------------------------------------
+    flumo_component& add_component(std::string type_name, std::vector<float> position);
+    flumo_component& add_component(std::string type_name, std::vector<float> position,
+                                   std::string name);
+    flumo_component& add_component(flumo_component* source, std::vector<float> position);
+    flumo_node& add_node(std::string type_name, std::vector<float> position);
+    flumo_node& add_node(flumo_node* source, std::vector<float> position);
+    bool sig_line_exists(flumo_sig_line& line);
+    bool sig_line_exists(const std::string& spec);
+    std::vector<std::string> split_keyword_list(std::string text);
+    flumo_item& connect(flumo_component& c1, int p1, flumo_component& c2, int p2);
+    void connect(flumo_component& component, int point, flumo_node& node);
+    void disconnect(flumo_component& component, int point);
+    void disconnect(flumo_component& component, int channel, bool input_side);
+    void delete_component(flumo_component& component);
+    void delete_node(flumo_node& node);
+    void delete_sig_line(flumo_sig_line& line);
+    void change_component_name(flumo_component& component, std::string name);
+    void change_comp_type(std::string spec, std::string type_name);
+    void change_node_type(std::string spec, std::string type_name);
+    void merge_nodes(flumo_node& kept, flumo_node& removed);
+    void merge_pipes(flumo_component& kept, flumo_component& removed, int option);
+    flumo_node& split_pipe(flumo_component& pipe, float x);
+    void copy_all_from_model(flumo_model& source, float dx, float dy);
+    std::vector<flumo_component*> get_route(std::string keyword, std::vector<int>& directions);
+    std::map<std::string, std::vector<int>> validate_connectivity();
+    std::map<std::string, std::vector<std::string>> validate_model_input();
+
+    // ----- Computation and results ------------------------------------------
+    void run_steady();
+    void run_unsteady();
+    void reload_output();
+    void read_prop_output(flumo_property& property);
+    void read_component_output(flumo_component& component);
+    void read_node_output(flumo_node& node);
+    void re_calculate_hcs();
+
+  private:
+    // Gives tests access to the model's state.
+    friend struct flumo_model_test_access;
+
+    // ----- Lifecycle --------------------------------------------------------
+    // Closes the files and empties everything a loaded case put into the
+    // model, so that initialize can load a case afresh.
+    void empty_model();
+    // Moves every item out of the four item maps into the retired lists.
+    void retire_all_items();
+    int GetFileVersion(const char* path, std::string& version);
+
+    // ----- Global variables, modes and options, units -----------------------
+    void get_globvar_data();
+    bool glob_var_modified();
+    void read_mode_and_options();
+    std::map<std::string, flumo_property> make_mode_option_properties();
+    int get_view_mask();
+    void read_general_items();
+    void set_unit_factors();
+
+    // ----- Queries ----------------------------------------------------------
+    static int get_key_index_array(std::vector<std::string> keys, std::string key);
+    static std::vector<int> get_key_indices_array(std::vector<std::string> keys, std::string key);
+
+    // ----- Reading a case ---------------------------------------------------
+    void read_physical_comp();
+    void read_nodes();
+    void read_control_comp();
+    void read_signal_lines();
+    void read_phys_node_input();
+    void read_phys_component_input();
+    void read_ctrl_component_input();
+    void reset_modified();
+    void load_table();
+    void read_table(flumo_table& table);
+    void load_table_data(flumo_table_data* column, std::string group, std::string element);
+    std::vector<std::string> get_table_description(const std::string& key);
+    void load_message(std::string group);
+
+    // ----- Saving and upgrading ---------------------------------------------
+    bool save_new_phys_comp();
+    void save_new_ctrl_comp(flumo_component& component);
+    bool save_new_node();
+    void save_new_sig_line(flumo_sig_line& line);
+    void save_phys_comp_input();
+    void save_ctrl_comp_input(flumo_component& component);
+    void save_node_input(flumo_node& node);
+    void save_sig_line_input(flumo_sig_line& line);
+    void save_unit_system();
+    void save_mode_and_options();
+    void save_glob_vars();
+    void save_table(flumo_table& table);
+    void upgrade_hyi();
+    void upgrade_components();
+    std::vector<int> pars_date_time(std::string text);
+
+    // ----- Editing ----------------------------------------------------------
+    std::string get_unique_key(const phys_comp_map* items, char letter, int& counter);
+    std::string get_unique_key(const node_map* items, char letter, int& counter);
+    std::string get_unique_key(const std::map<std::string, tabcol_meta_record>* items, char letter,
+                               int& counter);
+    std::string get_unique_key(const std::map<std::string, int>* items, char letter, int& counter);
+    std::string get_unique_key(std::vector<std::string> keys, char letter, int& counter);
+    std::string get_new_table_key(std::string description, flumo_table& table);
+    bool check_name(const std::string& spec, const std::string& key);
+    bool check_name(const std::string& spec);
+    flumo_sig_line& add_sigline(std::string signal_type, std::vector<float> position);
+    std::string to_lower(std::string text);
+    flumo_node& connect_phys_comps(flumo_component& c1, int p1, flumo_component& c2, int p2);
+    flumo_sig_line& connect_ctrl_comps(flumo_component& c1, int p1, flumo_component& c2, int p2);
+    flumo_sig_line& connect_ctrl2phys_comps(flumo_component& c1, int p1, flumo_component& c2,
+                                            int p2);
+    flumo_item& connect_sensor(flumo_component& component, int point, flumo_component& sensor,
+                               int sensor_point);
+    void connect_sensor(flumo_node& node, flumo_component& sensor);
+
+    // ----- Computation and results ------------------------------------------
+    void reload_component_indices();
+
+    // ----- State ------------------------------------------------------------
+    std::string unreferenced_key = "Unrefrnc";
+    std::uint64_t hash = class_tag;
+    std::string flumobin;
+    bool is_loaded = false;
+    bool modified = false;
+    flumo_definitions* definitions = nullptr;
+    vexis_file input_file;
+    vexis_file output_file;
+    int num_phys_comps = 0;
+    int num_ctrl_comps = 0;
+    int num_nodes = 0;
+    int num_sig_lines = 0;
+    int seq_counter = 0;
+    std::vector<std::string> node_type_names;
+    std::map<std::string, flumo_property> global_variables;
+    std::map<std::string, flumo_property> modes_and_options;
+    node_map nodes;
+    ctrl_comp_map control_components;
+    phys_comp_map physical_components;
+    sig_line_map signal_lines;
+    std::map<std::string, flumo_component*> phys_comp_index;
+    std::map<std::string, flumo_node*> node_index;
+    std::vector<std::string> sig_line_keys;
+    std::vector<int> deleted_nodes;
+    std::vector<int> deleted_ctrl_comps;
+    std::vector<int> deleted_phys_comps;
+    std::vector<int> deleted_sig_lines;
+    flumo_unit_tables unit_factors;
+    flumo_units_in_use current_units;
+    std::string unit_group;
+    bool tables_loaded = false;
+    bool numcolumns_loaded = false;
+    bool charcolumns_loaded = false;
+    int num_tables = 0;
+    int num_numcolumns = 0;
+    int num_charcolumns = 0;
+    std::map<std::string, tabcol_meta_record> table_index;
+    // Shared so that properties can hold weak handles into a record.
+    std::map<std::string, std::shared_ptr<const flumo_output_record>> output_cache;
+    std::map<std::string, std::vector<int>> output_index_cache;
+    std::vector<float> time_steps;
+    bool steady_messages_pending = true;
+    bool unsteady_messages_pending = true;
+    bool is_new_case = false;
+    int num_time_steps = 0;
+    int number_of_species = 0;
+    int max_species = 0;
+    int species_block_size = 0;
+
+    // Items taken out of the model, kept alive (at their addresses) until the
+    // model is destroyed. Map node handles keep an item where it was.
+    std::list<phys_comp_map::node_type> retired_components;
+    std::list<node_map::node_type> retired_nodes;
+    std::list<sig_line_map::node_type> retired_sig_lines;
+};

@@ -1,0 +1,226 @@
+// How a model comes into being, loads a case, and lets go of its files; its
+// flags and plain accessors.
+#include <filesystem>
+#include <iostream>
+#include <stdexcept>
+
+#include "definitions/definition_file_name.h"
+#include "definitions/flumo_definitions.h"
+#include "model/case_file_paths.h"
+#include "model/flumo_model.h"
+#include "model/program_version_reader.h"
+
+namespace {
+
+// The key counter of a case: the file holds the next number to use, and key
+// numbers have seven digits.
+constexpr int lowest_next_seq_nr = 1;
+constexpr int highest_next_seq_nr = 10'000'000;
+
+bool file_exists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+} // namespace
+
+flumo_model::flumo_model(const std::string& case_path, const std::string& bin_dir)
+    : flumobin(with_trailing_separator(bin_dir)) {
+    if (find_definition_file(flumobin).empty()) {
+        throw std::invalid_argument("Not a valid Flumo bin directory,  flumodef.dat not found: " +
+                                    flumobin + "flumodef.dat");
+    }
+    definitions = get_definitions();
+    try {
+        definitions->load(flumobin);
+    } catch (const std::runtime_error& failure) {
+        std::cout << failure.what() << std::flush;
+    }
+    try {
+        initialize(case_path);
+    } catch (...) {
+        // The destructor of a model that was never completed does not run:
+        // close what initialize opened before passing the failure on.
+        try {
+            close();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+flumo_model::~flumo_model() {
+    try {
+        close();
+    } catch (...) {
+    }
+}
+
+void flumo_model::initialize(std::string path) {
+    // A model that already holds a case reloads from a clean state.
+    empty_model();
+    if (!file_exists(path)) {
+        new_flumo_case(path);
+        return;
+    }
+    const std::string output_path = case_file_with_extension(path, "hyo");
+    node_type_names = {"Hydraulic node", "Heat node", "Zoutlek node"};
+    input_file = vexis_file(path);
+    output_file = vexis_file(output_path);
+    input_file.open('u');
+
+    std::vector<int> next_seq_nr(1);
+    input_file.get_int_element("CASE_INFORMATION", "Next_seq_nr", 1, 1, 1, next_seq_nr);
+    if (next_seq_nr[0] < lowest_next_seq_nr || next_seq_nr[0] > highest_next_seq_nr) {
+        throw std::runtime_error("Next_seq_nr of the case file is out of range: " +
+                                 std::to_string(next_seq_nr[0]));
+    }
+    seq_counter = next_seq_nr[0] - 1;
+    max_species = definitions->max_species;
+
+    read_physical_comp();
+    read_nodes();
+    read_control_comp();
+    read_signal_lines();
+    reload_input();
+
+    if (file_exists(output_path)) {
+        output_file.open('u');
+        if (output_file.get_int_attribute("OUTPUT_TIME", "N_timesteps") > 0) {
+            reload_component_indices();
+            load_steady_messages();
+            load_unsteady_messages();
+        }
+    }
+    reset_modified();
+    is_loaded = true;
+}
+
+void flumo_model::close() {
+    if (input_file.is_open()) {
+        input_file.close();
+    }
+    if (output_file.is_open()) {
+        output_file.close();
+    }
+    tables_loaded = false;
+    numcolumns_loaded = false;
+    charcolumns_loaded = false;
+    table_index.clear();
+    output_cache.clear();
+}
+
+void flumo_model::empty_model() {
+    close();
+    retire_all_items();
+    phys_comp_index.clear();
+    node_index.clear();
+    sig_line_keys.clear();
+    deleted_nodes.clear();
+    deleted_ctrl_comps.clear();
+    deleted_phys_comps.clear();
+    deleted_sig_lines.clear();
+    num_phys_comps = 0;
+    num_ctrl_comps = 0;
+    num_nodes = 0;
+    num_sig_lines = 0;
+    seq_counter = 0;
+    number_of_species = 0;
+    species_block_size = 0;
+    node_type_names.clear();
+    global_variables.clear();
+    modes_and_options.clear();
+    unit_factors.clear();
+    current_units.clear();
+    unit_group.clear();
+    num_tables = 0;
+    num_numcolumns = 0;
+    num_charcolumns = 0;
+    output_index_cache.clear();
+    time_steps.clear();
+    num_time_steps = 0;
+    steady_messages_pending = true;
+    unsteady_messages_pending = true;
+    modified = false;
+}
+
+void flumo_model::retire_all_items() {
+    auto retire_from = [](auto& items, auto& retired) {
+        while (!items.empty()) {
+            retired.push_back(items.extract(items.begin()));
+        }
+    };
+    retire_from(physical_components, retired_components);
+    retire_from(control_components, retired_components);
+    retire_from(nodes, retired_nodes);
+    retire_from(signal_lines, retired_sig_lines);
+}
+
+bool flumo_model::is_modified() {
+    if (modified) {
+        return true;
+    }
+    auto any_modified = [](auto& items) {
+        for (auto& [key, item] : items) {
+            if (item.is_modified()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    return any_modified(physical_components) || any_modified(control_components) ||
+           any_modified(nodes) || any_modified(signal_lines);
+}
+
+void flumo_model::set_modified(bool flag) {
+    modified = flag;
+}
+
+std::string flumo_model::get_flumobin() {
+    return flumobin;
+}
+
+std::string flumo_model::get_case_path() {
+    return input_file.get_filename();
+}
+
+std::uint64_t flumo_model::flm_get_hash() {
+    return hash;
+}
+
+int flumo_model::get_number_of_species() const {
+    return number_of_species;
+}
+
+std::vector<std::string> flumo_model::get_possible_phys_comp_type() {
+    return definitions->get_possible_phys_comp_type();
+}
+
+std::vector<std::string> flumo_model::get_possible_ctrl_comp_type() {
+    return definitions->get_possible_ctrl_comp_type();
+}
+
+std::vector<std::string> flumo_model::get_possible_node_type() {
+    return definitions->get_possible_node_type();
+}
+
+int flumo_model::get_element_size_def(std::string& element) const {
+    return definitions->get_element_size(element);
+}
+
+int flumo_model::get_element_size_hyi(std::string& element) {
+    return input_file.get_element_size(element);
+}
+
+int flumo_model::GetFileVersion(const char* path, std::string& version) {
+    if (path == nullptr) {
+        return program_version_unreadable;
+    }
+    return read_program_version(path, version);
+}
+
+std::string flumo_model::get_flumo_version() {
+    std::vector<std::string> version(1);
+    input_file.get_string_element("FLUMO", "Flumo_version", 1, 1, 1, 0, version);
+    return version[0];
+}

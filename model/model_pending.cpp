@@ -1,0 +1,349 @@
+// Members of flumo_model that are not available yet. Each is replaced by its
+// real implementation in the source file of its subsystem; until then it
+// refuses with std::logic_error. The reading passes that initialize runs do
+// nothing instead, so that a case made from the template opens.
+#include <stdexcept>
+
+#include "model/flumo_model.h"
+
+namespace {
+
+[[noreturn]] void not_available(const char* member) {
+    throw std::logic_error(std::string(member) + ": not available yet");
+}
+
+} // namespace
+
+// ----- Reading passes run by initialize: no-ops until they exist -----------
+void flumo_model::read_physical_comp() {}
+void flumo_model::read_nodes() {}
+void flumo_model::read_control_comp() {}
+void flumo_model::read_signal_lines() {}
+void flumo_model::reload_input() {}
+void flumo_model::reset_modified() {}
+void flumo_model::reload_component_indices() {}
+void flumo_model::load_steady_messages() {}
+void flumo_model::load_unsteady_messages() {}
+
+// ----- Global variables and model-level properties -------------------------
+std::vector<float> flumo_model::get_globvar_hcs() {
+    not_available("get_globvar_hcs");
+}
+int flumo_model::get_num_time_steps() {
+    not_available("get_num_time_steps");
+}
+flumo_property& flumo_model::get_property(std::string) {
+    not_available("get_property");
+}
+bool flumo_model::has_property(std::string) {
+    not_available("has_property");
+}
+std::vector<flumo_property*> flumo_model::get_all_properties() {
+    not_available("get_all_properties");
+}
+std::vector<std::string> flumo_model::get_all_properties_string() {
+    not_available("get_all_properties_string");
+}
+void flumo_model::add_data_from_template(flumo_prop_template_map) {
+    not_available("add_data_from_template");
+}
+void flumo_model::add_data_from_template_file(std::string) {
+    not_available("add_data_from_template_file");
+}
+void flumo_model::get_globvar_data() {
+    not_available("get_globvar_data");
+}
+bool flumo_model::glob_var_modified() {
+    not_available("glob_var_modified");
+}
+
+// ----- Modes and options ----------------------------------------------------
+void flumo_model::switch_to_engineering_mode() {
+    not_available("switch_to_engineering_mode");
+}
+void flumo_model::switch_to_transient_mode() {
+    not_available("switch_to_transient_mode");
+}
+void flumo_model::switch_cavitation(bool) {
+    not_available("switch_cavitation");
+}
+void flumo_model::switch_control(bool) {
+    not_available("switch_control");
+}
+void flumo_model::read_mode_and_options() {
+    not_available("read_mode_and_options");
+}
+std::map<std::string, flumo_property> flumo_model::make_mode_option_properties() {
+    not_available("make_mode_option_properties");
+}
+int flumo_model::get_view_mask() {
+    not_available("get_view_mask");
+}
+
+// ----- Unit systems ---------------------------------------------------------
+void flumo_model::switch_to_unit_SI() {
+    not_available("switch_to_unit_SI");
+}
+void flumo_model::switch_to_unit_UK() {
+    not_available("switch_to_unit_UK");
+}
+void flumo_model::switch_to_unit_US() {
+    not_available("switch_to_unit_US");
+}
+void flumo_model::switch_to_unit_Flumo() {
+    not_available("switch_to_unit_Flumo");
+}
+void flumo_model::switch_to_unit_user() {
+    not_available("switch_to_unit_user");
+}
+void flumo_model::set_unit(std::string, std::string) {
+    not_available("set_unit");
+}
+std::vector<std::vector<std::string>> flumo_model::get_case_units() {
+    not_available("get_case_units");
+}
+std::string flumo_model::get_current_dim(std::string) {
+    not_available("get_current_dim");
+}
+std::vector<std::string> flumo_model::get_possible_dimensions(std::string) {
+    not_available("get_possible_dimensions");
+}
+void flumo_model::read_general_items() {
+    not_available("read_general_items");
+}
+void flumo_model::set_unit_factors() {
+    not_available("set_unit_factors");
+}
+
+// ----- New case from the template -------------------------------------------
+void flumo_model::new_flumo_case(std::string) {
+    not_available("new_flumo_case");
+}
+
+// ----- Reading a case -------------------------------------------------------
+std::string flumo_model::keywords2_list(std::vector<std::string>) {
+    not_available("keywords2_list");
+}
+void flumo_model::read_phys_node_input() {
+    not_available("read_phys_node_input");
+}
+void flumo_model::read_phys_component_input() {
+    not_available("read_phys_component_input");
+}
+void flumo_model::read_ctrl_component_input() {
+    not_available("read_ctrl_component_input");
+}
+void flumo_model::load_table() {
+    not_available("load_table");
+}
+void flumo_model::read_table(flumo_table&) {
+    not_available("read_table");
+}
+void flumo_model::load_table_data(flumo_table_data*, std::string, std::string) {
+    not_available("load_table_data");
+}
+std::vector<std::string> flumo_model::get_table_description(const std::string&) {
+    not_available("get_table_description");
+}
+void flumo_model::load_message(std::string) {
+    not_available("load_message");
+}
+
+// ----- Saving and upgrading -------------------------------------------------
+void flumo_model::save_model_input() {
+    not_available("save_model_input");
+}
+void flumo_model::upgrade_model() {
+    not_available("upgrade_model");
+}
+bool flumo_model::save_new_phys_comp() {
+    not_available("save_new_phys_comp");
+}
+void flumo_model::save_new_ctrl_comp(flumo_component&) {
+    not_available("save_new_ctrl_comp");
+}
+bool flumo_model::save_new_node() {
+    not_available("save_new_node");
+}
+void flumo_model::save_new_sig_line(flumo_sig_line&) {
+    not_available("save_new_sig_line");
+}
+void flumo_model::save_phys_comp_input() {
+    not_available("save_phys_comp_input");
+}
+void flumo_model::save_ctrl_comp_input(flumo_component&) {
+    not_available("save_ctrl_comp_input");
+}
+void flumo_model::save_node_input(flumo_node&) {
+    not_available("save_node_input");
+}
+void flumo_model::save_sig_line_input(flumo_sig_line&) {
+    not_available("save_sig_line_input");
+}
+void flumo_model::save_unit_system() {
+    not_available("save_unit_system");
+}
+void flumo_model::save_mode_and_options() {
+    not_available("save_mode_and_options");
+}
+void flumo_model::save_glob_vars() {
+    not_available("save_glob_vars");
+}
+void flumo_model::save_table(flumo_table&) {
+    not_available("save_table");
+}
+void flumo_model::upgrade_hyi() {
+    not_available("upgrade_hyi");
+}
+void flumo_model::upgrade_components() {
+    not_available("upgrade_components");
+}
+std::vector<int> flumo_model::pars_date_time(std::string) {
+    not_available("pars_date_time");
+}
+
+// ----- Editing --------------------------------------------------------------
+flumo_component& flumo_model::add_component(std::string, std::vector<float>) {
+    not_available("add_component");
+}
+flumo_component& flumo_model::add_component(std::string, std::vector<float>, std::string) {
+    not_available("add_component");
+}
+flumo_component& flumo_model::add_component(flumo_component*, std::vector<float>) {
+    not_available("add_component");
+}
+flumo_node& flumo_model::add_node(std::string, std::vector<float>) {
+    not_available("add_node");
+}
+flumo_node& flumo_model::add_node(flumo_node*, std::vector<float>) {
+    not_available("add_node");
+}
+bool flumo_model::sig_line_exists(flumo_sig_line&) {
+    not_available("sig_line_exists");
+}
+bool flumo_model::sig_line_exists(const std::string&) {
+    not_available("sig_line_exists");
+}
+std::vector<std::string> flumo_model::split_keyword_list(std::string) {
+    not_available("split_keyword_list");
+}
+flumo_item& flumo_model::connect(flumo_component&, int, flumo_component&, int) {
+    not_available("connect");
+}
+void flumo_model::connect(flumo_component&, int, flumo_node&) {
+    not_available("connect");
+}
+void flumo_model::disconnect(flumo_component&, int) {
+    not_available("disconnect");
+}
+void flumo_model::disconnect(flumo_component&, int, bool) {
+    not_available("disconnect");
+}
+void flumo_model::delete_component(flumo_component&) {
+    not_available("delete_component");
+}
+void flumo_model::delete_node(flumo_node&) {
+    not_available("delete_node");
+}
+void flumo_model::delete_sig_line(flumo_sig_line&) {
+    not_available("delete_sig_line");
+}
+void flumo_model::change_component_name(flumo_component&, std::string) {
+    not_available("change_component_name");
+}
+void flumo_model::change_comp_type(std::string, std::string) {
+    not_available("change_comp_type");
+}
+void flumo_model::change_node_type(std::string, std::string) {
+    not_available("change_node_type");
+}
+void flumo_model::merge_nodes(flumo_node&, flumo_node&) {
+    not_available("merge_nodes");
+}
+void flumo_model::merge_pipes(flumo_component&, flumo_component&, int) {
+    not_available("merge_pipes");
+}
+flumo_node& flumo_model::split_pipe(flumo_component&, float) {
+    not_available("split_pipe");
+}
+void flumo_model::copy_all_from_model(flumo_model&, float, float) {
+    not_available("copy_all_from_model");
+}
+std::vector<flumo_component*> flumo_model::get_route(std::string, std::vector<int>&) {
+    not_available("get_route");
+}
+std::map<std::string, std::vector<int>> flumo_model::validate_connectivity() {
+    not_available("validate_connectivity");
+}
+std::map<std::string, std::vector<std::string>> flumo_model::validate_model_input() {
+    not_available("validate_model_input");
+}
+std::string flumo_model::get_unique_key(const phys_comp_map*, char, int&) {
+    not_available("get_unique_key");
+}
+std::string flumo_model::get_unique_key(const node_map*, char, int&) {
+    not_available("get_unique_key");
+}
+std::string flumo_model::get_unique_key(const std::map<std::string, tabcol_meta_record>*, char,
+                                        int&) {
+    not_available("get_unique_key");
+}
+std::string flumo_model::get_unique_key(const std::map<std::string, int>*, char, int&) {
+    not_available("get_unique_key");
+}
+std::string flumo_model::get_unique_key(std::vector<std::string>, char, int&) {
+    not_available("get_unique_key");
+}
+std::string flumo_model::get_new_table_key(std::string, flumo_table&) {
+    not_available("get_new_table_key");
+}
+bool flumo_model::check_name(const std::string&, const std::string&) {
+    not_available("check_name");
+}
+bool flumo_model::check_name(const std::string&) {
+    not_available("check_name");
+}
+flumo_sig_line& flumo_model::add_sigline(std::string, std::vector<float>) {
+    not_available("add_sigline");
+}
+std::string flumo_model::to_lower(std::string) {
+    not_available("to_lower");
+}
+flumo_node& flumo_model::connect_phys_comps(flumo_component&, int, flumo_component&, int) {
+    not_available("connect_phys_comps");
+}
+flumo_sig_line& flumo_model::connect_ctrl_comps(flumo_component&, int, flumo_component&, int) {
+    not_available("connect_ctrl_comps");
+}
+flumo_sig_line& flumo_model::connect_ctrl2phys_comps(flumo_component&, int, flumo_component&, int) {
+    not_available("connect_ctrl2phys_comps");
+}
+flumo_item& flumo_model::connect_sensor(flumo_component&, int, flumo_component&, int) {
+    not_available("connect_sensor");
+}
+void flumo_model::connect_sensor(flumo_node&, flumo_component&) {
+    not_available("connect_sensor");
+}
+
+// ----- Computation and results ----------------------------------------------
+void flumo_model::run_steady() {
+    not_available("run_steady");
+}
+void flumo_model::run_unsteady() {
+    not_available("run_unsteady");
+}
+void flumo_model::reload_output() {
+    not_available("reload_output");
+}
+void flumo_model::read_prop_output(flumo_property&) {
+    not_available("read_prop_output");
+}
+void flumo_model::read_component_output(flumo_component&) {
+    not_available("read_component_output");
+}
+void flumo_model::read_node_output(flumo_node&) {
+    not_available("read_node_output");
+}
+void flumo_model::re_calculate_hcs() {
+    not_available("re_calculate_hcs");
+}

@@ -1,0 +1,211 @@
+// The model's read-only questions: lists of items, look-ups by complete name
+// spec, by key and by keyword, existence tests and the output time axis.
+#include <stdexcept>
+
+#include "model/flumo_model.h"
+
+namespace {
+
+template <typename Map, typename Item = typename Map::mapped_type>
+void append_items(Map& items, std::vector<Item*>& result) {
+    for (auto& [key, item] : items) {
+        result.push_back(&item);
+    }
+}
+
+template <typename Item>
+std::vector<std::string> complete_name_specs(const std::vector<Item*>& items) {
+    std::vector<std::string> specs;
+    specs.reserve(items.size());
+    for (Item* item : items) {
+        specs.push_back(item->get_complete_name_spec());
+    }
+    return specs;
+}
+
+template <typename Map, typename Item = typename Map::mapped_type>
+std::vector<Item*> items_with_keyword(Map& items, const std::string& keyword) {
+    std::vector<Item*> result;
+    for (auto& [key, item] : items) {
+        if (item.has_keyword(keyword)) {
+            result.push_back(&item);
+        }
+    }
+    return result;
+}
+
+template <typename Map, typename Item = typename Map::mapped_type>
+Item* first_with_spec(Map& items, const std::string& spec) {
+    for (auto& [key, item] : items) {
+        if (item.get_complete_name_spec() == spec) {
+            return &item;
+        }
+    }
+    return nullptr;
+}
+
+const std::string missing_item_text = "does not exist in FlumoModel object";
+
+} // namespace
+
+std::vector<flumo_component*> flumo_model::get_all_components() {
+    std::vector<flumo_component*> result;
+    result.reserve(physical_components.size() + control_components.size());
+    append_items(physical_components, result);
+    append_items(control_components, result);
+    return result;
+}
+
+std::vector<std::string> flumo_model::get_all_components_str() {
+    return complete_name_specs(get_all_components());
+}
+
+std::vector<flumo_component*> flumo_model::get_all_pipes() {
+    std::vector<flumo_component*> result;
+    for (auto& [key, component] : physical_components) {
+        if (component.is_pipe()) {
+            result.push_back(&component);
+        }
+    }
+    return result;
+}
+
+std::vector<flumo_node*> flumo_model::get_all_nodes() {
+    std::vector<flumo_node*> result;
+    result.reserve(nodes.size());
+    append_items(nodes, result);
+    return result;
+}
+
+std::vector<std::string> flumo_model::get_all_nodes_str() {
+    return complete_name_specs(get_all_nodes());
+}
+
+std::vector<flumo_sig_line*> flumo_model::get_all_signal_lines() {
+    std::vector<flumo_sig_line*> result;
+    result.reserve(signal_lines.size());
+    append_items(signal_lines, result);
+    return result;
+}
+
+std::vector<std::string> flumo_model::get_all_signal_lines_str() {
+    return complete_name_specs(get_all_signal_lines());
+}
+
+std::vector<flumo_component*> flumo_model::get_components_with_keyword(std::string keyword) {
+    // Physical components only: route tracing relies on it.
+    return items_with_keyword(physical_components, keyword);
+}
+
+std::vector<std::string> flumo_model::get_components_name_with_keyword(std::string keyword) {
+    return complete_name_specs(get_components_with_keyword(keyword));
+}
+
+std::vector<flumo_node*> flumo_model::get_nodes_with_keyword(std::string keyword) {
+    return items_with_keyword(nodes, keyword);
+}
+
+std::vector<std::string> flumo_model::get_node_names_with_keyword(std::string keyword) {
+    return complete_name_specs(get_nodes_with_keyword(keyword));
+}
+
+std::vector<flumo_sig_line*> flumo_model::get_signal_lines_with_keyword(std::string keyword) {
+    return items_with_keyword(signal_lines, keyword);
+}
+
+std::vector<std::string> flumo_model::get_signal_line_names_with_keyword(std::string keyword) {
+    return complete_name_specs(get_signal_lines_with_keyword(keyword));
+}
+
+flumo_component& flumo_model::get_component(const std::string& spec) {
+    if (auto indexed = phys_comp_index.find(spec); indexed != phys_comp_index.end()) {
+        return *indexed->second;
+    }
+    if (flumo_component* physical = first_with_spec(physical_components, spec)) {
+        return *physical;
+    }
+    if (flumo_component* control = first_with_spec(control_components, spec)) {
+        return *control;
+    }
+    throw std::invalid_argument(spec + missing_item_text);
+}
+
+flumo_node& flumo_model::get_node(const std::string& spec) {
+    if (auto indexed = node_index.find(spec); indexed != node_index.end()) {
+        return *indexed->second;
+    }
+    throw std::invalid_argument(spec + missing_item_text);
+}
+
+flumo_sig_line& flumo_model::get_signal_line(const std::string& spec) {
+    if (flumo_sig_line* line = first_with_spec(signal_lines, spec)) {
+        return *line;
+    }
+    throw std::invalid_argument(spec + " not found");
+}
+
+bool flumo_model::component_exists(flumo_component& component) {
+    const std::string key = component.get_key_as_string();
+    return physical_components.contains(key) || control_components.contains(key);
+}
+
+bool flumo_model::component_exists(const std::string& spec) {
+    return first_with_spec(physical_components, spec) != nullptr ||
+           first_with_spec(control_components, spec) != nullptr;
+}
+
+bool flumo_model::node_exists(flumo_node& node) {
+    return nodes.contains(node.get_key_as_string());
+}
+
+bool flumo_model::node_exists(const std::string& spec) {
+    return first_with_spec(nodes, spec) != nullptr;
+}
+
+flumo_component& flumo_model::operator[](const std::string& key) {
+    // An unknown key would make a default component, which is refused; the
+    // map is left as it was.
+    if (auto found = physical_components.find(key); found != physical_components.end()) {
+        return found->second;
+    }
+    throw std::runtime_error("Invalid call to default constructor of flumo_component");
+}
+
+flumo_model::iterator flumo_model::begin() {
+    return physical_components.begin();
+}
+
+flumo_model::iterator flumo_model::end() {
+    return physical_components.end();
+}
+
+flumo_model::iterator flumo_model::find(const std::string& key) {
+    return physical_components.find(key);
+}
+
+std::vector<float> flumo_model::get_time_steps() {
+    if (time_steps.empty()) {
+        throw std::runtime_error("Output data not loaded");
+    }
+    return time_steps;
+}
+
+int flumo_model::get_key_index_array(std::vector<std::string> keys, std::string key) {
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i] == key) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+std::vector<int> flumo_model::get_key_indices_array(std::vector<std::string> keys,
+                                                    std::string key) {
+    std::vector<int> positions;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i] == key) {
+            positions.push_back(static_cast<int>(i));
+        }
+    }
+    return positions;
+}

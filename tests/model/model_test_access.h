@@ -1,0 +1,49 @@
+// Access to a model's state for the tests.
+#pragma once
+
+#include "model/flumo_model.h"
+
+struct flumo_model_test_access {
+    explicit flumo_model_test_access(flumo_model& model) : model(model) {}
+
+    vexis_file& input_file() { return model.input_file; }
+    vexis_file& output_file() { return model.output_file; }
+    int& seq_counter() { return model.seq_counter; }
+    bool is_loaded() { return model.is_loaded; }
+    std::vector<std::string>& node_type_names() { return model.node_type_names; }
+    int& number_of_species() { return model.number_of_species; }
+    int& species_block_size() { return model.species_block_size; }
+    int& num_phys_comps() { return model.num_phys_comps; }
+    int& num_nodes() { return model.num_nodes; }
+    std::vector<float>& time_steps() { return model.time_steps; }
+    bool& steady_messages_pending() { return model.steady_messages_pending; }
+    bool& tables_loaded() { return model.tables_loaded; }
+    std::map<std::string, tabcol_meta_record>& table_index() { return model.table_index; }
+    std::map<std::string, std::shared_ptr<const flumo_output_record>>& output_cache() {
+        return model.output_cache;
+    }
+    std::map<std::string, std::vector<int>>& output_index_cache() {
+        return model.output_index_cache;
+    }
+    std::vector<int>& deleted_nodes() { return model.deleted_nodes; }
+    std::vector<std::string>& sig_line_keys() { return model.sig_line_keys; }
+    flumo_model::phys_comp_map& physical_components() { return model.physical_components; }
+    flumo_model::ctrl_comp_map& control_components() { return model.control_components; }
+    flumo_model::node_map& nodes() { return model.nodes; }
+    flumo_model::sig_line_map& signal_lines() { return model.signal_lines; }
+    std::map<std::string, flumo_component*>& phys_comp_index() { return model.phys_comp_index; }
+    std::map<std::string, flumo_node*>& node_index() { return model.node_index; }
+
+    int GetFileVersion(const char* path, std::string& version) {
+        return model.GetFileVersion(path, version);
+    }
+    static int get_key_index_array(std::vector<std::string> keys, std::string key) {
+        return flumo_model::get_key_index_array(std::move(keys), std::move(key));
+    }
+    static std::vector<int> get_key_indices_array(std::vector<std::string> keys, std::string key) {
+        return flumo_model::get_key_indices_array(std::move(keys), std::move(key));
+    }
+
+  private:
+    flumo_model& model;
+};

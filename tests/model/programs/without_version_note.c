@@ -1,0 +1,4 @@
+/* A program without a version note. */
+int main(void) {
+    return 0;
+}
