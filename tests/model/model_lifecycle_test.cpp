@@ -1,7 +1,12 @@
 // Construction, initialize, close and the plain accessors of a model.
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
+#include "definitions/flumo_definitions.h"
 #include "model/flumo_model.h"
 #include "model_fixture.h"
 #include "model_test_access.h"
@@ -188,6 +193,59 @@ TEST_F(lifecycle, SecondInitializeIsACleanReload) {
     EXPECT_TRUE(access.sig_line_keys().empty());
     EXPECT_FALSE(model.is_modified());
     EXPECT_TRUE(access.is_loaded());
+}
+
+TEST_F(lifecycle, LaterModelsUseTheDatabaseOfTheFirstSuccessfulLoad) {
+    flumo_model first(copy_of_template("first.hyi"), sample_bin());
+    const std::string second_bin = (directory / "second_bin").string();
+    std::filesystem::create_directory(second_bin);
+    std::filesystem::copy_file(sample_bin() + "flumodef.dat", second_bin + "/flumodef.dat");
+
+    flumo_model second(copy_of_template("second.hyi"), second_bin);
+    EXPECT_EQ(second.get_flumobin(), second_bin + "/");
+    EXPECT_EQ(get_definitions()->get_bin_directory(), sample_bin());
+}
+
+TEST_F(lifecycle, TypeListsAndElementSizesComeFromTheDatabaseAndTheCase) {
+    flumo_model model(copy_of_template("case.hyi"), sample_bin());
+    flumo_definitions& definitions = *get_definitions();
+    EXPECT_EQ(model.get_possible_phys_comp_type(), definitions.get_possible_phys_comp_type());
+    EXPECT_EQ(model.get_possible_ctrl_comp_type(), definitions.get_possible_ctrl_comp_type());
+    EXPECT_EQ(model.get_possible_node_type(), definitions.get_possible_node_type());
+    EXPECT_FALSE(model.get_possible_phys_comp_type().empty());
+
+    std::string definition_element = "Class_name";
+    std::string case_element = "Flumo_version";
+    EXPECT_EQ(model.get_element_size_def(definition_element), 8);
+    EXPECT_EQ(model.get_element_size_hyi(case_element), 32);
+}
+
+TEST_F(lifecycle, FailedDatabaseLoadIsPrintedAndConstructionGoesOn) {
+    // The database is process-wide: the load is tried in a fresh process.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    setenv("FLUMO_TEST_PRINTED", (directory / "printed.txt").c_str(), 0);
+    const std::string printed = std::getenv("FLUMO_TEST_PRINTED");
+    const std::string bin = (directory / "broken_bin").string();
+    std::filesystem::create_directory(bin);
+    std::ofstream(bin + "/flumodef.dat") << "not a container file";
+    const std::string case_path = copy_of_template("case.hyi");
+
+    EXPECT_EXIT(
+        {
+            if (std::freopen(printed.c_str(), "w", stdout) == nullptr) {
+                std::exit(2);
+            }
+            flumo_model model(case_path, bin);
+            std::fflush(stdout);
+            std::filesystem::remove_all(directory);
+            std::exit(model.get_flumobin() == bin + "/" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::stringstream text;
+    text << std::ifstream(printed).rdbuf();
+    // The failure's own text, naming the file, without a line end.
+    EXPECT_NE(text.str().find("broken_bin/flumodef.dat"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().back(), '\n');
 }
 
 TEST_F(lifecycle, FlumoVersionIsReadFromTheCaseFile) {
