@@ -6,6 +6,7 @@
 
 #include "definitions/definition_file_name.h"
 #include "definitions/flumo_definitions.h"
+#include "model/case_file_layout.h"
 #include "model/case_file_paths.h"
 #include "model/flumo_model.h"
 #include "model/program_version_reader.h"
@@ -15,7 +16,7 @@ namespace {
 // The key counter of a case: the file holds the next number to use, and key
 // numbers have seven digits.
 constexpr int lowest_next_seq_nr = 1;
-constexpr int highest_next_seq_nr = 10'000'000;
+constexpr int highest_next_seq_nr = case_layout::max_key_number + 1;
 
 bool file_exists(const std::string& path) {
     std::error_code error;
@@ -70,7 +71,9 @@ void flumo_model::initialize(std::string path) {
     input_file.open('u');
 
     std::vector<int> next_seq_nr(1);
-    input_file.get_int_element("CASE_INFORMATION", "Next_seq_nr", 1, 1, 1, next_seq_nr);
+    input_file.get_int_element(std::string(case_layout::groups::case_information.name),
+                               std::string(case_layout::elements::next_seq_nr.name), 1, 1, 1,
+                               next_seq_nr);
     if (next_seq_nr[0] < lowest_next_seq_nr || next_seq_nr[0] > highest_next_seq_nr) {
         throw std::runtime_error("Next_seq_nr of the case file is out of range: " +
                                  std::to_string(next_seq_nr[0]));
@@ -221,6 +224,8 @@ int flumo_model::GetFileVersion(const char* path, std::string& version) {
 
 std::string flumo_model::get_flumo_version() {
     std::vector<std::string> version(1);
-    input_file.get_string_element("FLUMO", "Flumo_version", 1, 1, 1, 0, version);
+    input_file.get_string_element(std::string(case_layout::groups::flumo.name),
+                                  std::string(case_layout::elements::flumo_version.name), 1, 1, 1,
+                                  0, version);
     return version[0];
 }
