@@ -58,9 +58,12 @@ struct flumo_property_type_data {
 // binding reads as not loaded. Row -1 marks an element that is not bound.
 struct flumo_output_binding {
     std::weak_ptr<const flumo_output_record> record;
+    struct element_rows {
+        std::int32_t pipe_series = -1;
+        std::int32_t extremes = -1;
+    };
     std::int32_t series_row = -1;
-    std::vector<std::int32_t> pipe_series_rows; // per element 0..N
-    std::vector<std::int32_t> extreme_rows;     // per element 0..N
+    std::vector<element_rows> elements; // per element 0..N, once one is bound
 };
 
 class FLUMO_API flumo_property {

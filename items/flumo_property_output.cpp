@@ -19,15 +19,20 @@ const std::vector<float>* row_of(const float_table& table, std::int32_t row) {
     return &table[static_cast<std::size_t>(row)];
 }
 
-std::int32_t element_row(const std::vector<std::int32_t>& rows, int element) {
-    if (element < 0 || static_cast<std::size_t>(element) >= rows.size()) {
-        return -1;
+using element_rows = flumo_output_binding::element_rows;
+
+// The rows bound for an element; unbound rows for an element not yet sized.
+element_rows rows_of(const flumo_output_binding& binding, int element) {
+    if (element < 0 || static_cast<std::size_t>(element) >= binding.elements.size()) {
+        return {};
     }
-    return rows[static_cast<std::size_t>(element)];
+    return binding.elements[static_cast<std::size_t>(element)];
 }
 
-void size_for_elements(std::vector<std::int32_t>& rows, int number_of_elements) {
-    rows.resize(static_cast<std::size_t>(number_of_elements) + 1, -1);
+// The rows of an element, the element list sized to elements 0..N first.
+element_rows& rows_for(flumo_output_binding& binding, int element, int number_of_elements) {
+    binding.elements.resize(static_cast<std::size_t>(number_of_elements) + 1);
+    return binding.elements[static_cast<std::size_t>(element)];
 }
 
 } // namespace
@@ -55,7 +60,7 @@ std::vector<float> flumo_property::series_cells(std::int32_t row) const {
 
 float flumo_property::extreme(int element, float_table flumo_output_record::*table) const {
     std::shared_ptr<const flumo_output_record> record = output.read().record.lock();
-    const std::int32_t row = element_row(output.read().extreme_rows, element);
+    const std::int32_t row = rows_of(output.read(), element).extremes;
     const std::vector<float>* cells = record ? row_of((*record).*table, row) : nullptr;
     if (cells == nullptr || cells->empty()) {
         throw std::runtime_error(extremes_not_loaded);
@@ -87,7 +92,7 @@ std::vector<float> flumo_property::get_series() const {
 std::vector<float> flumo_property::get_series(int element) const {
     refuse_if_disused();
     check_element(element);
-    return series_cells(element_row(output.read().pipe_series_rows, element));
+    return series_cells(rows_of(output.read(), element).pipe_series);
 }
 
 std::vector<std::vector<float>> flumo_property::get_series_pipe() const {
@@ -98,7 +103,7 @@ std::vector<std::vector<float>> flumo_property::get_series_pipe() const {
     std::vector<std::vector<float>> series;
     series.reserve(static_cast<std::size_t>(number_of_elements) + 1);
     for (int element = 0; element <= number_of_elements; ++element) {
-        series.push_back(series_cells(element_row(output.read().pipe_series_rows, element)));
+        series.push_back(series_cells(rows_of(output.read(), element).pipe_series));
     }
     return series;
 }
@@ -188,8 +193,7 @@ void flumo_property::set_series_pipe_by_ref(
                                  std::to_string(number_of_elements) + " element");
     }
     flumo_output_binding& binding = binding_for(record, row, false);
-    size_for_elements(binding.pipe_series_rows, number_of_elements);
-    binding.pipe_series_rows[static_cast<std::size_t>(element)] = row;
+    rows_for(binding, element, number_of_elements).pipe_series = row;
 }
 
 void flumo_property::set_extremes(const std::shared_ptr<const flumo_output_record>& record,
@@ -202,8 +206,7 @@ void flumo_property::set_extremes(int element,
                                   int row) {
     check_element(element);
     flumo_output_binding& binding = binding_for(record, row, true);
-    size_for_elements(binding.extreme_rows, number_of_elements);
-    binding.extreme_rows[static_cast<std::size_t>(element)] = row;
+    rows_for(binding, element, number_of_elements).extremes = row;
 }
 
 void flumo_property::set_number_of_elements(int n) {
@@ -212,15 +215,8 @@ void flumo_property::set_number_of_elements(int n) {
                                     " elements");
     }
     number_of_elements = n;
-    if (output.empty()) {
-        return;
-    }
     // Entries below n + 1 are kept; new elements start unbound.
-    flumo_output_binding& binding = output.write();
-    if (!binding.pipe_series_rows.empty()) {
-        size_for_elements(binding.pipe_series_rows, n);
-    }
-    if (!binding.extreme_rows.empty()) {
-        size_for_elements(binding.extreme_rows, n);
+    if (!output.read().elements.empty()) {
+        output.write().elements.resize(static_cast<std::size_t>(n) + 1);
     }
 }
