@@ -10,7 +10,8 @@ namespace vexis {
 namespace {
 
 constexpr const char* format_name = "vexis container";
-constexpr int format_version = 1;
+// 2: tiles of more than one row are stored row after row.
+constexpr int format_version = 2;
 
 // The schema of a container file; a file whose tables differ from these in
 // any way is not one of ours.

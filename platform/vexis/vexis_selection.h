@@ -30,10 +30,11 @@ selection select_cells(const group_def& group, const int* ranges, std::int64_t c
 
 // An element's data in a group is cut into tiles: a tile holds up to `rows`
 // consecutive outer indexes times up to `columns` consecutive last indexes,
-// stored column after column (outer index fastest), so that appending along
-// the last dimension appends to a tile's end. A stored tile holds only the
-// columns up to the highest one written; missing tiles and columns read as
-// the element's blank value.
+// stored row after row (last index fastest, as in the caller's buffer), so
+// that a row's cells copy to and from the buffer in one piece. A stored tile
+// holds only the columns up to the highest one written, in every row; a
+// write beyond them widens every row of the tile. Missing tiles and columns
+// read as the element's blank value.
 struct tile_layout {
     std::int64_t outer = 1;   // outer cells of the group
     std::int64_t rows = 1;    // outer indexes per tile

@@ -57,10 +57,12 @@ struct tile_part {
     std::int64_t local_column(std::int64_t last) const {
         return last - columns.block * layout.columns;
     }
-    // Position of a cell in the tile, in cells.
-    std::int64_t offset(std::int64_t outer, std::int64_t last) const {
-        return local_column(last) * tile_rows + local_row(outer);
+    // Position of a cell in a tile whose rows hold `stride` columns, in
+    // cells.
+    std::int64_t offset(std::int64_t outer, std::int64_t last, std::int64_t stride) const {
+        return local_row(outer) * stride + local_column(last);
     }
+    // Bytes a stored column adds to the tile.
     std::int64_t column_bytes() const { return tile_rows * layout.cell_bytes; }
 };
 
@@ -121,8 +123,6 @@ void container::read_tiles(const group_def& group, const element_def& element,
     const char blank = blank_byte(element);
     blob_cursor blob(db_->handle(), false);
     std::vector<char> scratch;
-    std::vector<std::int64_t> column_starts;
-    constexpr std::int64_t not_stored = INT64_MIN;
     auto lookup = [&](std::int64_t row_block, std::int64_t column_block) {
         return tile_rowid(group.id, element.id, row_block, column_block);
     };
@@ -146,33 +146,38 @@ void container::read_tiles(const group_def& group, const element_def& element,
                 std::memset(out + stored * cell_bytes, blank, (run_length - stored) * cell_bytes);
                 return;
             }
-            std::int64_t first = part.offset(cells.outer[rows.begin], cells.last[columns.begin]);
+            // The stored part of the selected rows, from the first selected
+            // cell to the last stored one; each row then holds `present`
+            // columns, in the order of the caller's buffer.
+            std::int64_t first =
+                part.offset(cells.outer[rows.begin], cells.last[columns.begin], present);
+            std::int64_t stored_in_run = 0;
             if (last_column >= first_column) {
                 std::int64_t end =
-                    last_column * part.tile_rows + part.local_row(cells.outer[rows.end - 1]) + 1;
+                    part.local_row(cells.outer[rows.end - 1]) * present + last_column + 1;
                 scratch.resize((end - first) * cell_bytes);
                 blob.read(scratch.data(), (end - first) * cell_bytes, first * cell_bytes);
-            }
-            // Byte offset in scratch of each selected column's row 0 (it may
-            // lie before scratch; the selected rows do not), or not_stored:
-            // the copy into the buffer's row order then costs one load and
-            // one store a cell.
-            column_starts.clear();
-            for (std::size_t t = columns.begin; t < columns.end; ++t) {
-                std::int64_t column = part.local_column(cells.last[t]);
-                column_starts.push_back(
-                    column < present ? (column * part.tile_rows - first) * cell_bytes : not_stored);
+                stored_in_run = consecutive ? last_column - first_column + 1 : 0;
             }
             for (std::size_t o = rows.begin; o < rows.end; ++o) {
                 char* out = buf + (o * last_count + columns.begin) * cell_bytes;
-                std::int64_t row_at = part.local_row(cells.outer[o]) * cell_bytes;
-                for (std::int64_t start : column_starts) {
-                    if (start != not_stored) {
-                        copy_cell(out, scratch.data() + (start + row_at), cell_bytes);
+                std::int64_t row_at = part.local_row(cells.outer[o]) * present - first;
+                if (consecutive) {
+                    if (stored_in_run > 0) {
+                        std::memcpy(out, scratch.data() + (row_at + first_column) * cell_bytes,
+                                    stored_in_run * cell_bytes);
+                    }
+                    std::memset(out + stored_in_run * cell_bytes, blank,
+                                (run_length - stored_in_run) * cell_bytes);
+                    continue;
+                }
+                for (std::size_t t = columns.begin; t < columns.end; ++t, out += cell_bytes) {
+                    std::int64_t column = part.local_column(cells.last[t]);
+                    if (column < present) {
+                        copy_cell(out, scratch.data() + (row_at + column) * cell_bytes, cell_bytes);
                     } else {
                         std::memset(out, blank, cell_bytes);
                     }
-                    out += cell_bytes;
                 }
             }
         });
@@ -188,6 +193,7 @@ void container::write_tiles(const group_def& group, const element_def& element,
                                     "data) VALUES(?1, ?2, ?3, ?4, ?5)");
     statement update(db_->handle(), "UPDATE vexis_tile SET data=?1 WHERE rowid=?2");
     std::vector<char> scratch;
+    std::vector<char> stored;
     auto lookup = [&](std::int64_t row_block, std::int64_t column_block) {
         return tile_rowid(group.id, element.id, row_block, column_block);
     };
@@ -198,21 +204,32 @@ void container::write_tiles(const group_def& group, const element_def& element,
             const block_run& columns = part.columns;
             std::int64_t needed = part.local_column(cells.last[columns.end - 1]) + 1;
             // Copies the run's cells from the buffer into scratch, which
-            // starts at tile cell `first`.
-            auto overlay = [&](std::int64_t first) {
+            // holds the tile with rows of `stride` columns from tile cell
+            // `first` on.
+            auto overlay = [&](std::int64_t first, std::int64_t stride) {
                 for (std::size_t o = rows.begin; o < rows.end; ++o) {
                     const char* in = buf + (o * last_count + columns.begin) * cell_bytes;
                     for (std::size_t t = columns.begin; t < columns.end; ++t, in += cell_bytes) {
-                        std::int64_t at = part.offset(cells.outer[o], cells.last[t]) - first;
+                        std::int64_t at =
+                            part.offset(cells.outer[o], cells.last[t], stride) - first;
                         copy_cell(scratch.data() + at * cell_bytes, in, cell_bytes);
                     }
                 }
             };
             if (needed > present) {
-                // The tile is new or grows: write it whole.
+                // The tile is new or grows: its rows widen to `needed`
+                // columns, and it is written whole.
                 scratch.assign(needed * part.column_bytes(), blank_byte(element));
-                blob.read(scratch.data(), present * part.column_bytes(), 0);
-                overlay(0);
+                if (present > 0) {
+                    stored.resize(present * part.column_bytes());
+                    blob.read(stored.data(), present * part.column_bytes(), 0);
+                    const std::int64_t row_bytes = present * cell_bytes;
+                    for (std::int64_t r = 0; r < part.tile_rows; ++r) {
+                        std::memcpy(scratch.data() + r * needed * cell_bytes,
+                                    stored.data() + r * row_bytes, row_bytes);
+                    }
+                }
+                overlay(0, needed);
                 statement& store = rowid >= 0 ? update : insert;
                 store.bind_blob(rowid >= 0 ? 1 : 5, scratch.data(), scratch.size());
                 if (rowid >= 0) {
@@ -224,16 +241,17 @@ void container::write_tiles(const group_def& group, const element_def& element,
                 store.run();
                 return;
             }
-            std::int64_t first = part.offset(cells.outer[rows.begin], cells.last[columns.begin]);
+            std::int64_t first =
+                part.offset(cells.outer[rows.begin], cells.last[columns.begin], present);
             std::int64_t end =
-                part.offset(cells.outer[rows.end - 1], cells.last[columns.end - 1]) + 1;
+                part.offset(cells.outer[rows.end - 1], cells.last[columns.end - 1], present) + 1;
             std::int64_t selected =
                 static_cast<std::int64_t>((rows.end - rows.begin) * (columns.end - columns.begin));
             scratch.resize((end - first) * cell_bytes);
             if (selected != end - first) {
                 blob.read(scratch.data(), (end - first) * cell_bytes, first * cell_bytes);
             }
-            overlay(first);
+            overlay(first, present);
             blob.write(scratch.data(), (end - first) * cell_bytes, first * cell_bytes);
         });
 }

@@ -109,7 +109,7 @@ TEST_F(damaged_file_test, tampered_definitions_fail_to_open) {
     };
     const tamper_case cases[] = {
         {"another database", "DROP TABLE vexis_tile; CREATE TABLE vexis_tile(x)", "differs"},
-        {"a later version", "UPDATE vexis_format SET version=2", "unknown format or version"},
+        {"a later version", "UPDATE vexis_format SET version=99", "unknown format or version"},
         {"a negative width", "UPDATE vexis_element SET width=-5", "bad definition of element E"},
         {"an element of 2^40 values", "UPDATE vexis_element SET ndims=2, d1=1048576, d2=1048576",
          "too large"},
