@@ -10,7 +10,8 @@ namespace vexis {
 namespace {
 
 constexpr const char* format_name = "vexis container";
-// 2: tiles of more than one row are stored row after row.
+// 2: tiles stored row after row, each row holding as many columns as the
+// tile has widened to.
 constexpr int format_version = 2;
 
 // The schema of a container file; a file whose tables differ from these in
@@ -100,15 +101,18 @@ container::container(const std::string& path, bool writable) : path_(path), writ
     db_ = std::make_unique<database>(path, false);
     try {
         db_->exec("PRAGMA cell_size_check=ON");
+        // Reads straight from the operating system's cache, and a page
+        // cache that holds the tile index of a large file.
         db_->exec("PRAGMA mmap_size=1073741824");
+        db_->exec("PRAGMA cache_size=-16384");
         load_definitions();
     } catch (const failure& f) {
         throw failure(bad_file, "'" + path + "' is not a valid container file: " + f.what());
     }
     find_tile_ = std::make_unique<statement>(
         db_->handle(),
-        "SELECT rowid, typeof(data) = 'blob' FROM vexis_tile WHERE grp=?1 AND element=?2 AND "
-        "rowblock=?3 AND colblock=?4");
+        "SELECT rowid FROM vexis_tile WHERE grp=?1 AND element=?2 AND rowblock=?3 AND "
+        "colblock=?4");
 }
 
 std::unique_ptr<container> container::create(const std::string& path) {
@@ -520,7 +524,24 @@ void container::read(const std::string& group_name, const std::string& element_n
     if (buf == nullptr) {
         throw failure(bad_argument, "no buffer given");
     }
-    read_tiles(owner, wanted, cells, static_cast<char*>(buf));
+    // One read transaction for all tiles, unless a write transaction is
+    // pending anyway.
+    if (in_transaction_) {
+        read_tiles(owner, wanted, cells, static_cast<char*>(buf));
+        return;
+    }
+    if (!begin_read_) {
+        begin_read_ = std::make_unique<statement>(db_->handle(), "BEGIN");
+        end_read_ = std::make_unique<statement>(db_->handle(), "COMMIT");
+    }
+    begin_read_->run();
+    try {
+        read_tiles(owner, wanted, cells, static_cast<char*>(buf));
+    } catch (...) {
+        sqlite3_exec(db_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    end_read_->run();
 }
 
 void container::write(const std::string& group_name, const std::string& element_name,

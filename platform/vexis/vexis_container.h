@@ -81,6 +81,10 @@ class container {
     std::map<std::string, int> group_index_;
     std::size_t walk_position_ = 0;
     std::unique_ptr<statement> find_tile_;
+    std::unique_ptr<statement> insert_tile_;
+    std::unique_ptr<statement> update_tile_;
+    std::unique_ptr<statement> begin_read_;
+    std::unique_ptr<statement> end_read_;
 };
 
 } // namespace vexis

@@ -61,36 +61,68 @@ selection select_cells(const group_def& group, const int* ranges, std::int64_t c
                       "the selection of group " + group.name + " exceeds 2 GiB of values");
     }
     const checked_range& last = checked[group.ndims - 1];
-    chosen.last.reserve(last.count);
-    for (std::int64_t i = 0; i < last.count; ++i) {
-        chosen.last.push_back(last.start - 1 + i * last.step);
+    chosen.last = index_list(last.start - 1, last.step, last.count);
+    if (group.ndims <= 2) {
+        const checked_range& first = group.ndims == 2 ? checked[0] : checked_range{1, 1, 1};
+        chosen.outer = index_list(first.start - 1, first.step, first.count);
+        return chosen;
     }
     // Outer indexes in row order: the first dimension slowest.
-    chosen.outer.push_back(0);
+    std::vector<std::int64_t> outer{0};
     for (int d = 0; d + 1 < group.ndims; ++d) {
         std::vector<std::int64_t> next;
-        next.reserve(chosen.outer.size() * checked[d].count);
-        for (std::int64_t base : chosen.outer) {
+        next.reserve(outer.size() * checked[d].count);
+        for (std::int64_t base : outer) {
             for (std::int64_t i = 0; i < checked[d].count; ++i) {
                 std::int64_t index = checked[d].start - 1 + i * checked[d].step;
                 next.push_back(base * group.dims[d] + index);
             }
         }
-        chosen.outer.swap(next);
+        outer.swap(next);
     }
+    chosen.outer = index_list(std::move(outer));
     return chosen;
 }
 
+std::size_t index_list::lower_bound(std::size_t from, std::int64_t value) const {
+    if (listed_) {
+        return static_cast<std::size_t>(
+            std::lower_bound(values_.begin() + from, values_.end(), value) - values_.begin());
+    }
+    if (value <= first_) {
+        return from;
+    }
+    std::int64_t position = (value - first_ + step_ - 1) / step_;
+    return std::clamp<std::size_t>(static_cast<std::size_t>(position), from, count_);
+}
+
 tile_layout::tile_layout(const group_def& group, const element_def& element)
-    : outer(group.outer_cells()), cell_bytes(element.cell_bytes()) {
+    : outer(group.outer_cells()), last_size(group.dims[group.ndims - 1]),
+      cell_bytes(element.cell_bytes()) {
     // About 60 KiB per tile: one 64 KiB page holds a whole tile.
     std::int64_t tile_cells = std::max<std::int64_t>(1, 61440 / cell_bytes);
-    rows = std::min(outer, std::max<std::int64_t>(1, tile_cells / 16));
-    columns = std::max<std::int64_t>(1, tile_cells / rows);
+    if (outer == 1) {
+        columns = tile_cells;
+    } else if (last_size > 0) {
+        // Whole rows where they fit, so that whole-row reads copy tiles whole.
+        columns = std::min(last_size, tile_cells);
+        rows = std::min(outer, std::max<std::int64_t>(1, tile_cells / columns));
+    } else {
+        rows = std::min(outer, std::max<std::int64_t>(1, tile_cells / 64));
+        columns = std::max<std::int64_t>(1, tile_cells / rows);
+    }
 }
 
 std::int64_t tile_layout::rows_in(std::int64_t block) const {
     return std::min(rows, outer - block * rows);
+}
+
+std::int64_t tile_layout::grown_stride(std::int64_t block, std::int64_t stored,
+                                       std::int64_t needed) const {
+    if (last_size > 0) {
+        return std::min(columns, last_size - block * columns);
+    }
+    return std::min(columns, std::max(needed, 2 * stored));
 }
 
 } // namespace vexis

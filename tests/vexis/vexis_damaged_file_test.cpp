@@ -133,7 +133,7 @@ TEST_F(damaged_file_test, damaged_stored_data_fails_to_read) {
     const char* damages[] = {
         "UPDATE vexis_tile SET data=x'010203'",
         "UPDATE vexis_tile SET data=zeroblob(1000000)",
-        "UPDATE vexis_tile SET data='text'",
+        "UPDATE vexis_tile SET data='a text'",
         "UPDATE vexis_attribute SET value=4294967296",
     };
     for (const char* sql : damages) {

@@ -142,6 +142,8 @@ std::vector<data_case> tiled_cases() {
         {"wide_strings", {VEXIS_CHAR, 30000, {}, {5, 0}}, 9},
         {"int_matrices_3d", {VEXIS_INTEGER, 4, {3, 4}, {3, 7, 0}}, 70},
         {"fixed_5d", {VEXIS_INTEGER, 4, {}, {3, 4, 5, 6, 7}}, 0},
+        {"fixed_rows_of_30", {VEXIS_REAL, 4, {}, {2000, 30}}, 0},
+        {"fixed_1d_long", {VEXIS_INTEGER, 4, {}, {40000}}, 0},
     };
 }
 
@@ -214,7 +216,45 @@ TEST_P(strided_access_test, overlapping_strided_writes_match_a_plain_grid) {
     EXPECT_EQ(read_back(reader.fd, whole, model.selected_bytes(whole)), model.read(whole));
 }
 
+std::vector<data_case> growing_cases() {
+    std::vector<data_case> cases;
+    for (const data_case& c : tiled_cases()) {
+        if (c.shape.group_dims.back() == 0) {
+            cases.push_back(c);
+        }
+    }
+    return cases;
+}
+
+class growth_test : public scratch_test, public ::testing::WithParamInterface<data_case> {};
+
+TEST_P(growth_test, appending_step_by_step_matches_a_plain_grid) {
+    const data_case& c = GetParam();
+    grid_model model(c);
+    std::mt19937 random(5);
+    int fd = 0;
+    create_one_group_file(file("f.hyi"), c.shape, fd);
+    int steps = std::min(c.extent, 3000);
+    for (int step = 1; step <= steps; ++step) {
+        std::vector<int> triples = model.whole();
+        triples[3 * (model.sizes().size() - 1)] = step;
+        triples[3 * (model.sizes().size() - 1) + 1] = step;
+        std::vector<char> values =
+            random_values(model.selected_bytes(triples), c.shape.type, random);
+        VEXIS_OK(Putelt(&fd, "G", "E", triples.data(), dim_order, values.data()));
+        model.write(triples, values);
+    }
+    int highest = 0;
+    VEXIS_OK(Inqmxi(&fd, "G", &highest));
+    EXPECT_EQ(highest, steps);
+    std::vector<int> whole = model.whole();
+    EXPECT_EQ(read_back(fd, whole, model.selected_bytes(whole)), model.read(whole));
+    VEXIS_OK(Clsvex(&fd));
+}
+
 INSTANTIATE_TEST_SUITE_P(shapes, strided_access_test, ::testing::ValuesIn(tiled_cases()),
+                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(shapes, growth_test, ::testing::ValuesIn(growing_cases()),
                          [](const auto& info) { return info.param.name; });
 
 } // namespace
