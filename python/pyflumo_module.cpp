@@ -29,10 +29,9 @@ void init_pyflumo_module(py::module_& module) {
 extern "C" PYBIND11_EXPORT PyObject* PyInit_pyflumo() {
     const char* running_version = Py_GetVersion();
     if (!python_version_accepted(built_python_version, running_version)) {
-        PyErr_Format(PyExc_ImportError,
-                     "Python version mismatch: module was compiled for Python %s, but the "
-                     "interpreter version is incompatible: %s.",
-                     built_python_version, running_version);
+        PyErr_SetString(
+            PyExc_ImportError,
+            python_version_mismatch_text(built_python_version, running_version).c_str());
         return nullptr;
     }
     py::detail::get_internals();

@@ -10,3 +10,9 @@ bool python_version_accepted(std::string_view built_version, std::string_view ru
     const char next = running_version[built_version.size()];
     return next < '0' || next > '9';
 }
+
+std::string python_version_mismatch_text(std::string_view built_version,
+                                         std::string_view running_version) {
+    return "Python version mismatch: module was compiled for Python " + std::string(built_version) +
+           ", but the interpreter version is incompatible: " + std::string(running_version) + ".";
+}

@@ -26,4 +26,10 @@ TEST(PythonVersionCheck, AcceptsOnlyTheBuiltMajorMinor) {
     }
 }
 
+TEST(PythonVersionCheck, RefusalNamesBothVersions) {
+    EXPECT_EQ(python_version_mismatch_text("3.11", "3.8.10 (default)"),
+              "Python version mismatch: module was compiled for Python 3.11, but the interpreter "
+              "version is incompatible: 3.8.10 (default).");
+}
+
 } // namespace
