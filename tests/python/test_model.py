@@ -42,9 +42,17 @@ def test_iterator_keeps_its_model_alive(case_path, sample_bin):
 
 
 def _editable_model(case_path, sample_bin):
+    """A model on which components can be added and deleted from Python."""
     model = pyflumo.FlumoModel(case_path, sample_bin)
-    if not hasattr(model, "add_component") or not hasattr(model, "get_possible_phys_comp_type"):
-        pytest.skip("editing is not bound in this build")
+    for method in ("add_component", "delete_component", "get_possible_phys_comp_type"):
+        if not hasattr(model, method):
+            pytest.skip("editing is not bound in this build")
+    try:
+        model.delete_component(model.add_component(model.get_possible_phys_comp_type()[0], [0.0, 0.0]))
+    except RuntimeError as failure:
+        if "not available yet" in str(failure):
+            pytest.skip(str(failure))
+        raise
     return model
 
 
