@@ -1,0 +1,142 @@
+// Recalculation of a component's calculated specifications through the
+// component-calculation library: the component's inputs go into the
+// library's specification slots, one call computes every calculated
+// specification, and the element count follows from "Pipe element count".
+#include "items/flumo_component.h"
+#include "platform/component/calc_hcs.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The global values: eight for the library, then "Transient mode".
+constexpr std::size_t global_values_needed = 9;
+constexpr std::int32_t global_values_passed = 8;
+constexpr std::size_t type_key_width = 8;
+constexpr float no_value = -999.0f;
+// Far above any pipe's element count; keeps the per-element lists of a
+// pipe's properties within memory.
+constexpr float max_element_count = 1.0e6f;
+
+// The arrays of the library call, one entry per specification slot.
+struct specification_slots {
+    explicit specification_slots(std::size_t count)
+        : values(count, 0.0f), columns(count, nullptr), second_columns(count, nullptr),
+          lengths(count, 0) {}
+
+    std::vector<float> values;
+    std::vector<const float*> columns;
+    std::vector<const float*> second_columns;
+    std::vector<std::int32_t> lengths;
+};
+
+std::string type_key_field(const std::string& class_sort_key) {
+    std::string field = class_sort_key.substr(0, type_key_width);
+    field.resize(type_key_width, ' ');
+    return field;
+}
+
+} // namespace
+
+void flumo_component::recalculate_hcs(std::vector<float> globals) {
+    const std::string spec = get_complete_name_spec();
+    if (globals.size() < global_values_needed) {
+        throw std::invalid_argument(spec + " needs " + std::to_string(global_values_needed) +
+                                    " global values to recalculate, not " +
+                                    std::to_string(globals.size()));
+    }
+    const int common = std::max(num_common_specs, 0);
+    const int slot_count = common + std::max(num_oper_specs, 0);
+    specification_slots slots(static_cast<std::size_t>(slot_count));
+
+    fill_profile_table();
+
+    // The slot of a property or column, refused when the definition database
+    // placed it outside the component's specifications.
+    auto checked_slot = [&](const flumo_property& property, int index) {
+        const int slot = (property.get_property_spec_code() == 'C' ? 0 : common) + index;
+        if (slot < 0 || slot >= slot_count) {
+            throw std::runtime_error(spec + ": " + property.get_description() +
+                                     " has the specification slot " + std::to_string(slot) +
+                                     " outside 0.." + std::to_string(slot_count - 1));
+        }
+        return static_cast<std::size_t>(slot);
+    };
+
+    std::vector<flumo_property*> calculated;
+    for (auto& [description, property] : properties) {
+        if (property.get_property_type() == HCS) {
+            if (property.get_index() < 0) {
+                throw std::runtime_error(spec + ": calculated specification " + description +
+                                         " has the negative index " +
+                                         std::to_string(property.get_index()));
+            }
+            calculated.push_back(&property);
+            continue;
+        }
+        if (property.get_property_type() != HIS || description == "Action table") {
+            continue;
+        }
+        if (!property.has_table()) {
+            const std::size_t slot = checked_slot(property, property.get_index());
+            slots.values[slot] =
+                property.get_spec_status() ? property.get_scalar_float() : no_value;
+            continue;
+        }
+        // The library gets the component's own cells, not a copy.
+        flumo_table& table = property.get_table();
+        for (const std::string& column : table.get_descriptions()) {
+            const flumo_table_data& data = *table.get_table_data(column);
+            if (data.float_data.empty() || data.table_type == 'S') {
+                continue;
+            }
+            if (data.float_data.size() > static_cast<std::size_t>(INT32_MAX)) {
+                throw std::runtime_error(spec + ": " + column + " has too many rows");
+            }
+            const std::size_t slot = checked_slot(property, data.index);
+            const bool second = data.table_type == 'T' && data.col_num == 1;
+            (second ? slots.second_columns : slots.columns)[slot] = data.float_data.data();
+            slots.lengths[slot] = static_cast<std::int32_t>(data.float_data.size());
+        }
+    }
+    if (calculated.empty()) {
+        return;
+    }
+
+    // Room for the highest index, even where the indexes leave gaps.
+    int result_count = 0;
+    for (const flumo_property* property : calculated) {
+        result_count = std::max(result_count, property->get_index() + 1);
+    }
+    std::vector<float> results(static_cast<std::size_t>(result_count), 0.0f);
+    const char mode = globals.back() == 1.0f ? 'T' : 'E';
+    const std::string type_key = type_key_field(get_class_sort_key());
+    const std::int32_t passed_globals = global_values_passed;
+    const std::int32_t passed_slots = slot_count;
+    const std::int32_t passed_results = result_count;
+    calc_hcs_c(&mode, type_key.data(), &passed_slots, slots.values.data(), slots.columns.data(),
+               slots.second_columns.data(), slots.lengths.data(), &passed_globals, globals.data(),
+               &passed_results, results.data(), 1, type_key_width);
+
+    for (flumo_property* property : calculated) {
+        const float result = results[static_cast<std::size_t>(property->get_index())];
+        if (result > 0.0f) {
+            property->set_scalar(result);
+        }
+    }
+
+    flumo_property& element_count = get_property("Pipe element count");
+    const float count = element_count.get_spec_status() ? element_count.get_scalar_float() : NAN;
+    if (!(count >= 0.0f && count <= max_element_count)) {
+        throw std::runtime_error(
+            spec + " has no valid Pipe element count: " +
+            (element_count.get_spec_status() ? std::to_string(count) : std::string("no value")));
+    }
+    set_num_elements(static_cast<int>(count));
+}
