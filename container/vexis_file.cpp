@@ -251,6 +251,10 @@ int vexis_file::element_value_count(const std::string& element) {
     return static_cast<int>(values);
 }
 
+int vexis_file::get_element_value_count(std::string element) {
+    return element_value_count(element);
+}
+
 long long vexis_file::values_needed(const std::string& group, const std::string& element,
                                     long long cells1, long long cells2) {
     // A group of one dimension ignores the second range: each cell gives all

@@ -39,6 +39,9 @@ class FLUMO_API vexis_file {
     int get_maxdim_index(std::string group);
     void get_element_names(std::string cel, std::vector<std::string>& names);
     int get_element_size(std::string element);
+    // Number of values one cell of the element holds (the product of its
+    // value dimensions).
+    int get_element_value_count(std::string element);
     void get_element_type(std::string element, std::string& type);
     std::string get_first_int_attribute(std::string group);
     int get_int_attribute(std::string group, std::string attribute);
