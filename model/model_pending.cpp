@@ -25,96 +25,6 @@ void flumo_model::reload_component_indices() {}
 void flumo_model::load_steady_messages() {}
 void flumo_model::load_unsteady_messages() {}
 
-// ----- Global variables and model-level properties -------------------------
-std::vector<float> flumo_model::get_globvar_hcs() {
-    not_available("get_globvar_hcs");
-}
-int flumo_model::get_num_time_steps() {
-    not_available("get_num_time_steps");
-}
-flumo_property& flumo_model::get_property(std::string) {
-    not_available("get_property");
-}
-bool flumo_model::has_property(std::string) {
-    not_available("has_property");
-}
-std::vector<flumo_property*> flumo_model::get_all_properties() {
-    not_available("get_all_properties");
-}
-std::vector<std::string> flumo_model::get_all_properties_string() {
-    not_available("get_all_properties_string");
-}
-void flumo_model::add_data_from_template(flumo_prop_template_map) {
-    not_available("add_data_from_template");
-}
-void flumo_model::add_data_from_template_file(std::string) {
-    not_available("add_data_from_template_file");
-}
-void flumo_model::get_globvar_data() {
-    not_available("get_globvar_data");
-}
-bool flumo_model::glob_var_modified() {
-    not_available("glob_var_modified");
-}
-
-// ----- Modes and options ----------------------------------------------------
-void flumo_model::switch_to_engineering_mode() {
-    not_available("switch_to_engineering_mode");
-}
-void flumo_model::switch_to_transient_mode() {
-    not_available("switch_to_transient_mode");
-}
-void flumo_model::switch_cavitation(bool) {
-    not_available("switch_cavitation");
-}
-void flumo_model::switch_control(bool) {
-    not_available("switch_control");
-}
-void flumo_model::read_mode_and_options() {
-    not_available("read_mode_and_options");
-}
-std::map<std::string, flumo_property> flumo_model::make_mode_option_properties() {
-    not_available("make_mode_option_properties");
-}
-int flumo_model::get_view_mask() {
-    not_available("get_view_mask");
-}
-
-// ----- Unit systems ---------------------------------------------------------
-void flumo_model::switch_to_unit_SI() {
-    not_available("switch_to_unit_SI");
-}
-void flumo_model::switch_to_unit_UK() {
-    not_available("switch_to_unit_UK");
-}
-void flumo_model::switch_to_unit_US() {
-    not_available("switch_to_unit_US");
-}
-void flumo_model::switch_to_unit_Flumo() {
-    not_available("switch_to_unit_Flumo");
-}
-void flumo_model::switch_to_unit_user() {
-    not_available("switch_to_unit_user");
-}
-void flumo_model::set_unit(std::string, std::string) {
-    not_available("set_unit");
-}
-std::vector<std::vector<std::string>> flumo_model::get_case_units() {
-    not_available("get_case_units");
-}
-std::string flumo_model::get_current_dim(std::string) {
-    not_available("get_current_dim");
-}
-std::vector<std::string> flumo_model::get_possible_dimensions(std::string) {
-    not_available("get_possible_dimensions");
-}
-void flumo_model::read_general_items() {
-    not_available("read_general_items");
-}
-void flumo_model::set_unit_factors() {
-    not_available("set_unit_factors");
-}
-
 // ----- New case from the template -------------------------------------------
 void flumo_model::new_flumo_case(std::string) {
     not_available("new_flumo_case");
@@ -132,18 +42,6 @@ void flumo_model::read_phys_component_input() {
 }
 void flumo_model::read_ctrl_component_input() {
     not_available("read_ctrl_component_input");
-}
-void flumo_model::load_table() {
-    not_available("load_table");
-}
-void flumo_model::read_table(flumo_table&) {
-    not_available("read_table");
-}
-void flumo_model::load_table_data(flumo_table_data*, std::string, std::string) {
-    not_available("load_table_data");
-}
-std::vector<std::string> flumo_model::get_table_description(const std::string&) {
-    not_available("get_table_description");
 }
 void flumo_model::load_message(std::string) {
     not_available("load_message");

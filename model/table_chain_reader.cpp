@@ -1,0 +1,204 @@
+// The table index of a case file and the reading of table columns along
+// their chains of cells.
+#include <algorithm>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "model/case_element_reader.h"
+#include "model/case_file_layout.h"
+#include "model/flumo_model.h"
+
+namespace {
+
+namespace layout = case_layout;
+using table_index_map = std::map<std::string, tabcol_meta_record>;
+
+// The elements that chain the cells of one table group.
+struct chain_elements {
+    const layout::group_def& group;
+    const layout::element_def& key;
+    const layout::element_def& next_key;
+    const layout::element_def& size;
+};
+
+const chain_elements tables_chain{layout::groups::tables, layout::elements::table_key,
+                                  layout::elements::table_key_next, layout::elements::table_size};
+const chain_elements numcolumns_chain{layout::groups::numcolumns, layout::elements::column_key,
+                                      layout::elements::column_key_next,
+                                      layout::elements::column_size};
+const chain_elements charcolumns_chain{layout::groups::charcolumns, layout::elements::column_key,
+                                       layout::elements::column_key_next,
+                                       layout::elements::column_size};
+
+// Adds every cell of the group to the index; of cells that carry the same
+// key (freed cells all carry "Free") the lowest keeps the entry. Returns the
+// group's highest cell index.
+int index_chain_cells(vexis_file& file, const chain_elements& chain, table_index_map& index) {
+    const int count = file.get_maxdim_index(std::string(chain.group.name));
+    if (count <= 0) {
+        return count;
+    }
+    const auto keys = case_element_reader::read_texts(file, chain.group, chain.key, 1, count);
+    const auto next_keys =
+        case_element_reader::read_texts(file, chain.group, chain.next_key, 1, count);
+    const auto sizes = case_element_reader::read_ints(file, chain.group, chain.size, 1, count);
+    // An element of more than one value per cell gives each cell's first.
+    const std::size_t key_stride = keys.size() / count;
+    const std::size_t next_stride = next_keys.size() / count;
+    const std::size_t size_stride = sizes.size() / count;
+    for (std::size_t cell = 0; cell < static_cast<std::size_t>(count); ++cell) {
+        index.try_emplace(keys[cell * key_stride],
+                          tabcol_meta_record{static_cast<std::int32_t>(cell),
+                                             next_keys[cell * next_stride],
+                                             sizes[cell * size_stride]});
+    }
+    return count;
+}
+
+const tabcol_meta_record& chain_cell(const table_index_map& index, const std::string& key) {
+    auto found = index.find(key);
+    if (found == index.end()) {
+        throw std::out_of_range("Table chain key \"" + key +
+                                "\" is not a cell of the case file's table groups");
+    }
+    return found->second;
+}
+
+// Where a column's values start in each cell of its chain; a column number
+// that would read past the cell's values is refused.
+std::size_t column_offset(const flumo_table_data& column, std::size_t values_in_cell,
+                          const layout::element_def& element) {
+    const long long offset = static_cast<long long>(column.col_num) * layout::chain_rows_per_cell;
+    if (column.col_num < 0 ||
+        offset + layout::chain_rows_per_cell > static_cast<long long>(values_in_cell)) {
+        throw std::out_of_range("Column number " + std::to_string(column.col_num) +
+                                " of the table column " + column.key + " reads past the " +
+                                std::to_string(values_in_cell) + " values of a cell of " +
+                                std::string(element.name));
+    }
+    return static_cast<std::size_t>(offset);
+}
+
+// Collects a column's values along its chain: the chain's size n (a negative
+// size counts as 0) decides how many values are taken, 100 from each cell,
+// and the walk visits at most n / 100 + 1 cells whatever the links say. A
+// chain that links back to one of its own cells is refused.
+template <class Value, class ReadCell>
+std::vector<Value> walk_chain(const table_index_map& index, const flumo_table_data& column,
+                              const layout::element_def& element, ReadCell read_cell) {
+    const tabcol_meta_record* cell = &chain_cell(index, column.key);
+    const long long rows = cell->size > 0 ? cell->size : 0;
+    long long remaining = rows;
+    std::vector<Value> values;
+    std::set<std::int32_t> visited;
+    for (;;) {
+        if (!visited.insert(cell->index).second) {
+            throw std::runtime_error("The table chain of " + column.key + " in " +
+                                     std::string(element.name) + " links back to its cell " +
+                                     std::to_string(cell->index + 1));
+        }
+        const std::vector<Value> cell_values = read_cell(cell->index + 1);
+        const std::size_t offset = column_offset(column, cell_values.size(), element);
+        const long long take = std::min<long long>(remaining, layout::chain_rows_per_cell);
+        values.insert(values.end(), cell_values.begin() + offset,
+                      cell_values.begin() + offset + take);
+        if (cell->next_key == layout::unreferenced_key) {
+            break;
+        }
+        remaining -= layout::chain_rows_per_cell;
+        if (remaining < 0) {
+            break;
+        }
+        cell = &chain_cell(index, cell->next_key);
+    }
+    return values;
+}
+
+} // namespace
+
+void flumo_model::load_table() {
+    struct group_state {
+        const chain_elements& chain;
+        bool& loaded;
+        int& count;
+    };
+    const group_state groups[] = {{tables_chain, tables_loaded, num_tables},
+                                  {numcolumns_chain, numcolumns_loaded, num_numcolumns},
+                                  {charcolumns_chain, charcolumns_loaded, num_charcolumns}};
+    for (const group_state& group : groups) {
+        if (!group.loaded) {
+            group.count = index_chain_cells(input_file, group.chain, table_index);
+            group.loaded = true;
+        }
+    }
+}
+
+void flumo_model::load_table_data(flumo_table_data* column, std::string group,
+                                  std::string element) {
+    const bool xy_table = group == layout::groups::tables.name;
+    const layout::group_def& chain_group =
+        xy_table ? layout::groups::tables : layout::groups::numcolumns;
+    const layout::element_def& values_element =
+        xy_table ? layout::elements::table_values : layout::elements::column_numval;
+    if (group != chain_group.name || element != values_element.name) {
+        throw std::invalid_argument("Table columns are not read from " + group + "/" + element);
+    }
+    column->float_data = walk_chain<float>(table_index, *column, values_element, [&](int cell) {
+        return case_element_reader::read_floats(input_file, chain_group, values_element, cell,
+                                                cell);
+    });
+}
+
+void flumo_model::read_table(flumo_table& table) {
+    load_table();
+    for (const std::string& description : table.get_descriptions()) {
+        flumo_table_data* column = table.get_table_data(description);
+        if (column->key.empty() || column->key == layout::unreferenced_key) {
+            continue;
+        }
+        switch (column->table_type) {
+        case layout::key_letter::xy_table_chain:
+            load_table_data(column, std::string(layout::groups::tables.name),
+                            std::string(layout::elements::table_values.name));
+            break;
+        case layout::key_letter::number_column_chain:
+            load_table_data(column, std::string(layout::groups::numcolumns.name),
+                            std::string(layout::elements::column_numval.name));
+            break;
+        case layout::key_letter::text_column_chain:
+            column->string_data = walk_chain<std::string>(
+                table_index, *column, layout::elements::column_charval, [&](int cell) {
+                    return case_element_reader::read_texts(input_file, layout::groups::charcolumns,
+                                                           layout::elements::column_charval, cell,
+                                                           cell);
+                });
+            break;
+        default:
+            break;
+        }
+    }
+    table.set_modified(false);
+}
+
+std::vector<std::string> flumo_model::get_table_description(const std::string& key) {
+    load_table();
+    auto found = table_index.find(key);
+    if (found == table_index.end()) {
+        throw std::invalid_argument(key + " ot a key in flumo model");
+    }
+    const int cell = found->second.index + 1;
+    // A column chain keeps its one description in its own group.
+    const char letter = key.empty() ? '\0' : key.front();
+    if (letter == layout::key_letter::number_column_chain) {
+        return case_element_reader::read_texts(input_file, layout::groups::numcolumns,
+                                               layout::elements::column_descr, cell, cell);
+    }
+    if (letter == layout::key_letter::text_column_chain) {
+        return case_element_reader::read_texts(input_file, layout::groups::charcolumns,
+                                               layout::elements::column_descr, cell, cell);
+    }
+    return case_element_reader::read_texts(input_file, layout::groups::tables,
+                                           layout::elements::table_descr, cell, cell);
+}
