@@ -257,6 +257,45 @@ int get_values(int& fd, const group_info& group, const element_info& element,
                   data);
 }
 
+// Reads every third index of every dimension, starting at the second, and
+// checks each cell against the same cell of the whole read: both go through
+// the same stored bytes, so they must agree.
+void check_strided_read(int& fd, const group_info& group, const element_info& element,
+                        const std::vector<int>& whole, const std::vector<unsigned char>& values) {
+    constexpr int step = 3;
+    std::vector<int> ranges = whole;
+    std::vector<std::int64_t> counts(group.ndims);
+    std::int64_t cells = 1;
+    for (int k = 0; k < group.ndims; ++k) {
+        const int end = whole[3 * k + 1];
+        ranges[3 * k] = end >= 2 ? 2 : 1;
+        ranges[3 * k + 2] = step;
+        counts[k] = (end - ranges[3 * k]) / step + 1;
+        cells *= counts[k];
+    }
+    const std::int64_t cell_bytes = element.values_per_cell * element.size;
+    std::vector<unsigned char> strided(static_cast<std::size_t>(cells * cell_bytes));
+    if (!call_ok(get_values(fd, group, element, ranges, strided))) {
+        return;
+    }
+    for (std::int64_t cell = 0; cell < cells; ++cell) {
+        // The cell's position in the whole read, in row order.
+        std::int64_t rest = cell;
+        std::int64_t position = 0;
+        std::int64_t weight = 1;
+        for (int k = group.ndims - 1; k >= 0; --k) {
+            const std::int64_t index = ranges[3 * k] - 1 + (rest % counts[k]) * step;
+            rest /= counts[k];
+            position += index * weight;
+            weight *= whole[3 * k + 1];
+        }
+        require(std::equal(strided.begin() + cell * cell_bytes,
+                           strided.begin() + (cell + 1) * cell_bytes,
+                           values.begin() + position * cell_bytes),
+                "strided read differs from the whole read");
+    }
+}
+
 // Reads the element over every cell; returns the values read (empty when
 // the read failed or was out of bounds).
 std::vector<unsigned char> read_element(int& fd, const group_info& group,
@@ -283,6 +322,7 @@ std::vector<unsigned char> read_element(int& fd, const group_info& group,
     empty[3 * (group.ndims - 1) + 1] = 0;
     std::vector<unsigned char> none;
     require(call_ok(get_values(fd, group, element, empty, none)), "empty range read failed");
+    check_strided_read(fd, group, element, ranges, buffer);
     return buffer;
 }
 

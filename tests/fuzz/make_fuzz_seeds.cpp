@@ -61,8 +61,8 @@ void write_all_types(const std::string& path) {
     check(Vexdefcel(&fd, "GRIDCEL", 2, grid), "Vexdefcel");
     define_group(fd, "ITEMS", "ITEM", {0});
     define_group(fd, "FIXED", "ITEM", {4});
-    define_group(fd, "OUTP_P", "SERIES", {3, 0});
-    define_group(fd, "GRID", "GRIDCEL", {2, 2, 3});
+    define_group(fd, "OUTP_P", "SERIES", {7, 0});
+    define_group(fd, "GRID", "GRIDCEL", {3, 4, 5});
 
     const std::vector<int> counts = {1, 2, 3, 4, 5};
     const std::vector<float> positions = {0, 0, 1.5f, 2.5f, -3, 4, 1e30f, -1e-30f, 7, 8};
@@ -72,17 +72,20 @@ void write_all_types(const std::string& path) {
           "Putelt");
     check(Putelt(&fd, "ITEMS", "TYPE", ranges_to({5}).data(), kOrder, types.c_str()), "Putelt");
     check(Putelt(&fd, "FIXED", "COUNT", ranges_to({2}).data(), kOrder, counts.data()), "Putelt");
-    const std::vector<float> series_values = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-    check(Putelt(&fd, "OUTP_P", "VALUE", ranges_to({3, 4}).data(), kOrder, series_values.data()),
+    std::vector<float> series_values(7 * 8);
+    for (std::size_t i = 0; i < series_values.size(); ++i) {
+        series_values[i] = static_cast<float>(i) * 0.5f;
+    }
+    check(Putelt(&fd, "OUTP_P", "VALUE", ranges_to({7, 8}).data(), kOrder, series_values.data()),
           "Putelt");
-    std::vector<int> matrix(2 * 2 * 3 * 6);
+    std::vector<int> matrix(3 * 4 * 5 * 6);
     for (std::size_t i = 0; i < matrix.size(); ++i) {
         matrix[i] = static_cast<int>(i);
     }
-    check(Putelt(&fd, "GRID", "MATRIX", ranges_to({2, 2, 3}).data(), kOrder, matrix.data()),
+    check(Putelt(&fd, "GRID", "MATRIX", ranges_to({3, 4, 5}).data(), kOrder, matrix.data()),
           "Putelt");
     const int version = 3;
-    const int rows = 3;
+    const int rows = 7;
     check(Putiat(&fd, "ITEMS", "VERSION", &version), "Putiat");
     check(Putiat(&fd, "ITEMS", "COUNT", &counts[4]), "Putiat");
     check(Putiat(&fd, "OUTP_P", "ROWS", &rows), "Putiat");
