@@ -143,7 +143,7 @@ flumo_table& flumo_property::get_table() {
     if (!has_table()) {
         throw std::runtime_error(get_description() + " is not a table");
     }
-    return table.write();
+    return table.write_for_reference();
 }
 
 const flumo_table& flumo_property::get_table() const {

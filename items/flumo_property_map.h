@@ -154,8 +154,9 @@ class FLUMO_API flumo_property_map {
 
   private:
     // Descriptions in insertion order and, in description order, their slots.
+    // The descriptions are kept in a deque, so that adding one moves no other.
     struct shared_layout {
-        std::vector<std::string> keys;
+        std::deque<std::string> keys;
         std::vector<std::uint32_t> sorted;
     };
     struct found_slot {

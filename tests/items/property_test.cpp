@@ -325,6 +325,14 @@ TEST(Property, CopiesShareTypeDataUntilOneChangesIt) {
     EXPECT_EQ(original.get_description(), "P");
     EXPECT_EQ(original.get_hos_index(), 0);
 
+    flumo_property held_table = table_property();
+    flumo_table& held = held_table.get_table();
+    const flumo_property later_copy = held_table;
+    held.set_float_column("Height", {1.0f});
+    EXPECT_FALSE(later_copy.get_table().has_data("Height")) << "a held table reference";
+    held_table = later_copy;
+    EXPECT_FALSE(held.has_data("Height")) << "the reference follows an assignment";
+
     const flumo_property table_original = table_property();
     flumo_property table_copy = table_original;
     table_copy.get_table().set_float_column("Height", {9.0f});
