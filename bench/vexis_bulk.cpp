@@ -88,8 +88,8 @@ constexpr std::size_t kGridBytes = std::size_t{4} * kRows * kColumns;
 class bulk_files {
   public:
     bulk_files() {
-        char pattern[] = "/tmp/vexis-bench-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vexis-bench-XXXXXX");
+        if (mkdtemp(pattern.data()) == nullptr) {
             throw std::runtime_error("cannot make a temporary directory");
         }
         dir_ = pattern;
