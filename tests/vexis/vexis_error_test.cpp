@@ -169,6 +169,26 @@ const error_case data_cases[] = {
          return Getelt(&t.fd, "G", "Num", nullptr, dim_order, &buflen, buffer);
      },
      "no index ranges"},
+    {"no read buffer",
+     [](error_test& t) {
+         std::vector<int> all = ranges({1, 2, 1});
+         int buflen = 64;
+         return Getelt(&t.fd, "G", "Num", all.data(), dim_order, &buflen, nullptr);
+     },
+     "no buffer given"},
+    {"no write buffer",
+     [](error_test& t) {
+         std::vector<int> all = ranges({1, 2, 1});
+         return Putelt(&t.fd, "G", "Num", all.data(), dim_order, nullptr);
+     },
+     "no buffer given"},
+    {"no buffer length",
+     [](error_test& t) {
+         std::vector<int> all = ranges({1, 1, 1});
+         int buffer[4];
+         return Getelt(&t.fd, "G", "Num", all.data(), dim_order, nullptr, buffer);
+     },
+     "no buffer length"},
     {"a selection over 2 GiB",
      [](error_test& t) {
          return put(&t.fd, "V", "Num", {1, 2147483647, 1});
@@ -258,6 +278,15 @@ const error_case file_cases[] = {
          return Putiat(&t.fd, "NOPE", "A", &value);
      },
      "unknown group NOPE"},
+    {"no place for the highest index", [](error_test& t) { return Inqmxi(&t.fd, "V", nullptr); },
+     "no index given"},
+    {"no dimension array with room for dimensions",
+     [](error_test& t) {
+         char cell[17];
+         int ndims = 1;
+         return Inqgrp(&t.fd, "G", cell, &ndims, nullptr, nullptr);
+     },
+     "no dimension array"},
     {"unknown element inquiry",
      [](error_test& t) {
          char type[9], text1[17], text2[17], text3[65];
