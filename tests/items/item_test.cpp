@@ -97,19 +97,61 @@ TEST(Item, LengthLimitsOfDescriptiveTexts) {
     }
 }
 
-TEST(Item, KindRestrictedSetters) {
-    flumo_item junction(3, "N", "NODE", "Node", "N3", node, "Junction");
-    EXPECT_EQ(thrown_text<std::runtime_error>([&] { junction.set_model_name(""); }),
-              "Only physical components have a model name field");
+TEST(Item, RefusalsWithTheirTextsAndClasses) {
+    enum exception_class { length, runtime, invalid };
     flumo_item item = pipe();
-    EXPECT_EQ(thrown_text<std::runtime_error>([&] { item.set_material_name("steel"); }),
-              "Pipe P1 is not a pipe");
-    EXPECT_EQ(thrown_text<std::runtime_error>([&] { item.set_use_action_table(true); }),
-              "Component has no action table");
-    EXPECT_EQ(thrown_text<std::runtime_error>([&] { item.is_action_table_used(); }),
-              "Component has no action table");
-    EXPECT_FALSE(item.is_modified());
+    flumo_item junction(3, "N", "NODE", "Node", "N3", node, "Junction");
+    int species = 1;
+    flumo_item in_model = pipe();
+    in_model["Composition 2 1"].set_species_number(2);
+    in_model.set_number_of_species(&species);
+    const std::string long_name(129, 'n');
+    for (int i = 0; i < 25; ++i) {
+        item.add_keyword("k"); // the keyword limit is reached
+    }
+    item.set_modified(false);
+    struct refusal {
+        std::function<void()> call;
+        exception_class kind;
+        std::string text;
+    };
+    const refusal cases[] = {
+        {[&] { item.set_name(long_name); }, length,
+         "String is longer than 128 characters: " + long_name},
+        {[&] { item.set_comment(std::string(51, 'c')); }, length,
+         "Comment is longer than 50 characters: " + std::string(51, 'c')},
+        {[&] { item.set_user_name(std::string(25, 'u')); }, length,
+         "String is longer than 24 characters: " + std::string(25, 'u')},
+        {[&] { item.set_date_mod(std::string(18, 'd')); }, length,
+         "String is longer than 17 characters"},
+        {[&] { item.set_model_name(std::string(25, 'm')); }, length,
+         "String is longer than 24 characters"},
+        {[&] { item.set_ref_id(std::string(121, 'r')); }, length,
+         "String is longer than 120 characters"},
+        {[&] { junction.set_model_name(""); }, runtime,
+         "Only physical components have a model name field"},
+        {[&] { item.set_material_name("steel"); }, runtime, "Pipe P1 is not a pipe"},
+        {[&] { item.set_use_action_table(true); }, runtime, "Component has no action table"},
+        {[&] { item.is_action_table_used(); }, runtime, "Component has no action table"},
+        {[&] { item.add_keyword("k"); }, runtime,
+         "size of keywords exceeds limit of 50 characters"},
+        {[&] { item.add_keyword("a\"b"); }, invalid, "A keyword cannot contain '\"': a\"b"},
+        {[&] { item.remove_keyword("x"); }, invalid, "Pipe P1 has no keyword x"},
+        {[&] { item.get_property("Missing"); }, invalid, "Property doesn't exist: Missing"},
+        {[&] { in_model.get_property("Composition 2 1"); }, invalid,
+         "Flumo case only has 1 Composition 2 1 is not existing in this case"},
+        {[&] { item.set_position({1.0f}); }, invalid, "A position needs two values, not 1"},
+    };
+    for (const refusal& c : cases) {
+        const std::string text = c.kind == length    ? thrown_text<std::length_error>(c.call)
+                                 : c.kind == runtime ? thrown_text<std::runtime_error>(c.call)
+                                                     : thrown_text<std::invalid_argument>(c.call);
+        EXPECT_EQ(text, c.text);
+    }
+    EXPECT_FALSE(item.is_modified()) << "refusals change nothing";
     EXPECT_FALSE(junction.is_modified());
+    EXPECT_EQ(item.get_name(), "P1");
+    EXPECT_EQ(item.get_keywords().size(), 25u);
 }
 
 TEST(Item, PositionTakesExactlyTwoValues) {
