@@ -23,6 +23,28 @@ std::int64_t group_def::outer_cells() const {
     return count;
 }
 
+bool valid_stored_name(const std::string& name) {
+    return !name.empty() && name.size() <= max_name_length && name.back() != ' ' &&
+           name.find('\0') == std::string::npos;
+}
+
+std::int64_t dims_product(int ndims, const int* dims, bool variable_last, std::int64_t limit) {
+    std::int64_t product = 1;
+    for (int d = 0; d < ndims; ++d) {
+        bool may_be_zero = variable_last && d == ndims - 1;
+        if (dims[d] < (may_be_zero ? 0 : 1)) {
+            return -1;
+        }
+        if (dims[d] > 0) {
+            product *= dims[d];
+        }
+        if (product > limit) {
+            return -1;
+        }
+    }
+    return product;
+}
+
 std::string checked_name(const char* name, const char* what) {
     if (name == nullptr) {
         throw failure(bad_argument, std::string("no ") + what + " name given");

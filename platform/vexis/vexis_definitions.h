@@ -49,6 +49,14 @@ struct group_def {
     std::int64_t outer_cells() const;
 };
 
+// Whether a name read from a file is one the library could have written.
+bool valid_stored_name(const std::string& name);
+
+// Checks dimension sizes (a last size of 0 allowed where variable_last is
+// true) and returns the product of the nonzero ones, or -1 when a size is
+// out of range or the product exceeds limit.
+std::int64_t dims_product(int ndims, const int* dims, bool variable_last, std::int64_t limit);
+
 // Checks a name given by a caller and returns it without trailing blanks
 // (the library hands names out blank-padded, so callers may pass them back
 // that way).

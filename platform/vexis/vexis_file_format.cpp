@@ -1,0 +1,212 @@
+// The container file on disk: its schema, the creation of a new file, and
+// the checks of a file being opened, which load its definitions.
+#include <cerrno>
+#include <cstdio>
+#include <set>
+#include <sys/stat.h>
+
+#include "vexis_container.h"
+
+namespace vexis {
+
+namespace {
+
+constexpr const char* format_name = "vexis container";
+// 2: tiles stored row after row, each row holding as many columns as the
+// tile has widened to.
+constexpr int format_version = 2;
+
+// The schema of a container file; a file whose tables differ from these in
+// any way is not one of ours.
+struct table_schema {
+    const char* name;
+    const char* sql;
+};
+constexpr table_schema schema[] = {
+    {"vexis_format", "CREATE TABLE vexis_format(name TEXT NOT NULL, version INTEGER NOT NULL)"},
+    {"vexis_element",
+     "CREATE TABLE vexis_element(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, type TEXT NOT "
+     "NULL, width INTEGER NOT NULL, ndims INTEGER NOT NULL, d1 INTEGER NOT NULL, d2 INTEGER NOT "
+     "NULL, d3 INTEGER NOT NULL, d4 INTEGER NOT NULL, d5 INTEGER NOT NULL)"},
+    {"vexis_cell", "CREATE TABLE vexis_cell(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE)"},
+    {"vexis_cell_element",
+     "CREATE TABLE vexis_cell_element(cell INTEGER NOT NULL, position INTEGER NOT NULL, element "
+     "INTEGER NOT NULL, PRIMARY KEY(cell, position))"},
+    {"vexis_group",
+     "CREATE TABLE vexis_group(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, cell INTEGER NOT "
+     "NULL, ndims INTEGER NOT NULL, d1 INTEGER NOT NULL, d2 INTEGER NOT NULL, d3 INTEGER NOT NULL, "
+     "d4 INTEGER NOT NULL, d5 INTEGER NOT NULL, has_data INTEGER NOT NULL, max_index INTEGER NOT "
+     "NULL)"},
+    {"vexis_attribute", "CREATE TABLE vexis_attribute(grp INTEGER NOT NULL, name TEXT NOT NULL, "
+                        "value INTEGER NOT NULL, PRIMARY KEY(grp, name))"},
+    {"vexis_tile", "CREATE TABLE vexis_tile(grp INTEGER NOT NULL, element INTEGER NOT NULL, "
+                   "rowblock INTEGER NOT NULL, colblock INTEGER NOT NULL, data BLOB NOT NULL, "
+                   "UNIQUE(grp, element, rowblock, colblock))"},
+};
+
+} // namespace
+
+container::container(const std::string& path, std::unique_ptr<database> db, bool writable)
+    : path_(path), db_(std::move(db)), writable_(writable) {}
+
+container::container(const std::string& path, bool writable) : path_(path), writable_(writable) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        throw failure(not_found, "container file '" + path + "' does not exist");
+    }
+    db_ = std::make_unique<database>(path, false);
+    try {
+        db_->exec("PRAGMA cell_size_check=ON");
+        // Reads straight from the operating system's cache, and a page
+        // cache that holds the tile index of a large file.
+        db_->exec("PRAGMA mmap_size=1073741824");
+        db_->exec("PRAGMA cache_size=-16384");
+        load_definitions();
+    } catch (const failure& f) {
+        throw failure(bad_file, "'" + path + "' is not a valid container file: " + f.what());
+    }
+    find_tile_ = std::make_unique<statement>(
+        db_->handle(),
+        "SELECT rowid FROM vexis_tile WHERE grp=?1 AND element=?2 AND rowblock=?3 AND "
+        "colblock=?4");
+}
+
+std::unique_ptr<container> container::create(const std::string& path) {
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        std::string name = path + suffix;
+        if (std::remove(name.c_str()) != 0 && errno != ENOENT) {
+            throw failure(storage_failure, "cannot replace '" + name + "'");
+        }
+    }
+    auto db = std::make_unique<database>(path, true);
+    db->exec("PRAGMA page_size=65536");
+    db->exec("BEGIN");
+    for (const table_schema& table : schema) {
+        db->exec(table.sql);
+    }
+    statement format(db->handle(), "INSERT INTO vexis_format(name, version) VALUES(?1, ?2)");
+    format.bind(1, std::string(format_name)).bind(2, format_version).run();
+    db->exec("COMMIT");
+    db.reset();
+    return std::unique_ptr<container>(new container(path, true));
+}
+
+void container::load_definitions() {
+    for (const table_schema& table : schema) {
+        statement query(db_->handle(),
+                        "SELECT sql FROM sqlite_schema WHERE type='table' AND name=?1");
+        query.bind(1, std::string(table.name));
+        if (!query.step() || query.text(0) != table.sql) {
+            throw failure(bad_file, std::string("table ") + table.name + " is missing or differs");
+        }
+    }
+    {
+        statement query(db_->handle(), "SELECT name, version FROM vexis_format");
+        if (!query.step() || query.text(0) != format_name || query.integer(1) != format_version ||
+            query.step()) {
+            throw failure(bad_file, "unknown format or version");
+        }
+    }
+    auto damaged = [](const std::string& what) { return failure(bad_file, what); };
+    statement elements(db_->handle(),
+                       "SELECT id, name, type, width, ndims, d1, d2, d3, d4, d5 FROM vexis_element "
+                       "ORDER BY id");
+    while (elements.step()) {
+        element_def element;
+        element.id = elements.integer(0);
+        element.name = elements.text(1);
+        std::string type = elements.text(2);
+        std::int64_t width = elements.integer(3);
+        std::int64_t ndims = elements.integer(4);
+        if (element.id != static_cast<std::int64_t>(elements_.size()) + 1 ||
+            !valid_stored_name(element.name) || element_index_.count(element.name)) {
+            throw damaged("bad element definition " + std::to_string(elements_.size() + 1));
+        }
+        bool good_type = type == "I" || type == "R" || type == "C";
+        bool good_width = type == "C" ? width >= 1 && width <= max_string_width : width == 4;
+        if (!good_type || !good_width || ndims < 0 || ndims > max_dims) {
+            throw damaged("bad definition of element " + element.name);
+        }
+        element.type = type[0];
+        element.width = static_cast<int>(width);
+        element.ndims = static_cast<int>(ndims);
+        for (int d = 0; d < max_dims; ++d) {
+            std::int64_t size = elements.integer(5 + d);
+            if (size < (d < ndims ? 1 : 0) || size > (d < ndims ? largest_index : 0)) {
+                throw damaged("bad dimensions of element " + element.name);
+            }
+            element.dims[d] = static_cast<int>(size);
+        }
+        if (dims_product(element.ndims, element.dims.data(), false, max_cell_bytes / width) < 0) {
+            throw damaged("element " + element.name + " is too large");
+        }
+        element_index_[element.name] = static_cast<int>(elements_.size());
+        elements_.push_back(element);
+    }
+    statement cells(db_->handle(), "SELECT id, name FROM vexis_cell ORDER BY id");
+    while (cells.step()) {
+        cell_def cell;
+        cell.id = cells.integer(0);
+        cell.name = cells.text(1);
+        if (cell.id != static_cast<std::int64_t>(cells_.size()) + 1 ||
+            !valid_stored_name(cell.name) || cell_index_.count(cell.name)) {
+            throw damaged("bad cell definition " + std::to_string(cells_.size() + 1));
+        }
+        cell_index_[cell.name] = static_cast<int>(cells_.size());
+        cells_.push_back(cell);
+    }
+    statement members(db_->handle(), "SELECT cell, position, element FROM vexis_cell_element "
+                                     "ORDER BY cell, position");
+    while (members.step()) {
+        std::int64_t cell = members.integer(0);
+        std::int64_t position = members.integer(1);
+        std::int64_t element = members.integer(2);
+        if (cell < 1 || cell > static_cast<std::int64_t>(cells_.size()) || element < 1 ||
+            element > static_cast<std::int64_t>(elements_.size()) ||
+            position != static_cast<std::int64_t>(cells_[cell - 1].elements.size()) + 1) {
+            throw damaged("bad element list of a cell");
+        }
+        cells_[cell - 1].elements.push_back(static_cast<int>(element - 1));
+    }
+    for (const cell_def& cell : cells_) {
+        std::set<int> distinct(cell.elements.begin(), cell.elements.end());
+        if (cell.elements.empty() || distinct.size() != cell.elements.size()) {
+            throw damaged("bad element list of cell " + cell.name);
+        }
+    }
+    statement groups(db_->handle(), "SELECT id, name, cell, ndims, d1, d2, d3, d4, d5, has_data, "
+                                    "max_index FROM vexis_group ORDER BY id");
+    while (groups.step()) {
+        group_def group;
+        group.id = groups.integer(0);
+        group.name = groups.text(1);
+        std::int64_t cell = groups.integer(2);
+        std::int64_t ndims = groups.integer(3);
+        std::int64_t has_data = groups.integer(9);
+        group.max_index_in_use = groups.integer(10);
+        if (group.id != static_cast<std::int64_t>(groups_.size()) + 1 ||
+            !valid_stored_name(group.name) || group_index_.count(group.name) || cell < 1 ||
+            cell > static_cast<std::int64_t>(cells_.size()) || ndims < 1 || ndims > max_dims ||
+            (has_data != 0 && has_data != 1) || group.max_index_in_use < 0 ||
+            group.max_index_in_use > largest_index) {
+            throw damaged("bad group definition " + std::to_string(groups_.size() + 1));
+        }
+        group.cell = static_cast<int>(cell - 1);
+        group.ndims = static_cast<int>(ndims);
+        group.has_data = has_data == 1;
+        for (int d = 0; d < max_dims; ++d) {
+            std::int64_t size = groups.integer(4 + d);
+            if (size < 0 || size > (d < ndims ? largest_index : 0)) {
+                throw damaged("bad dimensions of group " + group.name);
+            }
+            group.dims[d] = static_cast<int>(size);
+        }
+        if (dims_product(group.ndims, group.dims.data(), true, largest_index) < 0) {
+            throw damaged("bad dimensions of group " + group.name);
+        }
+        group_index_[group.name] = static_cast<int>(groups_.size());
+        groups_.push_back(group);
+    }
+}
+
+} // namespace vexis
