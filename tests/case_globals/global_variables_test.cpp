@@ -310,14 +310,22 @@ TEST_F(global_variables, reloading_keeps_changed_values_and_adds_nothing_to_the_
 TEST_F(global_variables, modified_flag_follows_the_variables) {
     auto model = open_case(case_with_temp_dep_table());
     flumo_model_test_access access(*model);
-    // Reading sets each value, which marks it modified; the value pass clears them.
-    EXPECT_TRUE(access.glob_var_modified());
-    for (auto& [name, variable] : access.global_variables()) {
-        variable.set_modified(false);
-    }
+    auto clear_all = [&] {
+        for (auto& [name, variable] : access.global_variables()) {
+            variable.set_modified(false);
+        }
+    };
+    clear_all();
     EXPECT_FALSE(access.glob_var_modified());
+    model->get_property("Salt conversion").set_scalar(2.0f);
+    EXPECT_TRUE(access.glob_var_modified());
+    clear_all();
     model->get_property("Temp.dep. properties").get_table().set_modified(true);
     EXPECT_TRUE(access.glob_var_modified());
+    // Modes and options are not global variables.
+    clear_all();
+    model->switch_to_transient_mode();
+    EXPECT_FALSE(access.glob_var_modified());
 }
 
 TEST_F(global_variables, model_level_lookups_cover_variables_then_modes) {
