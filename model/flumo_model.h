@@ -15,6 +15,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -248,6 +249,55 @@ class FLUMO_API flumo_model {
                                int sensor_point);
     void connect_sensor(flumo_node& node, flumo_component& sensor);
 
+    // ----- Editing: identity, indexes and withdrawal ------------------------
+    // Whether the item is the very object the model holds under its key (an
+    // item of another model, or one the model let go of, is not).
+    bool holds_physical(const flumo_component& component) const;
+    bool holds_control(const flumo_component& component) const;
+    bool holds_component(const flumo_component& component) const;
+    bool holds_node(const flumo_node& node) const;
+    bool holds_sig_line(const flumo_sig_line& line) const;
+    // Upkeep of the name and key indexes; every add, rename, re-key and
+    // delete goes through these, and so must a reader that fills the maps.
+    void enter_control_name(const flumo_component& component);
+    void leave_control_name(const flumo_component& component);
+    void enter_sig_line_name(const flumo_sig_line& line);
+    void leave_sig_line_name(const flumo_sig_line& line);
+    // Appends the key text to sig_line_keys; removes its first entry there.
+    void enter_sig_line_key(const std::string& key);
+    void leave_sig_line_key(const std::string& key);
+    // Gives an item of the model a new name and moves its index entry; a
+    // name the item refuses changes nothing.
+    void rename_physical(flumo_component& component, const std::string& name);
+    void rename_control(flumo_component& component, const std::string& name);
+    void rename_node(flumo_node& node, const std::string& name);
+    // Moves an item whose joints are gone out of the maps, the name indexes
+    // and the counts into the retired lists. Deleting records its number for
+    // the save first; an item a refused operation had just added has no cell
+    // and is only taken out.
+    void take_out_component(flumo_component& component);
+    void take_out_node(flumo_node& node);
+    // Frees every point of the component that holds the node; the node
+    // forgets the component.
+    void release_node(flumo_component& component, flumo_node& node);
+    // The type key of a component type name; refuses an obsolete type and a
+    // type that is not a component type.
+    std::string component_type_key(const std::string& type_name);
+    // Adding by type, after the type was found and not obsolete.
+    flumo_component& add_physical_component(const std::string& type_key,
+                                            const std::string& type_name,
+                                            const std::vector<float>& position);
+    flumo_component& add_control_component(const std::string& type_key,
+                                           const std::string& type_name,
+                                           const std::vector<float>& position);
+    // The first character of the prefix and the first number from `number`
+    // on whose complete name spec is free (tested with the item's key text).
+    std::string default_item_name(const std::string& name_prefix, int number,
+                                  const std::string& key);
+    // The name a copy from another model takes: the source's name, or the
+    // first free one of its "_0", "_1", ... variants.
+    std::string copied_item_name(const flumo_item& source, const flumo_item& copy);
+
     // ----- Computation and results ------------------------------------------
     void reload_component_indices();
 
@@ -275,6 +325,11 @@ class FLUMO_API flumo_model {
     std::map<std::string, flumo_component*> phys_comp_index;
     std::map<std::string, flumo_node*> node_index;
     std::vector<std::string> sig_line_keys;
+    // Complete name spec to the key texts of the control components and of
+    // the signal lines that have it; key text to its count in sig_line_keys.
+    std::map<std::string, std::set<std::string>> ctrl_comp_name_index;
+    std::map<std::string, std::set<std::string>> sig_line_name_index;
+    std::map<std::string, int> sig_line_key_index;
     std::vector<int> deleted_nodes;
     std::vector<int> deleted_ctrl_comps;
     std::vector<int> deleted_phys_comps;
