@@ -101,60 +101,6 @@ std::vector<int> flumo_model::pars_date_time(std::string) {
 }
 
 // ----- Editing --------------------------------------------------------------
-flumo_component& flumo_model::add_component(std::string, std::vector<float>) {
-    not_available("add_component");
-}
-flumo_component& flumo_model::add_component(std::string, std::vector<float>, std::string) {
-    not_available("add_component");
-}
-flumo_component& flumo_model::add_component(flumo_component*, std::vector<float>) {
-    not_available("add_component");
-}
-flumo_node& flumo_model::add_node(std::string, std::vector<float>) {
-    not_available("add_node");
-}
-flumo_node& flumo_model::add_node(flumo_node*, std::vector<float>) {
-    not_available("add_node");
-}
-bool flumo_model::sig_line_exists(flumo_sig_line&) {
-    not_available("sig_line_exists");
-}
-bool flumo_model::sig_line_exists(const std::string&) {
-    not_available("sig_line_exists");
-}
-std::vector<std::string> flumo_model::split_keyword_list(std::string) {
-    not_available("split_keyword_list");
-}
-flumo_item& flumo_model::connect(flumo_component&, int, flumo_component&, int) {
-    not_available("connect");
-}
-void flumo_model::connect(flumo_component&, int, flumo_node&) {
-    not_available("connect");
-}
-void flumo_model::disconnect(flumo_component&, int) {
-    not_available("disconnect");
-}
-void flumo_model::disconnect(flumo_component&, int, bool) {
-    not_available("disconnect");
-}
-void flumo_model::delete_component(flumo_component&) {
-    not_available("delete_component");
-}
-void flumo_model::delete_node(flumo_node&) {
-    not_available("delete_node");
-}
-void flumo_model::delete_sig_line(flumo_sig_line&) {
-    not_available("delete_sig_line");
-}
-void flumo_model::change_component_name(flumo_component&, std::string) {
-    not_available("change_component_name");
-}
-void flumo_model::change_comp_type(std::string, std::string) {
-    not_available("change_comp_type");
-}
-void flumo_model::change_node_type(std::string, std::string) {
-    not_available("change_node_type");
-}
 void flumo_model::merge_nodes(flumo_node&, flumo_node&) {
     not_available("merge_nodes");
 }
@@ -175,52 +121,6 @@ std::map<std::string, std::vector<int>> flumo_model::validate_connectivity() {
 }
 std::map<std::string, std::vector<std::string>> flumo_model::validate_model_input() {
     not_available("validate_model_input");
-}
-std::string flumo_model::get_unique_key(const phys_comp_map*, char, int&) {
-    not_available("get_unique_key");
-}
-std::string flumo_model::get_unique_key(const node_map*, char, int&) {
-    not_available("get_unique_key");
-}
-std::string flumo_model::get_unique_key(const std::map<std::string, tabcol_meta_record>*, char,
-                                        int&) {
-    not_available("get_unique_key");
-}
-std::string flumo_model::get_unique_key(const std::map<std::string, int>*, char, int&) {
-    not_available("get_unique_key");
-}
-std::string flumo_model::get_unique_key(std::vector<std::string>, char, int&) {
-    not_available("get_unique_key");
-}
-std::string flumo_model::get_new_table_key(std::string, flumo_table&) {
-    not_available("get_new_table_key");
-}
-bool flumo_model::check_name(const std::string&, const std::string&) {
-    not_available("check_name");
-}
-bool flumo_model::check_name(const std::string&) {
-    not_available("check_name");
-}
-flumo_sig_line& flumo_model::add_sigline(std::string, std::vector<float>) {
-    not_available("add_sigline");
-}
-std::string flumo_model::to_lower(std::string) {
-    not_available("to_lower");
-}
-flumo_node& flumo_model::connect_phys_comps(flumo_component&, int, flumo_component&, int) {
-    not_available("connect_phys_comps");
-}
-flumo_sig_line& flumo_model::connect_ctrl_comps(flumo_component&, int, flumo_component&, int) {
-    not_available("connect_ctrl_comps");
-}
-flumo_sig_line& flumo_model::connect_ctrl2phys_comps(flumo_component&, int, flumo_component&, int) {
-    not_available("connect_ctrl2phys_comps");
-}
-flumo_item& flumo_model::connect_sensor(flumo_component&, int, flumo_component&, int) {
-    not_available("connect_sensor");
-}
-void flumo_model::connect_sensor(flumo_node&, flumo_component&) {
-    not_available("connect_sensor");
 }
 
 // ----- Computation and results ----------------------------------------------

@@ -1,0 +1,151 @@
+// Which items are the model's own, and the upkeep of its name and key
+// indexes: the primitives that every add, rename, re-key and delete uses.
+#include <algorithm>
+
+#include "model/flumo_model.h"
+
+namespace {
+
+template <typename Map, typename Item> bool map_holds(const Map& items, const Item& item) {
+    const auto found = items.find(item.get_key_as_string());
+    return found != items.end() && &found->second == &item;
+}
+
+void leave_spec_index(std::map<std::string, std::set<std::string>>& index, const std::string& spec,
+                      const std::string& key) {
+    const auto entry = index.find(spec);
+    if (entry == index.end()) {
+        return;
+    }
+    entry->second.erase(key);
+    if (entry->second.empty()) {
+        index.erase(entry);
+    }
+}
+
+// Removes a name index entry only when it is this item's: another item of the
+// same complete name spec keeps its entry.
+template <typename Item>
+void leave_pointer_index(std::map<std::string, Item*>& index, const std::string& spec,
+                         const Item& item) {
+    const auto entry = index.find(spec);
+    if (entry != index.end() && entry->second == &item) {
+        index.erase(entry);
+    }
+}
+
+} // namespace
+
+bool flumo_model::holds_physical(const flumo_component& component) const {
+    return map_holds(physical_components, component);
+}
+
+bool flumo_model::holds_control(const flumo_component& component) const {
+    return map_holds(control_components, component);
+}
+
+bool flumo_model::holds_component(const flumo_component& component) const {
+    return holds_physical(component) || holds_control(component);
+}
+
+bool flumo_model::holds_node(const flumo_node& node) const {
+    return map_holds(nodes, node);
+}
+
+bool flumo_model::holds_sig_line(const flumo_sig_line& line) const {
+    return map_holds(signal_lines, line);
+}
+
+void flumo_model::enter_control_name(const flumo_component& component) {
+    ctrl_comp_name_index[component.get_complete_name_spec()].insert(component.get_key_as_string());
+}
+
+void flumo_model::leave_control_name(const flumo_component& component) {
+    leave_spec_index(ctrl_comp_name_index, component.get_complete_name_spec(),
+                     component.get_key_as_string());
+}
+
+void flumo_model::enter_sig_line_name(const flumo_sig_line& line) {
+    sig_line_name_index[line.get_complete_name_spec()].insert(line.get_key_as_string());
+}
+
+void flumo_model::leave_sig_line_name(const flumo_sig_line& line) {
+    leave_spec_index(sig_line_name_index, line.get_complete_name_spec(), line.get_key_as_string());
+}
+
+void flumo_model::enter_sig_line_key(const std::string& key) {
+    sig_line_keys.push_back(key);
+    ++sig_line_key_index[key];
+}
+
+void flumo_model::leave_sig_line_key(const std::string& key) {
+    const auto counted = sig_line_key_index.find(key);
+    if (counted == sig_line_key_index.end()) {
+        return;
+    }
+    for (auto entry = sig_line_keys.begin(); entry != sig_line_keys.end(); ++entry) {
+        if (*entry == key) {
+            sig_line_keys.erase(entry);
+            break;
+        }
+    }
+    if (--counted->second == 0) {
+        sig_line_key_index.erase(counted);
+    }
+}
+
+void flumo_model::rename_physical(flumo_component& component, const std::string& name) {
+    const std::string old_spec = component.get_complete_name_spec();
+    component.set_name(name);
+    leave_pointer_index(phys_comp_index, old_spec, component);
+    phys_comp_index.emplace(component.get_complete_name_spec(), &component);
+}
+
+void flumo_model::rename_control(flumo_component& component, const std::string& name) {
+    const std::string old_spec = component.get_complete_name_spec();
+    component.set_name(name);
+    leave_spec_index(ctrl_comp_name_index, old_spec, component.get_key_as_string());
+    enter_control_name(component);
+}
+
+void flumo_model::rename_node(flumo_node& node, const std::string& name) {
+    const std::string old_spec = node.get_complete_name_spec();
+    node.set_name(name);
+    leave_pointer_index(node_index, old_spec, node);
+    node_index.emplace(node.get_complete_name_spec(), &node);
+}
+
+void flumo_model::take_out_component(flumo_component& component) {
+    if (holds_physical(component)) {
+        leave_pointer_index(phys_comp_index, component.get_complete_name_spec(), component);
+        if (component.get_type_name() == "Multi species supplier tank") {
+            --number_of_species;
+        }
+        --num_phys_comps;
+        retired_components.push_back(physical_components.extract(component.get_key_as_string()));
+    } else if (holds_control(component)) {
+        leave_control_name(component);
+        --num_ctrl_comps;
+        retired_components.push_back(control_components.extract(component.get_key_as_string()));
+    }
+}
+
+void flumo_model::take_out_node(flumo_node& node) {
+    if (!holds_node(node)) {
+        return;
+    }
+    leave_pointer_index(node_index, node.get_complete_name_spec(), node);
+    --num_nodes;
+    retired_nodes.push_back(nodes.extract(node.get_key_as_string()));
+}
+
+void flumo_model::release_node(flumo_component& component, flumo_node& node) {
+    // A sensor holds its node at point 1, a physical component at 1 to N.
+    const int last_point = std::max(component.get_number_of_connnect_points(), 1);
+    for (int point = 1; point <= last_point; ++point) {
+        if (component.is_node_connected(point) && &component.get_connected_node(point) == &node) {
+            component.disconnect(point);
+        }
+    }
+    node.disconnect(component);
+}

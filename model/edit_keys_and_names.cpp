@@ -1,0 +1,163 @@
+// Key drawing, table-chain keys, the name checks, the existence of a signal
+// line, and the small text helpers that the reader and the output reader use.
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "items/flumo_helper_functions.h"
+#include "model/flumo_model.h"
+#include "model/item_key_text.h"
+
+std::string to_padded_decimal(int value, int width) {
+    if (width <= 0) {
+        return std::string();
+    }
+    std::string text(static_cast<std::size_t>(width), '0');
+    long long rest = std::llabs(static_cast<long long>(value));
+    int column = width - 1;
+    for (; column >= 0 && rest > 0; --column) {
+        text[static_cast<std::size_t>(column)] = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    }
+    if (value < 0 && column >= 0) {
+        text[0] = '-';
+    }
+    return text;
+}
+
+namespace {
+
+// Raises the counter until the key text made from it is not taken. Every
+// attempt uses up a number; the counter is refused before it would pass the
+// highest number a key text can hold.
+template <typename Taken> std::string draw_key(char letter, int& counter, Taken taken) {
+    while (true) {
+        if (counter >= highest_key_number) {
+            throw std::runtime_error("No key number is left in this case: the key counter has "
+                                     "reached " +
+                                     std::to_string(highest_key_number));
+        }
+        ++counter;
+        std::string key = letter + to_padded_decimal(counter, 7);
+        if (!taken(key)) {
+            return key;
+        }
+    }
+}
+
+template <typename Map> std::string draw_key_for_map(const Map* items, char letter, int& counter) {
+    if (items == nullptr) {
+        throw std::invalid_argument("No key container given to draw a key for");
+    }
+    return draw_key(letter, counter,
+                    [items](const std::string& key) { return items->find(key) != items->end(); });
+}
+
+// Whether an index entry of a spec names an item other than the one with
+// `own_key` that still has that spec (an item renamed behind the index's
+// back no longer counts).
+template <typename Map>
+bool other_item_has_spec(const std::map<std::string, std::set<std::string>>& index,
+                         const Map& items, const std::string& spec, const std::string& own_key) {
+    const auto entry = index.find(spec);
+    if (entry == index.end()) {
+        return false;
+    }
+    return std::any_of(entry->second.begin(), entry->second.end(), [&](const std::string& key) {
+        if (key == own_key) {
+            return false;
+        }
+        const auto item = items.find(key);
+        return item != items.end() && item->second.get_complete_name_spec() == spec;
+    });
+}
+
+} // namespace
+
+std::string flumo_model::get_unique_key(const phys_comp_map* items, char letter, int& counter) {
+    return draw_key_for_map(items, letter, counter);
+}
+
+std::string flumo_model::get_unique_key(const node_map* items, char letter, int& counter) {
+    return draw_key_for_map(items, letter, counter);
+}
+
+std::string flumo_model::get_unique_key(const std::map<std::string, tabcol_meta_record>* items,
+                                        char letter, int& counter) {
+    return draw_key_for_map(items, letter, counter);
+}
+
+std::string flumo_model::get_unique_key(const std::map<std::string, int>* items, char letter,
+                                        int& counter) {
+    return draw_key_for_map(items, letter, counter);
+}
+
+std::string flumo_model::get_unique_key(std::vector<std::string> keys, char letter, int& counter) {
+    return draw_key(letter, counter, [&keys](const std::string& key) {
+        return std::find(keys.begin(), keys.end(), key) != keys.end();
+    });
+}
+
+std::string flumo_model::get_new_table_key(std::string description, flumo_table& table) {
+    const char letter = table.get_table_type(description);
+    std::string key = get_unique_key(&table_index, letter, seq_counter);
+    tabcol_meta_record record;
+    record.next_key = unreferenced_key;
+    record.size = 0;
+    switch (letter) {
+    case 'T':
+        record.index = num_tables++;
+        break;
+    case 'N':
+        record.index = num_numcolumns++;
+        break;
+    case 'S':
+        record.index = num_charcolumns++;
+        break;
+    default:
+        record.index = 0;
+        break;
+    }
+    table_index.emplace(key, record);
+    return key;
+}
+
+bool flumo_model::check_name(const std::string& spec, const std::string& key) {
+    // A physical component or node of the spec counts whatever its key, the
+    // item being named included.
+    return phys_comp_index.contains(spec) ||
+           other_item_has_spec(ctrl_comp_name_index, control_components, spec, key) ||
+           node_index.contains(spec) ||
+           other_item_has_spec(sig_line_name_index, signal_lines, spec, key);
+}
+
+bool flumo_model::check_name(const std::string& spec) {
+    // No key text is empty, so every indexed item counts.
+    return check_name(spec, std::string());
+}
+
+bool flumo_model::sig_line_exists(flumo_sig_line& line) {
+    return holds_sig_line(line);
+}
+
+bool flumo_model::sig_line_exists(const std::string& spec) {
+    return other_item_has_spec(sig_line_name_index, signal_lines, spec, std::string());
+}
+
+std::vector<std::string> flumo_model::split_keyword_list(std::string text) {
+    const char delimiter = text.find('"') != std::string::npos ? '"' : ' ';
+    std::vector<std::string> keywords;
+    for (std::string& part : flumo_helper_functions::split(text, delimiter)) {
+        if (!part.empty() && part != " ") {
+            keywords.push_back(std::move(part));
+        }
+    }
+    return keywords;
+}
+
+std::string flumo_model::to_lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
