@@ -280,6 +280,11 @@ class FLUMO_API flumo_model {
     // Frees every point of the component that holds the node; the node
     // forgets the component.
     void release_node(flumo_component& component, flumo_node& node);
+    // Checks both ends of a new signal line of the type, then makes the line
+    // and records it on both ends.
+    flumo_sig_line& add_linked_line(const std::string& line_type, flumo_component& source,
+                                    int source_point, flumo_component& destination,
+                                    int destination_point);
     // The type key of a component type name; refuses an obsolete type and a
     // type that is not a component type.
     std::string component_type_key(const std::string& type_name);
