@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "definitions/flumo_definitions.h"
+#include "model/case_file_layout.h"
 #include "model/flumo_model.h"
 #include "model/item_key_text.h"
 
@@ -20,9 +21,15 @@ void check_name_accepted(const std::string& name) {
     probe.set_name(name);
 }
 
+// Runs the item's own check of a position, before the model changes.
+void check_position_accepted(const std::vector<float>& position) {
+    flumo_sig_line probe;
+    probe.set_position(position);
+}
+
 // The key number that a copy may take over from its source: a real key.
 bool is_drawable_key(int key) {
-    return key >= 1 && key <= highest_key_number;
+    return key >= 1 && key <= case_layout::max_key_number;
 }
 
 } // namespace
@@ -86,10 +93,12 @@ flumo_component& flumo_model::add_physical_component(const std::string& type_key
             "Number of different species is greater than the maximum which is " +
             std::to_string(max_species));
     }
+    check_position_accepted(position);
     const std::string name_prefix = definitions->get_phys_name_prefix(type_key);
     const flumo_component& prototype = definitions->get_component_prototype(type_key);
 
-    const std::string key = get_unique_key(&physical_components, 'H', seq_counter);
+    const std::string key = get_unique_key(
+        &physical_components, case_layout::key_letter::physical_component, seq_counter);
     const int number = seq_counter;
     const std::string name = default_item_name(name_prefix, number, key);
     flumo_component& component = physical_components.emplace(key, prototype).first->second;
@@ -118,6 +127,7 @@ flumo_component& flumo_model::add_physical_component(const std::string& type_key
 flumo_component& flumo_model::add_control_component(const std::string& type_key,
                                                     const std::string& type_name,
                                                     const std::vector<float>& position) {
+    check_position_accepted(position);
     if (get_property("Control").get_scalar_float() == 0.0f) {
         get_property("Engineering mode").set_scalar(0.0f);
         get_property("Transient mode").set_scalar(1.0f);
@@ -130,7 +140,8 @@ flumo_component& flumo_model::add_control_component(const std::string& type_key,
     const std::vector<std::string> input_types = definitions->get_input_channel_types(type_key);
     const std::vector<std::string> output_types = definitions->get_output_channel_types(type_key);
 
-    const std::string key = get_unique_key(&control_components, 'C', seq_counter);
+    const std::string key = get_unique_key(&control_components,
+                                           case_layout::key_letter::control_component, seq_counter);
     const int number = seq_counter;
     const std::string name = default_item_name(name_prefix, number, key);
     flumo_component made(number, class_name, type_key, name_prefix, name, control, type_name,
@@ -219,10 +230,11 @@ flumo_node& flumo_model::add_node(std::string type_name, std::vector<float> posi
     }
     // Read before the key is drawn: a type that is not a node type is refused
     // here by the database, and no number is used up.
+    check_position_accepted(position);
     const std::string name_prefix = definitions->get_node_name_prefix(type_key);
     const flumo_node& prototype = definitions->get_node_prototype(type_key);
 
-    const std::string key = get_unique_key(&nodes, 'N', seq_counter);
+    const std::string key = get_unique_key(&nodes, case_layout::key_letter::node, seq_counter);
     const int number = seq_counter;
     const std::string name = default_item_name(name_prefix, number, key);
     flumo_node& node = nodes.emplace(key, prototype).first->second;
@@ -270,7 +282,8 @@ flumo_node& flumo_model::add_node(flumo_node* source, std::vector<float> positio
 }
 
 flumo_sig_line& flumo_model::add_sigline(std::string signal_type, std::vector<float> position) {
-    const std::string key = get_unique_key(&sig_line_key_index, 'S', seq_counter);
+    const std::string key =
+        get_unique_key(&sig_line_key_index, case_layout::key_letter::signal_line, seq_counter);
     enter_sig_line_key(key);
     const int number = seq_counter;
     const std::string name = default_item_name("Signal", number, key);

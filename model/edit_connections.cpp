@@ -50,6 +50,15 @@ void plug_node(flumo_component& component, int point, flumo_node& node) {
 
 } // namespace
 
+flumo_sig_line& flumo_model::add_linked_line(const std::string& line_type, flumo_component& source,
+                                             int source_point, flumo_component& destination,
+                                             int destination_point) {
+    check_line_ends(line_type, source, source_point, destination, destination_point);
+    flumo_sig_line& line = add_sigline(line_type, midpoint(source, destination));
+    link_line(line, source, source_point, destination, destination_point);
+    return line;
+}
+
 flumo_item& flumo_model::connect(flumo_component& c1, int p1, flumo_component& c2, int p2) {
     if (!holds_component(c1)) {
         throw c1.get_complete_name_spec() + " does not exist in Flumo model";
@@ -190,10 +199,7 @@ flumo_sig_line& flumo_model::connect_ctrl_comps(flumo_component& c1, int p1, flu
                                  c2.get_complete_name_spec() + "connect point " +
                                  std::to_string(p2));
     }
-    check_line_ends(line_type, c1, p1, c2, p2);
-    flumo_sig_line& line = add_sigline(line_type, midpoint(c1, c2));
-    link_line(line, c1, p1, c2, p2);
-    return line;
+    return add_linked_line(line_type, c1, p1, c2, p2);
 }
 
 flumo_sig_line& flumo_model::connect_ctrl2phys_comps(flumo_component& c1, int p1,
@@ -210,19 +216,13 @@ flumo_sig_line& flumo_model::connect_ctrl2phys_comps(flumo_component& c1, int p1
     if (!c2.is_controlable()) {
         throw std::invalid_argument(c2.get_complete_name_spec() + " is not controlable");
     }
-    check_line_ends(line_type, c1, p1, c2, p2);
-    flumo_sig_line& line = add_sigline(line_type, midpoint(c1, c2));
-    link_line(line, c1, p1, c2, p2);
-    return line;
+    return add_linked_line(line_type, c1, p1, c2, p2);
 }
 
 flumo_item& flumo_model::connect_sensor(flumo_component& component, int point,
                                         flumo_component& sensor, int sensor_point) {
     check_sensor_channel_free(sensor, sensor_point);
-    check_line_ends(sensor_line_type, component, point, sensor, sensor_point);
-    flumo_sig_line& line = add_sigline(sensor_line_type, midpoint(component, sensor));
-    link_line(line, component, point, sensor, sensor_point);
-    return line;
+    return add_linked_line(sensor_line_type, component, point, sensor, sensor_point);
 }
 
 void flumo_model::connect_sensor(flumo_node& node, flumo_component& sensor) {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "items/flumo_helper_functions.h"
+#include "model/case_file_layout.h"
 #include "model/flumo_model.h"
 #include "model/item_key_text.h"
 
@@ -33,10 +34,10 @@ namespace {
 // highest number a key text can hold.
 template <typename Taken> std::string draw_key(char letter, int& counter, Taken taken) {
     while (true) {
-        if (counter >= highest_key_number) {
+        if (counter >= case_layout::max_key_number) {
             throw std::runtime_error("No key number is left in this case: the key counter has "
                                      "reached " +
-                                     std::to_string(highest_key_number));
+                                     std::to_string(case_layout::max_key_number));
         }
         ++counter;
         std::string key = letter + to_padded_decimal(counter, 7);
@@ -106,13 +107,13 @@ std::string flumo_model::get_new_table_key(std::string description, flumo_table&
     record.next_key = unreferenced_key;
     record.size = 0;
     switch (letter) {
-    case 'T':
+    case case_layout::key_letter::xy_table_chain:
         record.index = num_tables++;
         break;
-    case 'N':
+    case case_layout::key_letter::number_column_chain:
         record.index = num_numcolumns++;
         break;
-    case 'S':
+    case case_layout::key_letter::text_column_chain:
         record.index = num_charcolumns++;
         break;
     default:

@@ -33,6 +33,33 @@ struct flumo_model_test_access {
     flumo_model::sig_line_map& signal_lines() { return model.signal_lines; }
     std::map<std::string, flumo_component*>& phys_comp_index() { return model.phys_comp_index; }
     std::map<std::string, flumo_node*>& node_index() { return model.node_index; }
+    int& num_ctrl_comps() { return model.num_ctrl_comps; }
+    int& num_sig_lines() { return model.num_sig_lines; }
+    int& max_species() { return model.max_species; }
+    int& num_tables() { return model.num_tables; }
+    std::vector<int>& deleted_phys_comps() { return model.deleted_phys_comps; }
+    std::vector<int>& deleted_ctrl_comps() { return model.deleted_ctrl_comps; }
+    std::vector<int>& deleted_sig_lines() { return model.deleted_sig_lines; }
+    std::map<std::string, std::set<std::string>>& ctrl_comp_name_index() {
+        return model.ctrl_comp_name_index;
+    }
+    std::map<std::string, std::set<std::string>>& sig_line_name_index() {
+        return model.sig_line_name_index;
+    }
+    std::map<std::string, int>& sig_line_key_index() { return model.sig_line_key_index; }
+    std::string get_unique_key(const flumo_model::phys_comp_map* items, char letter) {
+        return model.get_unique_key(items, letter, model.seq_counter);
+    }
+    std::string get_unique_key(std::vector<std::string> keys, char letter) {
+        return model.get_unique_key(std::move(keys), letter, model.seq_counter);
+    }
+    std::string get_new_table_key(const std::string& description, flumo_table& table) {
+        return model.get_new_table_key(description, table);
+    }
+    bool check_name(const std::string& spec, const std::string& key) {
+        return model.check_name(spec, key);
+    }
+    std::string to_lower(const std::string& text) { return model.to_lower(text); }
 
     int GetFileVersion(const char* path, std::string& version) {
         return model.GetFileVersion(path, version);

@@ -1,0 +1,51 @@
+// A case made from the sample template in a directory of its own, with the
+// joint-integrity check and the text of a refusal at hand.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "joint_integrity.h"
+#include "model/flumo_model.h"
+
+class editing_fixture : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A further case of its own, made from the template.
+    std::unique_ptr<flumo_model> open_case(const std::string& file_name) const;
+    flumo_model_test_access access() { return flumo_model_test_access(*model); }
+    void expect_sound() { EXPECT_THAT(joint_integrity_problems(*model), ::testing::IsEmpty()); }
+
+    flumo_component& pipe(float x = 0.0f, float y = 0.0f) {
+        return model->add_component("Pipe", {x, y});
+    }
+
+    std::filesystem::path directory;
+    std::unique_ptr<flumo_model> model;
+};
+
+// What a call threw, as "<kind>: <text>", or "none" when it threw nothing.
+// The kinds: "string" for a thrown plain string, else the exception class.
+template <typename Call> std::string refusal_of(Call&& call) {
+    try {
+        call();
+    } catch (const std::string& text) {
+        return "string: " + text;
+    } catch (const std::invalid_argument& failure) {
+        return std::string("invalid_argument: ") + failure.what();
+    } catch (const std::length_error& failure) {
+        return std::string("length_error: ") + failure.what();
+    } catch (const std::runtime_error& failure) {
+        return std::string("runtime_error: ") + failure.what();
+    } catch (const std::exception& failure) {
+        return std::string("exception: ") + failure.what();
+    }
+    return "none";
+}
