@@ -285,6 +285,13 @@ class FLUMO_API flumo_model {
     flumo_sig_line& add_linked_line(const std::string& line_type, flumo_component& source,
                                     int source_point, flumo_component& destination,
                                     int destination_point);
+    // Facts of a type that adding asks for often, read from the definition
+    // database once per model: whether the type is obsolete, the name prefix
+    // of a physical ('H'), control ('C') or node ('N') type, and the core
+    // quantity of a node type by type name.
+    bool is_obsolete_type(const std::string& type_key);
+    std::string type_name_prefix(char kind_letter, const std::string& type_key);
+    std::string node_type_core_quant(const std::string& type_name);
     // The type key of a component type name; refuses an obsolete type and a
     // type that is not a component type.
     std::string component_type_key(const std::string& type_name);
@@ -335,6 +342,10 @@ class FLUMO_API flumo_model {
     std::map<std::string, std::set<std::string>> ctrl_comp_name_index;
     std::map<std::string, std::set<std::string>> sig_line_name_index;
     std::map<std::string, int> sig_line_key_index;
+    // What is_obsolete_type, type_name_prefix and node_type_core_quant read.
+    std::map<std::string, bool> obsolete_types;
+    std::map<std::string, std::string> type_name_prefixes;
+    std::map<std::string, std::string> node_core_quants;
     std::vector<int> deleted_nodes;
     std::vector<int> deleted_ctrl_comps;
     std::vector<int> deleted_phys_comps;
