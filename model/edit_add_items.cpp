@@ -67,7 +67,7 @@ std::string flumo_model::copied_item_name(const flumo_item& source, const flumo_
 
 std::string flumo_model::component_type_key(const std::string& type_name) {
     const std::string type_key = definitions->type_name_to_key(type_name);
-    if (definitions->is_obsolete(type_key)) {
+    if (is_obsolete_type(type_key)) {
         throw std::invalid_argument(type_name + " is obsolete component");
     }
     if (!definitions->is_physical_sort(type_key) && !definitions->is_control_class(type_key)) {
@@ -94,7 +94,8 @@ flumo_component& flumo_model::add_physical_component(const std::string& type_key
             std::to_string(max_species));
     }
     check_position_accepted(position);
-    const std::string name_prefix = definitions->get_phys_name_prefix(type_key);
+    const std::string name_prefix =
+        type_name_prefix(case_layout::key_letter::physical_component, type_key);
     const flumo_component& prototype = definitions->get_component_prototype(type_key);
 
     const std::string key = get_unique_key(
@@ -134,7 +135,8 @@ flumo_component& flumo_model::add_control_component(const std::string& type_key,
         get_property("Control").set_scalar(1.0f);
         get_property("Cavitation").set_scalar(1.0f);
     }
-    const std::string name_prefix = definitions->get_ctrl_name_prefix(type_key);
+    const std::string name_prefix =
+        type_name_prefix(case_layout::key_letter::control_component, type_key);
     const std::string class_name = definitions->get_ctrl_class_name(type_key);
     const std::vector<int> max_lines = definitions->get_max_input_channels(type_key);
     const std::vector<std::string> input_types = definitions->get_input_channel_types(type_key);
@@ -225,13 +227,13 @@ flumo_component& flumo_model::add_component(flumo_component* source, std::vector
 
 flumo_node& flumo_model::add_node(std::string type_name, std::vector<float> position) {
     const std::string type_key = definitions->type_name_to_key(type_name);
-    if (definitions->is_obsolete(type_key)) {
+    if (is_obsolete_type(type_key)) {
         throw std::invalid_argument(type_name + " is obsolete component");
     }
     // Read before the key is drawn: a type that is not a node type is refused
     // here by the database, and no number is used up.
     check_position_accepted(position);
-    const std::string name_prefix = definitions->get_node_name_prefix(type_key);
+    const std::string name_prefix = type_name_prefix(case_layout::key_letter::node, type_key);
     const flumo_node& prototype = definitions->get_node_prototype(type_key);
 
     const std::string key = get_unique_key(&nodes, case_layout::key_letter::node, seq_counter);

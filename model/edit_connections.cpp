@@ -113,7 +113,7 @@ flumo_node& flumo_model::connect_phys_comps(flumo_component& c1, int p1, flumo_c
     if (!has1 && !has2) {
         std::string node_type;
         for (const std::string& type_name : node_type_names) {
-            if (definitions->get_node_core_quant(definitions->type_name_to_key(type_name)) == q1) {
+            if (node_type_core_quant(type_name) == q1) {
                 node_type = type_name;
                 break;
             }
