@@ -142,6 +142,3 @@ void flumo_model::read_component_output(flumo_component&) {
 void flumo_model::read_node_output(flumo_node&) {
     not_available("read_node_output");
 }
-void flumo_model::re_calculate_hcs() {
-    not_available("re_calculate_hcs");
-}

@@ -43,6 +43,9 @@ std::int32_t record_call(const char* mode, const char* type_key, const std::int3
     call.num_results = *num_results;
     call.results_before.assign(results, results + *num_results);
     active->record(std::move(call), results);
+    if (active->scribbles_on_globals()) {
+        std::fill_n(const_cast<float*>(globals), *num_globals, -1.0f);
+    }
     return 0;
 }
 

@@ -41,6 +41,11 @@ class recording_calc_hcs {
     // or a list shorter than the array, leaves the rest of it untouched.
     void script(std::vector<float> results) { scripted.push_back(std::move(results)); }
 
+    // From now on, overwrites the global values it was handed after
+    // recording them, as a careless library might.
+    void scribble_on_globals() { scribbling = true; }
+    bool scribbles_on_globals() const { return scribbling; }
+
     const std::vector<recorded_calc_hcs_call>& calls() const { return recorded; }
     // Whether two calls were handed the same column cells: every component
     // must hand over its own.
@@ -52,4 +57,5 @@ class recording_calc_hcs {
   private:
     std::vector<recorded_calc_hcs_call> recorded;
     std::deque<std::vector<float>> scripted;
+    bool scribbling = false;
 };
