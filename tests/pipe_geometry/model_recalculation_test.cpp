@@ -13,7 +13,7 @@
 #include "definitions/flumo_definitions.h"
 #include "model/flumo_model.h"
 #include "recording_calc_hcs.h"
-#include "tests/model/model_test_access.h"
+#include "tests/case_globals/case_globals_access.h"
 
 namespace {
 
@@ -30,10 +30,14 @@ class model_recalculation_test : public ::testing::Test {
         std::filesystem::copy_file(std::string(FLUMO_SAMPLE_BIN) + "untitled.hyi", case_path,
                                    std::filesystem::copy_options::overwrite_existing);
         model = std::make_unique<flumo_model>(case_path.string(), FLUMO_SAMPLE_BIN);
-        try {
-            model->get_globvar_hcs();
-        } catch (const std::logic_error& missing) {
-            GTEST_SKIP() << missing.what();
+        // The case's global variables, read here while opening a case does
+        // not read them yet.
+        flumo_model_test_access access(*model);
+        if (!model->has_property("Density")) {
+            access.read_general_items();
+        }
+        for (auto& [name, variable] : access.global_variables()) {
+            variable.set_modified(false);
         }
     }
 
@@ -122,6 +126,7 @@ TEST_F(model_recalculation_test, every_component_gets_the_same_global_values) {
     ASSERT_EQ(library.calls().size(), 2u);
     for (const recorded_calc_hcs_call& call : library.calls()) {
         EXPECT_EQ(call.globals, std::vector<float>(globals.begin(), globals.begin() + 8));
+        EXPECT_EQ(call.mode, globals[8] == 1.0f ? "T" : "E");
     }
 }
 
