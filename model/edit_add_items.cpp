@@ -9,6 +9,7 @@
 #include "model/case_file_layout.h"
 #include "model/flumo_model.h"
 #include "model/item_key_text.h"
+#include "model/mode_option_table.h"
 
 namespace {
 
@@ -129,11 +130,12 @@ flumo_component& flumo_model::add_control_component(const std::string& type_key,
                                                     const std::string& type_name,
                                                     const std::vector<float>& position) {
     check_position_accepted(position);
-    if (get_property("Control").get_scalar_float() == 0.0f) {
-        get_property("Engineering mode").set_scalar(0.0f);
-        get_property("Transient mode").set_scalar(1.0f);
-        get_property("Control").set_scalar(1.0f);
-        get_property("Cavitation").set_scalar(1.0f);
+    // The first control component switches the case to control use.
+    if (get_property(std::string(mode_names::control)).get_scalar_float() == 0.0f) {
+        get_property(std::string(mode_names::engineering)).set_scalar(0.0f);
+        get_property(std::string(mode_names::transient)).set_scalar(1.0f);
+        get_property(std::string(mode_names::control)).set_scalar(1.0f);
+        get_property(std::string(mode_names::cavitation)).set_scalar(1.0f);
     }
     const std::string name_prefix =
         type_name_prefix(case_layout::key_letter::control_component, type_key);

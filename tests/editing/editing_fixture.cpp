@@ -31,5 +31,12 @@ void editing_fixture::TearDown() {
 }
 
 std::unique_ptr<flumo_model> editing_fixture::open_case(const std::string& file_name) const {
-    return std::make_unique<flumo_model>(copy_template(directory, file_name), FLUMO_SAMPLE_BIN);
+    auto opened =
+        std::make_unique<flumo_model>(copy_template(directory, file_name), FLUMO_SAMPLE_BIN);
+    // Adding a control component reads the modes; a model whose loading
+    // did not read them gets them here.
+    if (!opened->has_property("Control")) {
+        flumo_model_test_access(*opened).read_general_items();
+    }
+    return opened;
 }
