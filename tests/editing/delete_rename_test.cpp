@@ -59,12 +59,7 @@ TEST_F(delete_rename_test, a_deleted_item_stays_readable_and_is_refused_like_a_f
     EXPECT_EQ(a.get_complete_name_spec(), a_spec);
     EXPECT_EQ(node.get_complete_name_spec(), node_spec);
 
-    struct refused_case {
-        const char* what;
-        std::function<void()> call;
-        std::string refusal;
-    };
-    const refused_case cases[] = {
+    const refused_call cases[] = {
         {"delete the component again", [&] { model->delete_component(a); },
          "string: " + a_spec + " does not exist in Flumo model"},
         {"delete the node again", [&] { model->delete_node(node); },
@@ -76,7 +71,7 @@ TEST_F(delete_rename_test, a_deleted_item_stays_readable_and_is_refused_like_a_f
         {"rename the retired component", [&] { model->change_component_name(a, "again"); },
          "invalid_argument: " + a_spec + " does not exist in model"},
     };
-    for (const refused_case& c : cases) {
+    for (const refused_call& c : cases) {
         EXPECT_EQ(refusal_of(c.call), c.refusal) << c.what;
         expect_sound();
     }
@@ -114,13 +109,13 @@ TEST_F(delete_rename_test, renaming_moves_the_index_entry_and_refuses_taken_name
 
     std::unique_ptr<flumo_model> other = open_case("other.hyi");
     flumo_component& foreign = other->add_component("Pipe", {0.0f, 0.0f});
-    struct refused_case {
+    struct rename_case {
         const char* what;
         flumo_component* component;
         std::string name;
         std::string refusal;
     };
-    const refused_case cases[] = {
+    const rename_case cases[] = {
         {"another pipe's name", &b, "inlet",
          "invalid_argument: Component with name inlet already exists in model"},
         {"its own name", &a, "inlet",
@@ -130,7 +125,7 @@ TEST_F(delete_rename_test, renaming_moves_the_index_entry_and_refuses_taken_name
         {"foreign", &foreign, "free",
          "invalid_argument: " + foreign.get_complete_name_spec() + " does not exist in model"},
     };
-    for (const refused_case& c : cases) {
+    for (const rename_case& c : cases) {
         const std::string before = c.component->get_complete_name_spec();
         EXPECT_EQ(refusal_of([&] { model->change_component_name(*c.component, c.name); }),
                   c.refusal)

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -26,9 +28,28 @@ class editing_fixture : public ::testing::Test {
     flumo_component& pipe(float x = 0.0f, float y = 0.0f) {
         return model->add_component("Pipe", {x, y});
     }
+    flumo_component& control(const std::string& type_name) {
+        return model->add_component(type_name, {0.0f, 0.0f});
+    }
+    // The lines a component stores on one side at one point; none for a
+    // free point.
+    static std::vector<flumo_sig_line*> lines(flumo_component& component, int point,
+                                              bool input_side) {
+        if (!component.is_sigline_connected(point, input_side)) {
+            return {};
+        }
+        return component.get_connected_sigline(point, input_side);
+    }
 
     std::filesystem::path directory;
     std::unique_ptr<flumo_model> model;
+};
+
+// One call of a table of refused calls, with the refusal it must give.
+struct refused_call {
+    const char* what;
+    std::function<void()> call;
+    std::string refusal;
 };
 
 // What a call threw, as "<kind>: <text>", or "none" when it threw nothing.

@@ -71,12 +71,7 @@ TEST_F(node_connections_test, refused_connections_leave_the_model_as_it_was) {
     const std::string a_spec = a.get_complete_name_spec();
     const std::string b_spec = b.get_complete_name_spec();
 
-    struct refused_case {
-        const char* what;
-        std::function<void()> call;
-        std::string refusal;
-    };
-    const refused_case cases[] = {
+    const refused_call cases[] = {
         {"missing point", [&] { model->connect(a, 5, c, 2); },
          "invalid_argument: " + a_spec + " does not have connection point 5"},
         {"point zero on the second", [&] { model->connect(c, 2, a, 0); },
@@ -95,7 +90,7 @@ TEST_F(node_connections_test, refused_connections_leave_the_model_as_it_was) {
          "invalid_argument: Node " + a.get_connected_node(1).get_complete_name_spec() +
              " is already connected to component " + b_spec},
     };
-    for (const refused_case& c : cases) {
+    for (const refused_call& c : cases) {
         const snapshot before = take_snapshot();
         EXPECT_EQ(refusal_of(c.call), c.refusal) << c.what;
         EXPECT_TRUE(take_snapshot() == before) << c.what;
@@ -119,12 +114,7 @@ TEST_F(node_connections_test, plugging_into_a_node_checks_the_node_and_replaces_
     EXPECT_THAT(listed(first), ElementsAre(a.get_complete_name_spec()));
 
     const std::string a_spec = a.get_complete_name_spec();
-    struct refused_case {
-        const char* what;
-        std::function<void()> call;
-        std::string refusal;
-    };
-    const refused_case cases[] = {
+    const refused_call cases[] = {
         {"already at another point", [&] { model->connect(a, 1, first); },
          "invalid_argument: Node " + first.get_complete_name_spec() +
              " is already connected to component " + a_spec},
@@ -143,7 +133,7 @@ TEST_F(node_connections_test, plugging_into_a_node_checks_the_node_and_replaces_
          "invalid_argument: Connect points are not of the same type of " + a_spec + " and " +
              heat.get_complete_name_spec()},
     };
-    for (const refused_case& c : cases) {
+    for (const refused_call& c : cases) {
         EXPECT_EQ(refusal_of(c.call), c.refusal) << c.what;
         EXPECT_FALSE(a.is_node_connected(1)) << c.what;
         EXPECT_EQ(&a.get_connected_node(2), &first) << c.what;

@@ -106,19 +106,7 @@ TEST_F(retype_test, a_node_retyped_takes_over_every_point_that_held_the_old_one)
     expect_sound();
 }
 
-class control_retype_test : public retype_test {
-  protected:
-    flumo_component& control(const std::string& type_name) {
-        return model->add_component(type_name, {0.0f, 0.0f});
-    }
-    static std::vector<flumo_sig_line*> lines(flumo_component& component, int point,
-                                              bool input_side) {
-        if (!component.is_sigline_connected(point, input_side)) {
-            return {};
-        }
-        return component.get_connected_sigline(point, input_side);
-    }
-};
+using control_retype_test = retype_test;
 
 TEST_F(control_retype_test, lines_move_to_the_channels_the_new_type_has_the_rest_are_deleted) {
     flumo_component& feeder = control("Signal splitter");

@@ -11,17 +11,7 @@ using ::testing::IsEmpty;
 
 class signal_connections_test : public editing_fixture {
   protected:
-    flumo_component& control(const std::string& type_name) {
-        return model->add_component(type_name, {0.0f, 0.0f});
-    }
     float mode(const std::string& name) { return model->get_property(name).get_scalar_float(); }
-    static std::vector<flumo_sig_line*> lines(flumo_component& component, int point,
-                                              bool input_side) {
-        if (!component.is_sigline_connected(point, input_side)) {
-            return {};
-        }
-        return component.get_connected_sigline(point, input_side);
-    }
 };
 
 TEST_F(signal_connections_test, the_first_control_component_switches_the_case_to_control_use) {
@@ -85,12 +75,7 @@ TEST_F(signal_connections_test, control_lines_follow_channel_types_and_line_limi
     expect_sound();
 
     const std::string pid_spec = pid.get_complete_name_spec();
-    struct refused_case {
-        const char* what;
-        std::function<void()> call;
-        std::string refusal;
-    };
-    const refused_case cases[] = {
+    const refused_call cases[] = {
         {"third line on a two-line channel", [&] { model->connect(other_splitter, 1, pid, 3); },
          "runtime_error: No more input signal lines can be connected to component " + pid_spec +
              "connect point 3"},
@@ -99,7 +84,7 @@ TEST_F(signal_connections_test, control_lines_follow_channel_types_and_line_limi
         {"channel beyond the component's", [&] { model->connect(other_splitter, 4, pid, 2); },
          "invalid_argument: " + other_splitter.get_complete_name_spec() + " has only 3 and not 4"},
     };
-    for (const refused_case& c : cases) {
+    for (const refused_call& c : cases) {
         const std::size_t before = access().signal_lines().size();
         EXPECT_EQ(refusal_of(c.call), c.refusal) << c.what;
         EXPECT_EQ(access().signal_lines().size(), before) << c.what;
@@ -148,12 +133,7 @@ TEST_F(signal_connections_test, a_sensor_measures_a_point_over_a_line_or_a_node_
     flumo_component& free_sensor = control("Sensor");
     flumo_component& pid = control("PID controller");
     const std::string sensor_spec = sensor.get_complete_name_spec();
-    struct refused_case {
-        const char* what;
-        std::function<void()> call;
-        std::string refusal;
-    };
-    const refused_case cases[] = {
+    const refused_call cases[] = {
         {"second line to the channel", [&] { model->connect(measured, 2, sensor, 1); },
          "runtime_error: " + sensor_spec + " is already connected to a component"},
         // Refused by the destination end: no line may stay half joined.
@@ -163,7 +143,7 @@ TEST_F(signal_connections_test, a_sensor_measures_a_point_over_a_line_or_a_node_
          "invalid_argument: Can only attach a sensor to a hydraulic component connect point: " +
              measured.get_complete_name_spec() + " connection point: 4"},
     };
-    for (const refused_case& c : cases) {
+    for (const refused_call& c : cases) {
         const std::size_t before = access().signal_lines().size();
         EXPECT_EQ(refusal_of(c.call), c.refusal) << c.what;
         EXPECT_EQ(access().signal_lines().size(), before) << c.what;
