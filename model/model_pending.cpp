@@ -101,12 +101,6 @@ std::vector<int> flumo_model::pars_date_time(std::string) {
 }
 
 // ----- Editing --------------------------------------------------------------
-void flumo_model::merge_nodes(flumo_node&, flumo_node&) {
-    not_available("merge_nodes");
-}
-void flumo_model::merge_pipes(flumo_component&, flumo_component&, int) {
-    not_available("merge_pipes");
-}
 flumo_node& flumo_model::split_pipe(flumo_component&, float) {
     not_available("split_pipe");
 }
