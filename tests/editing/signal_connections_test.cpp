@@ -231,3 +231,20 @@ TEST_F(signal_connections_test, deleting_a_line_completes_when_an_end_no_longer_
     EXPECT_THAT(access().deleted_sig_lines(), ElementsAre(line.get_key()));
     expect_sound();
 }
+
+TEST_F(signal_connections_test, a_control_copy_moves_to_its_source_key_under_its_name) {
+    std::unique_ptr<flumo_model> other = open_case("other.hyi");
+    flumo_model_test_access(*other).seq_counter() = 700;
+    flumo_component& source = other->add_component("PID controller", {0.0f, 0.0f}, "loop");
+    source.get_property("Gain").set_scalar(3.5f);
+    flumo_component& copy = model->add_component(&source, {0.0f, 0.0f});
+    flumo_component& again = model->add_component(&source, {0.0f, 0.0f});
+    EXPECT_EQ(copy.get_key_as_string(), "C0000701");
+    EXPECT_EQ(copy.get_complete_name_spec(), "PID loop");
+    EXPECT_FLOAT_EQ(copy.get_property("Gain").get_scalar_float(), 3.5f);
+    EXPECT_NE(again.get_key_as_string(), "C0000701");
+    EXPECT_EQ(again.get_complete_name_spec(), "PID loop_0");
+    EXPECT_EQ(&model->get_component("PID loop_0"), &again);
+    EXPECT_EQ(access().ctrl_comp_name_index().at("PID loop"), std::set<std::string>{"C0000701"});
+    expect_sound();
+}
