@@ -62,7 +62,6 @@ struct flumo_model_test_access {
         return model.check_name(spec, key);
     }
     std::string to_lower(const std::string& text) { return model.to_lower(text); }
-    void read_general_items() { model.read_general_items(); }
 
     int GetFileVersion(const char* path, std::string& version) {
         return model.GetFileVersion(path, version);
