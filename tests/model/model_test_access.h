@@ -9,6 +9,8 @@ struct flumo_model_test_access {
     vexis_file& input_file() { return model.input_file; }
     vexis_file& output_file() { return model.output_file; }
     int& seq_counter() { return model.seq_counter; }
+    // The global variables, modes and options and units of the case file.
+    void read_general_items() { model.read_general_items(); }
     bool is_loaded() { return model.is_loaded; }
     std::vector<std::string>& node_type_names() { return model.node_type_names; }
     int& number_of_species() { return model.number_of_species; }
