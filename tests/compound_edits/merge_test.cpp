@@ -3,7 +3,6 @@
 // that leave the model as it was.
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -185,12 +184,7 @@ TEST_F(merge_refusal_test, refused_merges_leave_the_model_as_it_was) {
     node_between(looped, 2, apart, 1);
     node_between(unfilled, 1, p1, 1);
 
-    struct refusal {
-        const char* what;
-        std::function<void()> merge;
-        std::string text;
-    };
-    const std::vector<refusal> refusals = {
+    const std::vector<refused_call> refusals = {
         {"self", [&] { model->merge_pipes(p1, p1, 1); },
          "invalid_argument: " + s1 + " cannot be merged with itself"},
         {"not joined", [&] { model->merge_pipes(p1, apart, 1); },
@@ -212,10 +206,10 @@ TEST_F(merge_refusal_test, refused_merges_leave_the_model_as_it_was) {
         {"not a pipe", [&] { model->merge_pipes(p1, valve, 1); },
          "invalid_argument: " + valve.get_complete_name_spec() + " is not a pipe"},
     };
-    for (const refusal& r : refusals) {
-        SCOPED_TRACE(r.what);
+    for (const refused_call& refused : refusals) {
+        SCOPED_TRACE(refused.what);
         const std::string before = picture();
-        EXPECT_EQ(refusal_of(r.merge), r.text);
+        EXPECT_EQ(refusal_of(refused.call), refused.refusal);
         EXPECT_EQ(picture(), before);
         expect_sound();
     }
