@@ -101,9 +101,6 @@ std::vector<int> flumo_model::pars_date_time(std::string) {
 }
 
 // ----- Editing --------------------------------------------------------------
-flumo_node& flumo_model::split_pipe(flumo_component&, float) {
-    not_available("split_pipe");
-}
 void flumo_model::copy_all_from_model(flumo_model&, float, float) {
     not_available("copy_all_from_model");
 }
