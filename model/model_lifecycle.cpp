@@ -148,6 +148,7 @@ void flumo_model::empty_model() {
     steady_messages_pending = true;
     unsteady_messages_pending = true;
     modified = false;
+    is_loaded = false;
 }
 
 void flumo_model::retire_all_items() {
