@@ -15,12 +15,6 @@ namespace {
 } // namespace
 
 // ----- Reading passes run by initialize: no-ops until they exist -----------
-void flumo_model::read_physical_comp() {}
-void flumo_model::read_nodes() {}
-void flumo_model::read_control_comp() {}
-void flumo_model::read_signal_lines() {}
-void flumo_model::reload_input() {}
-void flumo_model::reset_modified() {}
 void flumo_model::reload_component_indices() {}
 void flumo_model::load_steady_messages() {}
 void flumo_model::load_unsteady_messages() {}
@@ -31,18 +25,6 @@ void flumo_model::new_flumo_case(std::string) {
 }
 
 // ----- Reading a case -------------------------------------------------------
-std::string flumo_model::keywords2_list(std::vector<std::string>) {
-    not_available("keywords2_list");
-}
-void flumo_model::read_phys_node_input() {
-    not_available("read_phys_node_input");
-}
-void flumo_model::read_phys_component_input() {
-    not_available("read_phys_component_input");
-}
-void flumo_model::read_ctrl_component_input() {
-    not_available("read_ctrl_component_input");
-}
 void flumo_model::load_message(std::string) {
     not_available("load_message");
 }

@@ -1,0 +1,291 @@
+// The first pass of reading a case: every physical component, node, control
+// component and signal line of the case file becomes an item of the model,
+// with its key, name, class, keywords, disused flag and position; signal
+// lines are joined to the components at their two ends.
+#include <stdexcept>
+
+#include "definitions/flumo_definitions.h"
+#include "model/case_file_layout.h"
+#include "model/case_reader_cells.h"
+#include "model/flumo_model.h"
+
+namespace {
+
+namespace layout = case_layout;
+namespace elements = case_layout::elements;
+using case_reader_cells::is_free;
+using case_reader_cells::item_number;
+using case_reader_cells::read_floats;
+using case_reader_cells::read_ints;
+using case_reader_cells::read_texts;
+
+const std::string multi_species_tank = "TNK1_MS2";
+const std::string species_composition = "Composition 1 1";
+
+// The position of cell i from an element of two floats per cell.
+std::vector<float> position_of(const std::vector<float>& positions, int i) {
+    const auto first = static_cast<std::size_t>(i) * layout::position_value_count;
+    return {positions.at(first), positions.at(first + 1)};
+}
+
+// The descriptive elements that the four item groups share, read over all
+// cells of one group.
+struct shared_columns {
+    std::vector<std::string> keys;
+    std::vector<std::string> names;
+    std::vector<std::string> keywords;
+    std::vector<int> disused;
+
+    shared_columns(vexis_file& file, const layout::group_def& group, int count)
+        : keys(read_texts(file, group, *group.key_element, 1, count)),
+          names(read_texts(file, group, elements::name, 1, count)),
+          keywords(read_texts(file, group, elements::keywords, 1, count)),
+          disused(read_ints(file, group, elements::is_disused, 1, count)) {}
+
+    // Gives the item of a cell its name, number, disused flag and keywords.
+    void identify(flumo_item& item, std::size_t cell, const std::vector<std::string>& split) const {
+        item.set_name(names[cell]);
+        item.set_comp_key(item_number(keys[cell]));
+        item.set_disused(disused[cell] != 0);
+        for (const std::string& keyword : split) {
+            item.add_keyword(keyword);
+        }
+    }
+};
+
+// Refuses a second cell with a key the group already gave an item.
+template <typename Items>
+void refuse_duplicate(const Items& items, const std::string& key, const layout::group_def& group) {
+    if (items.count(key) > 0) {
+        throw case_reader_cells::duplicate_key(key, group);
+    }
+}
+
+} // namespace
+
+void flumo_model::read_physical_comp() {
+    const layout::group_def& group = layout::groups::h_components;
+    // Items already in the map may still be referred to: they are retired,
+    // not destroyed.
+    while (!physical_components.empty()) {
+        retired_components.push_back(physical_components.extract(physical_components.begin()));
+    }
+    num_phys_comps = 0;
+    const int count = case_reader_cells::cell_count(input_file, group);
+    if (count == 0) {
+        return;
+    }
+    const shared_columns shared(input_file, group, count);
+    const auto class_names = read_texts(input_file, group, elements::class_name, 1, count);
+    const auto sort_keys = read_texts(input_file, group, elements::class_sort_key, 1, count);
+    const auto comp_types = read_texts(input_file, group, elements::comp_type, 1, count);
+    const auto element_counts = read_ints(input_file, group, elements::n_elements, 1, count);
+    const auto positions = read_floats(input_file, group, elements::comp_centre_pos, 1, count);
+
+    for (int i = 0; i < count; ++i) {
+        const auto cell = static_cast<std::size_t>(i);
+        const std::string& key = shared.keys[cell];
+        if (is_free(key)) {
+            continue;
+        }
+        refuse_duplicate(physical_components, key, group);
+        if (sort_keys[cell] == multi_species_tank && ++number_of_species > max_species) {
+            throw std::runtime_error(
+                "Number of different species is greater than the maximum which is " +
+                std::to_string(max_species));
+        }
+        flumo_component& component =
+            physical_components.emplace(key, definitions->get_component_prototype(sort_keys[cell]))
+                .first->second;
+        component.set_physcomp_type(comp_types[cell]);
+        shared.identify(component, cell, split_keyword_list(shared.keywords[cell]));
+        component.set_num_elements(element_counts[cell]);
+        component.set_class_name(class_names[cell]);
+        component.set_group_index(i);
+        component.set_position(position_of(positions, i));
+        component.set_comp_num(i + 1);
+        component.set_new(false);
+        ++num_phys_comps;
+        // The component of the lowest cell keeps a name spec that two share.
+        phys_comp_index.emplace(component.get_complete_name_spec(), &component);
+        if (component.contains_property(species_composition)) {
+            species_block_size +=
+                component.get_number_of_connnect_points() + component.get_num_elements() - 1;
+        }
+    }
+}
+
+void flumo_model::read_nodes() {
+    const layout::group_def& group = layout::groups::h_nodes;
+    num_nodes = 0;
+    const int count = case_reader_cells::cell_count(input_file, group);
+    if (count == 0) {
+        return;
+    }
+    const shared_columns shared(input_file, group, count);
+    const auto class_names = read_texts(input_file, group, elements::class_name, 1, count);
+    const auto positions = read_floats(input_file, group, elements::abs_position, 1, count);
+
+    for (int i = 0; i < count; ++i) {
+        const auto cell = static_cast<std::size_t>(i);
+        const std::string& key = shared.keys[cell];
+        if (is_free(key)) {
+            continue;
+        }
+        refuse_duplicate(nodes, key, group);
+        flumo_node& node =
+            nodes.emplace(key, definitions->get_node_prototype(class_names[cell])).first->second;
+        shared.identify(node, cell, split_keyword_list(shared.keywords[cell]));
+        ++num_nodes;
+        node.set_position(position_of(positions, i));
+        node.set_new(false);
+        node.set_group_index(i);
+        node_index.emplace(node.get_complete_name_spec(), &node);
+    }
+}
+
+void flumo_model::read_control_comp() {
+    const layout::group_def& group = layout::groups::c_components;
+    num_ctrl_comps = 0;
+    const int count = case_reader_cells::cell_count(input_file, group);
+    if (count == 0) {
+        return;
+    }
+    const shared_columns shared(input_file, group, count);
+    const auto class_names = read_texts(input_file, group, elements::class_name, 1, count);
+    const auto positions = read_floats(input_file, group, elements::comp_touch_pos, 1, count);
+
+    for (int i = 0; i < count; ++i) {
+        const auto cell = static_cast<std::size_t>(i);
+        const std::string& key = shared.keys[cell];
+        if (is_free(key)) {
+            continue;
+        }
+        refuse_duplicate(control_components, key, group);
+        const std::string& type = class_names[cell];
+        flumo_component& component =
+            control_components.emplace(key, definitions->get_component_prototype(type))
+                .first->second;
+        component.set_comp_num(i);
+        shared.identify(component, cell, split_keyword_list(shared.keywords[cell]));
+        component.set_max_input_channels(definitions->get_max_input_channels(type));
+        component.set_min_input_channels(definitions->get_min_input_channels(type));
+        component.set_input_channel_type(definitions->get_input_channel_types(type));
+        component.set_output_channel_type(definitions->get_output_channel_types(type));
+        component.set_new(false);
+        component.set_group_index(i);
+        component.set_position(position_of(positions, i));
+        ++num_ctrl_comps;
+    }
+}
+
+void flumo_model::read_signal_lines() {
+    const layout::group_def& group = layout::groups::signal_lines;
+    const std::string group_name(group.name);
+    num_sig_lines = 0;
+    const int count = case_reader_cells::cell_count(input_file, group);
+    if (count == 0) {
+        return;
+    }
+    const shared_columns shared(input_file, group, count);
+    const auto comments = read_texts(input_file, group, elements::comment, 1, count);
+    const auto user_names = read_texts(input_file, group, elements::user_name, 1, count);
+    const auto dates = read_texts(input_file, group, elements::date_time_modify, 1, count);
+    const auto types = read_texts(input_file, group, elements::signal_type, 1, count);
+
+    auto find_component = [this](const std::string& key) -> flumo_component* {
+        if (auto found = control_components.find(key); found != control_components.end()) {
+            return &found->second;
+        }
+        if (auto found = physical_components.find(key); found != physical_components.end()) {
+            return &found->second;
+        }
+        return nullptr;
+    };
+
+    for (int i = 0; i < count; ++i) {
+        const auto cell = static_cast<std::size_t>(i);
+        const std::string& key = shared.keys[cell];
+        if (is_free(key)) {
+            continue;
+        }
+        refuse_duplicate(signal_lines, key, group);
+        flumo_sig_line line(item_number(key), shared.names[cell]);
+        ++num_sig_lines;
+        shared.identify(line, cell, split_keyword_list(shared.keywords[cell]));
+        line.set_comment(comments[cell]);
+        line.set_date_mod(dates[cell]);
+        line.set_user_name(user_names[cell]);
+        line.set_signal_line_type(types[cell]);
+
+        std::vector<std::vector<std::string>> end_keys(1, std::vector<std::string>(2));
+        input_file.get_string_element(group_name, std::string(elements::c_comp_keys.name), i + 1,
+                                      i + 1, 1, 1, 2, 1, layout::key_width, end_keys);
+        std::vector<std::vector<int>> channels(1, std::vector<int>(2));
+        input_file.get_int_element(group_name, std::string(elements::sig_chnl_ndx.name), i + 1,
+                                   i + 1, 1, 1, 2, 1, channels);
+        line.set_con_point(channels[0]);
+        auto stored = signal_lines.emplace(key, std::move(line)).first;
+        flumo_sig_line& placed = stored->second;
+
+        // Source first (an output channel), then destination (an input
+        // channel). A line whose end cannot be joined leaves the model.
+        flumo_component* joined_source = nullptr;
+        bool dropped = false;
+        for (int end = 0; end < 2 && !dropped; ++end) {
+            const bool destination = end == 1;
+            const auto at = static_cast<std::size_t>(end);
+            flumo_component* component = find_component(end_keys[0][at]);
+            const int channel = channels[0][at];
+            if (component == nullptr) {
+                dropped = true;
+                break;
+            }
+            try {
+                // A channel below 1 is refused like any other the component
+                // does not have.
+                if (channel < 1) {
+                    throw std::invalid_argument(component->get_complete_name_spec() +
+                                                " has no channel " + std::to_string(channel));
+                }
+                if (destination) {
+                    placed.connect_input(*component, channel);
+                } else {
+                    placed.connect_output(*component, channel);
+                }
+            } catch (const std::invalid_argument&) {
+                dropped = true;
+                break;
+            }
+            component->connect(placed, channel, destination);
+            if (!destination) {
+                joined_source = component;
+            }
+        }
+        if (dropped) {
+            if (joined_source != nullptr) {
+                joined_source->disconnect(placed);
+            }
+            deleted_sig_lines.push_back(placed.get_key());
+            retired_sig_lines.push_back(signal_lines.extract(stored));
+            continue;
+        }
+        sig_line_keys.push_back(key);
+        placed.set_new(false);
+    }
+}
+
+std::string flumo_model::keywords2_list(std::vector<std::string> keywords) {
+    bool quoted = false;
+    for (const std::string& keyword : keywords) {
+        quoted = quoted || keyword.find(' ') != std::string::npos;
+    }
+    std::string text;
+    for (std::size_t i = 0; i < keywords.size(); ++i) {
+        if (i > 0) {
+            text += ' ';
+        }
+        text += quoted ? '"' + keywords[i] + '"' : keywords[i];
+    }
+    return text;
+}

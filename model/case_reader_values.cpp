@@ -1,0 +1,477 @@
+// The second pass of reading a case: the items that the first pass made
+// take their descriptive texts, their input values, choices and tables from
+// their cells, physical components and sensors are linked to their nodes, and
+// the modified flags are cleared. The pass may run again on a loaded model to
+// re-read the input values from the file.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "model/case_file_layout.h"
+#include "model/case_reader_cells.h"
+#include "model/flumo_model.h"
+#include "model/specification_cells.h"
+
+namespace {
+
+namespace layout = case_layout;
+namespace elements = case_layout::elements;
+using case_reader_cells::read_floats;
+using case_reader_cells::read_ints;
+using case_reader_cells::read_texts;
+
+const std::string action_table = "Action table";
+const std::string pipe_element_count = "Pipe element count";
+const std::string sensor_class = "SENSOR";
+
+std::runtime_error refused_reload(const std::string& reason) {
+    return std::runtime_error(
+        "reload_input: " + reason +
+        " since the case was saved; save the case before reloading its input");
+}
+
+// The node of the model that a key text names, or null.
+flumo_node* node_named(flumo_model::node_map& nodes, const std::string& key) {
+    const auto found = nodes.find(key);
+    return found == nodes.end() ? nullptr : &found->second;
+}
+
+// The node at a connection point of the component, or null.
+flumo_node* node_at(flumo_component& component, int point) {
+    if (point > component.get_number_of_connnect_points() || !component.is_node_connected(point)) {
+        return nullptr;
+    }
+    return &component.get_connected_node(point);
+}
+
+// The node that a control component's cell links to its point 1, or null.
+flumo_node* linked_node(flumo_model::node_map& nodes, const std::string& key, int link) {
+    return link == 1 ? node_named(nodes, key) : nullptr;
+}
+
+// The 0-based cell of a control component: its stored number, which must be
+// a cell of the group that holds its key.
+int control_cell(const flumo_component& component, const std::vector<std::string>& keys) {
+    const int cell = component.get_comp_num();
+    if (cell < 0 || static_cast<std::size_t>(cell) >= keys.size() ||
+        keys[static_cast<std::size_t>(cell)] != component.get_key_as_string()) {
+        throw std::invalid_argument("Component doesn't exist in case: " +
+                                    component.get_key_as_string());
+    }
+    return cell;
+}
+
+// A pipe's element count from its calculated specification, which must be a
+// whole number that an int holds.
+int element_count_of(const flumo_property& property, const std::string& owner) {
+    const float count = std::trunc(property.get_scalar_float());
+    if (!std::isfinite(count) || count < 0.0f ||
+        count > static_cast<float>(std::numeric_limits<int>::max() / 2)) {
+        throw std::runtime_error(owner + ": the pipe element count " +
+                                 std::to_string(property.get_scalar_float()) +
+                                 " is not a number of elements");
+    }
+    return static_cast<int>(count);
+}
+
+// The physical groups' cells: the component keys with their operational and
+// common cell keys.
+struct physical_cell_keys {
+    int component_count;
+    int operational_count;
+    int common_count;
+    std::vector<std::string> component_keys;
+    std::vector<std::string> component_oper_keys;
+    std::vector<std::string> oper_keys;
+    std::vector<std::string> oper_comm_keys;
+    std::vector<std::string> comm_keys;
+    std::map<std::string, int> component_cells;
+    std::map<std::string, int> oper_cells;
+    std::map<std::string, int> comm_cells;
+};
+
+physical_cell_keys read_physical_cell_keys(vexis_file& file) {
+    const layout::group_def& components = layout::groups::h_components;
+    const layout::group_def& operational = layout::groups::h_ope_spec_val;
+    const layout::group_def& common = layout::groups::h_com_spec_val;
+    physical_cell_keys keys{};
+    keys.component_count = case_reader_cells::cell_count(file, components);
+    keys.operational_count = case_reader_cells::cell_count(file, operational);
+    keys.common_count = case_reader_cells::cell_count(file, common);
+    if (keys.component_count > 0) {
+        keys.component_keys =
+            read_texts(file, components, elements::h_comp_key, 1, keys.component_count);
+        keys.component_oper_keys =
+            read_texts(file, components, elements::spec_oper_key, 1, keys.component_count);
+    }
+    if (keys.operational_count > 0) {
+        keys.oper_keys =
+            read_texts(file, operational, elements::spec_oper_key, 1, keys.operational_count);
+        keys.oper_comm_keys =
+            read_texts(file, operational, elements::spec_comm_key, 1, keys.operational_count);
+    }
+    if (keys.common_count > 0) {
+        keys.comm_keys = read_texts(file, common, elements::spec_comm_key, 1, keys.common_count);
+    }
+    keys.component_cells = case_reader_cells::cells_by_key(keys.component_keys, components);
+    keys.oper_cells = case_reader_cells::cells_by_key(keys.oper_keys, operational);
+    keys.comm_cells = case_reader_cells::cells_by_key(keys.comm_keys, common);
+    return keys;
+}
+
+// The 1-based specification cell that holds the key: the guessed cell when
+// it holds it, else the cell found by key. A key that no cell holds is refused.
+int spec_cell_of(const std::string& key, int guess, const std::vector<std::string>& cell_keys,
+                 const std::map<std::string, int>& cells, const layout::group_def& group,
+                 const std::string& owner) {
+    if (guess >= 1 && cell_keys[static_cast<std::size_t>(guess - 1)] == key) {
+        return guess;
+    }
+    const auto found = cells.find(key);
+    if (found == cells.end()) {
+        throw std::runtime_error(owner + ": its specification cell " + key + " is not in " +
+                                 std::string(group.name));
+    }
+    return found->second + 1;
+}
+
+// The component's 0-based cell among the component cells.
+int component_cell(const physical_cell_keys& keys, const flumo_component& component) {
+    const auto found = keys.component_cells.find(component.get_key_as_string());
+    if (found == keys.component_cells.end()) {
+        throw std::invalid_argument(
+            "Component doesn't exist in case: " + component.get_complete_name_spec() + " - " +
+            component.get_key_as_string());
+    }
+    return found->second;
+}
+
+// The input properties of a node or control component, from the slots of
+// its own cell: scalars by their status, tables along the chains whose keys
+// the slots hold.
+template <typename ReadTable>
+void read_own_cell_slots(flumo_item& item, flumo_property_types kind, int cell,
+                         const spec_cell_view& slots, ReadTable read_table) {
+    const std::string owner = item.get_complete_name_spec();
+    for (auto& [description, property] : item) {
+        if (property.get_property_type() != kind) {
+            continue;
+        }
+        property.set_group_index(cell);
+        if (is_scalar_slot(property)) {
+            read_scalar_slot(property, slots, owner);
+            continue;
+        }
+        flumo_table& table = property.get_table();
+        for (const std::string& column : table.get_descriptions()) {
+            read_column_key(table, column, slots, owner);
+        }
+        read_table(table);
+    }
+}
+
+} // namespace
+
+void flumo_model::reload_input() {
+    if (!input_file.is_open()) {
+        input_file.open('u');
+    }
+    if (is_loaded) {
+        // Items are found by the cells the last save gave them; an item
+        // without a cell, or links the file does not hold yet, would be read
+        // from cells that are not theirs.
+        auto refuse_new = [](auto& items) {
+            for (auto& [key, item] : items) {
+                if (item.is_new()) {
+                    throw refused_reload(item.get_complete_name_spec() + " was added");
+                }
+            }
+        };
+        refuse_new(physical_components);
+        refuse_new(control_components);
+        refuse_new(nodes);
+        refuse_new(signal_lines);
+
+        const layout::group_def& components = layout::groups::h_components;
+        const int component_count = case_reader_cells::cell_count(input_file, components);
+        if (!physical_components.empty() && component_count > 0) {
+            const auto keys =
+                read_texts(input_file, components, elements::h_comp_key, 1, component_count);
+            const auto node_keys =
+                read_texts(input_file, components, elements::h_node_keys, 1, component_count);
+            const auto cells = case_reader_cells::cells_by_key(keys, components);
+            for (auto& [key, component] : physical_components) {
+                const auto found = cells.find(key);
+                if (found == cells.end()) {
+                    continue; // refused by the read itself
+                }
+                for (int point = 1; point <= layout::node_key_count; ++point) {
+                    const auto at =
+                        static_cast<std::size_t>(found->second) * layout::node_key_count +
+                        static_cast<std::size_t>(point - 1);
+                    if (node_named(nodes, node_keys[at]) != node_at(component, point)) {
+                        throw refused_reload("the nodes of " + component.get_complete_name_spec() +
+                                             " were changed");
+                    }
+                }
+            }
+        }
+        const layout::group_def& controls = layout::groups::c_components;
+        const int control_count = case_reader_cells::cell_count(input_file, controls);
+        if (!control_components.empty() && control_count > 0) {
+            const auto keys =
+                read_texts(input_file, controls, elements::c_comp_key, 1, control_count);
+            const auto linked_keys =
+                read_texts(input_file, controls, elements::h_comp_key, 1, control_count);
+            const auto links =
+                read_ints(input_file, controls, elements::c_comp_hcomp_con, 1, control_count);
+            for (auto& [key, component] : control_components) {
+                const auto c = static_cast<std::size_t>(control_cell(component, keys));
+                if (linked_node(nodes, linked_keys[c], links[c]) != node_at(component, 1)) {
+                    throw refused_reload("the node of " + component.get_complete_name_spec() +
+                                         " was changed");
+                }
+            }
+        }
+    }
+    tables_loaded = false;
+    numcolumns_loaded = false;
+    charcolumns_loaded = false;
+    table_index.clear();
+    load_table();
+    read_general_items();
+    read_phys_node_input();
+    read_phys_component_input();
+    read_ctrl_component_input();
+    reset_modified();
+}
+
+void flumo_model::read_phys_node_input() {
+    if (nodes.empty()) {
+        return;
+    }
+    const layout::group_def& group = layout::groups::h_nodes;
+    const int count = case_reader_cells::cell_count(input_file, group);
+    std::vector<std::string> keys, comments, user_names, dates;
+    std::vector<int> sequence;
+    if (count > 0) {
+        keys = read_texts(input_file, group, elements::h_node_key, 1, count);
+        comments = read_texts(input_file, group, elements::comment, 1, count);
+        user_names = read_texts(input_file, group, elements::user_name, 1, count);
+        dates = read_texts(input_file, group, elements::date_time_modify, 1, count);
+        sequence = read_ints(input_file, group, elements::sort_sequence, 1, count);
+    }
+    const auto cells = case_reader_cells::cells_by_key(keys, group);
+    spec_cell_blocks spec_cells(input_file, group, nis_cell_arrays, count);
+
+    for (auto& [key, node] : nodes) {
+        const auto found = cells.find(key);
+        if (found == cells.end()) {
+            throw std::invalid_argument(
+                "Node doesn't exist in case: " + node.get_complete_name_spec() + " - " + key);
+        }
+        const auto c = static_cast<std::size_t>(found->second);
+        const int cell = found->second + 1;
+        node.set_comment(comments[c]);
+        node.set_date_mod(dates[c]);
+        node.set_sequence_number(sequence[c]);
+        node.set_user_name(user_names[c]);
+        read_own_cell_slots(node, NIS, cell, spec_cells.at(cell),
+                            [this](flumo_table& table) { read_table(table); });
+    }
+}
+
+void flumo_model::read_phys_component_input() {
+    if (physical_components.empty()) {
+        return;
+    }
+    const layout::group_def& group = layout::groups::h_components;
+    const physical_cell_keys keys = read_physical_cell_keys(input_file);
+    const int count = keys.component_count;
+    std::vector<std::string> action_keys, comments, user_names, dates, model_names, reference_ids,
+        material_names, node_keys;
+    std::vector<int> use_action_table, sequence, flipped;
+    std::vector<int> element_counts;
+    std::vector<float> angles;
+    if (count > 0) {
+        action_keys = read_texts(input_file, group, elements::org_act_tbl_key, 1, count);
+        use_action_table = read_ints(input_file, group, elements::use_action_table, 1, count);
+        comments = read_texts(input_file, group, elements::comment, 1, count);
+        user_names = read_texts(input_file, group, elements::user_name, 1, count);
+        dates = read_texts(input_file, group, elements::date_time_modify, 1, count);
+        model_names = read_texts(input_file, group, elements::model_name, 1, count);
+        reference_ids = read_texts(input_file, group, elements::reference_id, 1, count);
+        material_names = read_texts(input_file, group, elements::material_name, 1, count);
+        sequence = read_ints(input_file, group, elements::sort_sequence, 1, count);
+        angles = read_floats(input_file, group, elements::rotate_angle, 1, count);
+        flipped = read_ints(input_file, group, elements::flip_horizontal, 1, count);
+        node_keys = read_texts(input_file, group, elements::h_node_keys, 1, count);
+        element_counts = read_ints(input_file, group, elements::n_elements, 1, count);
+    }
+    spec_cell_blocks common_cells(input_file, layout::groups::h_com_spec_val, his_cell_arrays,
+                                  keys.common_count);
+    spec_cell_blocks oper_cells(input_file, layout::groups::h_ope_spec_val, his_cell_arrays,
+                                keys.operational_count);
+    const std::vector<float> global_hcs = get_globvar_hcs();
+
+    for (auto& [key, component] : physical_components) {
+        component.set_number_of_species(&number_of_species);
+        const int c = component_cell(keys, component);
+        const auto at = static_cast<std::size_t>(c);
+        const int cell = c + 1;
+        const std::string owner = component.get_complete_name_spec();
+        component.set_comment(comments[at]);
+        component.set_date_mod(dates[at]);
+        if (component.is_pipe()) {
+            component.set_material_name(material_names[at]);
+        }
+        component.set_model_name(model_names[at]);
+        component.set_ref_id(reference_ids[at]);
+        component.set_sequence_number(sequence[at]);
+        component.set_user_name(user_names[at]);
+        component.set_angle(angles[at]);
+        component.set_flipped(flipped[at] != 0);
+
+        const int oper =
+            spec_cell_of(keys.component_oper_keys[at], std::min(cell, keys.operational_count),
+                         keys.oper_keys, keys.oper_cells, layout::groups::h_ope_spec_val, owner);
+        component.set_oper_index(oper);
+        const int common = spec_cell_of(keys.oper_comm_keys[static_cast<std::size_t>(oper - 1)],
+                                        std::min(oper, keys.common_count), keys.comm_keys,
+                                        keys.comm_cells, layout::groups::h_com_spec_val, owner);
+        component.set_com_index(common);
+
+        for (int point = 1; point <= layout::node_key_count; ++point) {
+            const std::string& node_key =
+                node_keys[at * layout::node_key_count + static_cast<std::size_t>(point - 1)];
+            flumo_node* node =
+                node_key == layout::unreferenced_key ? nullptr : node_named(nodes, node_key);
+            if (node == nullptr) {
+                continue;
+            }
+            if (point > component.get_number_of_connnect_points()) {
+                throw std::runtime_error(owner + ": node " + node_key +
+                                         " is named at connection point " + std::to_string(point) +
+                                         ", but the component has " +
+                                         std::to_string(component.get_number_of_connnect_points()));
+            }
+            component.connect(*node, point);
+            node->connect(component);
+        }
+
+        // The operational cell is read after the common one, so a block of
+        // each is read at a time; a view lasts until its source moves on.
+        const spec_cell_view common_slots = common_cells.at(common);
+        const spec_cell_view oper_slots = oper_cells.at(oper);
+        for (auto& [description, property] : component) {
+            if (property.get_property_type() != HIS) {
+                continue;
+            }
+            property.set_group_index(cell);
+            if (is_scalar_slot(property)) {
+                const char code = property.get_property_spec_code();
+                if (code == 'C') {
+                    read_scalar_slot(property, common_slots, owner);
+                } else if (code == 'O') {
+                    read_scalar_slot(property, oper_slots, owner);
+                }
+                property.set_modified(false);
+                continue;
+            }
+            flumo_table& table = property.get_table();
+            if (description == action_table) {
+                table.set_keys(action_keys[at]);
+                component.set_use_action_table(use_action_table[at] == 1);
+            } else {
+                for (const std::string& column : table.get_descriptions()) {
+                    read_column_key(table, column,
+                                    table.get_spec_code(column) == 'C' ? common_slots : oper_slots,
+                                    owner);
+                }
+            }
+            read_table(table);
+        }
+
+        if (component.is_pipe()) {
+            component.recalculate_hcs(global_hcs);
+            int elements_count =
+                element_count_of(component.get_property(pipe_element_count), owner);
+            if (elements_count == 0) {
+                elements_count = element_counts[at];
+            }
+            component.set_num_elements(elements_count);
+        }
+    }
+}
+
+void flumo_model::read_ctrl_component_input() {
+    if (control_components.empty()) {
+        return;
+    }
+    const layout::group_def& group = layout::groups::c_components;
+    const int count = case_reader_cells::cell_count(input_file, group);
+    std::vector<std::string> keys, comments, user_names, dates, reference_ids, linked_keys;
+    std::vector<int> sequence, links;
+    if (count > 0) {
+        keys = read_texts(input_file, group, elements::c_comp_key, 1, count);
+        comments = read_texts(input_file, group, elements::comment, 1, count);
+        user_names = read_texts(input_file, group, elements::user_name, 1, count);
+        dates = read_texts(input_file, group, elements::date_time_modify, 1, count);
+        reference_ids = read_texts(input_file, group, elements::reference_id, 1, count);
+        sequence = read_ints(input_file, group, elements::sort_sequence, 1, count);
+        linked_keys = read_texts(input_file, group, elements::h_comp_key, 1, count);
+        links = read_ints(input_file, group, elements::c_comp_hcomp_con, 1, count);
+    }
+    spec_cell_blocks spec_cells(input_file, group, cis_cell_arrays, count);
+
+    for (auto& [key, component] : control_components) {
+        if (component.get_comp_num() < 0) {
+            throw std::invalid_argument("Component doesn't exist in case: " + key);
+        }
+        const int c = control_cell(component, keys);
+        const auto at = static_cast<std::size_t>(c);
+        const int cell = c + 1;
+        component.set_comment(comments[at]);
+        component.set_date_mod(dates[at]);
+        component.set_ref_id(reference_ids[at]);
+        component.set_sequence_number(sequence[at]);
+        component.set_user_name(user_names[at]);
+
+        // A sensor read again keeps the node it measures already.
+        flumo_node* node = linked_node(nodes, linked_keys[at], links[at]);
+        if (node != nullptr && node_at(component, 1) != node) {
+            connect(component, 1, *node);
+        }
+
+        read_own_cell_slots(component, CIS, cell, spec_cells.at(cell),
+                            [this](flumo_table& table) { read_table(table); });
+
+        if (component.get_class_sort_key() != sensor_class) {
+            continue;
+        }
+        if (flumo_node* measured = node_at(component, 1)) {
+            component.fill_sensor_list(*measured);
+        } else if (component.is_sigline_connected(1, true)) {
+            const flumo_sig_line& line = *component.get_connected_sigline(1, true).front();
+            if (flumo_component* source = line.get_output_component()) {
+                component.fill_sensor_list(*source, line.get_output_connection_point());
+            }
+        }
+    }
+}
+
+void flumo_model::reset_modified() {
+    modified = false;
+    for (auto* items : {&physical_components, &control_components}) {
+        for (auto& [key, component] : *items) {
+            component.reset_modified();
+        }
+    }
+    for (auto& [key, node] : nodes) {
+        node.reset_modified();
+    }
+    for (auto& [name, variable] : global_variables) {
+        variable.set_modified(false);
+    }
+}

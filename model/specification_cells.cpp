@@ -1,0 +1,75 @@
+#include "model/specification_cells.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "model/case_reader_cells.h"
+
+const spec_cell_arrays his_cell_arrays{case_layout::elements::spec_numval_his,
+                                       case_layout::elements::spec_status_his,
+                                       case_layout::elements::spec_chrval_his};
+const spec_cell_arrays nis_cell_arrays{case_layout::elements::spec_numval_nis,
+                                       case_layout::elements::spec_status_nis,
+                                       case_layout::elements::spec_chrval_nis};
+const spec_cell_arrays cis_cell_arrays{case_layout::elements::spec_numval_cis,
+                                       case_layout::elements::spec_status_cis,
+                                       case_layout::elements::spec_chrval_cis};
+
+namespace {
+
+constexpr int slot_count = case_layout::spec_slot_count;
+const std::string specified_status = "H";
+
+} // namespace
+
+spec_cell_blocks::spec_cell_blocks(vexis_file& file, const case_layout::group_def& group,
+                                   const spec_cell_arrays& arrays, int cell_count)
+    : file(file), group(group), arrays(arrays), cell_count(cell_count) {}
+
+spec_cell_view spec_cell_blocks::at(int cell) {
+    if (cell < 1 || cell > cell_count) {
+        throw std::out_of_range("Cell " + std::to_string(cell) + " is not a cell of " +
+                                std::string(group.name));
+    }
+    if (cell < first_cell || cell > last_cell) {
+        first_cell = cell;
+        last_cell = std::min(cell_count, cell + block_cells - 1);
+        values = case_reader_cells::read_floats(file, group, arrays.values, first_cell, last_cell);
+        status = case_reader_cells::read_texts(file, group, arrays.status, first_cell, last_cell);
+        texts = case_reader_cells::read_texts(file, group, arrays.texts, first_cell, last_cell);
+    }
+    const auto offset = static_cast<std::size_t>(cell - first_cell) * slot_count;
+    return {values.data() + offset, status.data() + offset, texts.data() + offset};
+}
+
+bool is_scalar_slot(const flumo_property& property) {
+    const char letter = property.get_property_spec_inp_fld();
+    return letter == 'C' || letter == 'I' || letter == 'R';
+}
+
+int checked_slot(int slot, const std::string& owner, const std::string& description) {
+    if (slot < 0 || slot >= slot_count) {
+        throw std::runtime_error(owner + ": the specification " + description + " has slot " +
+                                 std::to_string(slot) + ", outside 0 to " +
+                                 std::to_string(slot_count - 1));
+    }
+    return slot;
+}
+
+void read_scalar_slot(flumo_property& property, const spec_cell_view& cell,
+                      const std::string& owner) {
+    const auto slot = static_cast<std::size_t>(
+        checked_slot(property.get_index(), owner, property.get_description()));
+    const bool specified = cell.status[slot] == specified_status;
+    property.set_spec_status(specified);
+    if (specified) {
+        property.set_scalar(cell.values[slot]);
+    }
+}
+
+void read_column_key(flumo_table& table, const std::string& column, const spec_cell_view& cell,
+                     const std::string& owner) {
+    const auto slot =
+        static_cast<std::size_t>(checked_slot(table.get_index(column), owner, column));
+    table.set_key(column, cell.texts[slot]);
+}

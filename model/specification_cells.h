@@ -1,0 +1,70 @@
+// The specification cells of a case file: 36 slots of a value, a status text
+// and a key or choice text each, read a block of cells at a time, and the
+// reading of one slot into a property.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "container/vexis_file.h"
+#include "items/flumo_property.h"
+#include "items/flumo_table.h"
+#include "model/case_file_layout.h"
+
+// The three arrays of one kind of specification cell.
+struct spec_cell_arrays {
+    const case_layout::element_def& values;
+    const case_layout::element_def& status;
+    const case_layout::element_def& texts;
+};
+extern const spec_cell_arrays his_cell_arrays;
+extern const spec_cell_arrays nis_cell_arrays;
+extern const spec_cell_arrays cis_cell_arrays;
+
+// The slots of one cell, valid until the next cell is asked for.
+struct spec_cell_view {
+    const float* values;
+    const std::string* status;
+    const std::string* texts;
+};
+
+// The specification cells of one group. A cell is read together with the
+// cells after it, so that a pass over the items in cell order reads each
+// block once.
+class spec_cell_blocks {
+  public:
+    spec_cell_blocks(vexis_file& file, const case_layout::group_def& group,
+                     const spec_cell_arrays& arrays, int cell_count);
+
+    // Cell 1 to the group's cell count.
+    spec_cell_view at(int cell);
+
+  private:
+    static constexpr int block_cells = 32;
+
+    vexis_file& file;
+    const case_layout::group_def& group;
+    const spec_cell_arrays& arrays;
+    int cell_count;
+    int first_cell = 0;
+    int last_cell = -1;
+    std::vector<float> values;
+    std::vector<std::string> status;
+    std::vector<std::string> texts;
+};
+
+// Whether the property takes a scalar slot (input-field letters 'C', 'I' and
+// 'R'); every other letter stands for a table.
+bool is_scalar_slot(const flumo_property& property);
+
+// The property's slot, refused with std::runtime_error unless it lies in 0 to 35.
+int checked_slot(int slot, const std::string& owner, const std::string& description);
+
+// A scalar slot: the property is specified when the status is exactly "H",
+// and then takes the slot's value; otherwise it keeps the value it has.
+void read_scalar_slot(flumo_property& property, const spec_cell_view& cell,
+                      const std::string& owner);
+
+// The chain key of one table column from the key text at the column's slot.
+void read_column_key(flumo_table& table, const std::string& column, const spec_cell_view& cell,
+                     const std::string& owner);
