@@ -2,6 +2,7 @@
 // component and signal line of the case file becomes an item of the model,
 // with its key, name, class, keywords, disused flag and position; signal
 // lines are joined to the components at their two ends.
+#include <set>
 #include <stdexcept>
 
 #include "definitions/flumo_definitions.h"
@@ -175,6 +176,7 @@ void flumo_model::read_control_comp() {
         component.set_new(false);
         component.set_group_index(i);
         component.set_position(position_of(positions, i));
+        enter_control_name(component);
         ++num_ctrl_comps;
     }
 }
@@ -203,13 +205,16 @@ void flumo_model::read_signal_lines() {
         return nullptr;
     };
 
+    // Dropped lines leave the map, so the keys seen are kept apart.
+    std::set<std::string> seen;
     for (int i = 0; i < count; ++i) {
         const auto cell = static_cast<std::size_t>(i);
         const std::string& key = shared.keys[cell];
         if (is_free(key)) {
             continue;
         }
-        refuse_duplicate(signal_lines, key, group);
+        refuse_duplicate(seen, key, group);
+        seen.insert(key);
         flumo_sig_line line(item_number(key), shared.names[cell]);
         ++num_sig_lines;
         shared.identify(line, cell, split_keyword_list(shared.keywords[cell]));
@@ -225,12 +230,10 @@ void flumo_model::read_signal_lines() {
         input_file.get_int_element(group_name, std::string(elements::sig_chnl_ndx.name), i + 1,
                                    i + 1, 1, 1, 2, 1, channels);
         line.set_con_point(channels[0]);
-        auto stored = signal_lines.emplace(key, std::move(line)).first;
-        flumo_sig_line& placed = stored->second;
+        flumo_sig_line& placed = signal_lines.emplace(key, std::move(line)).first->second;
 
         // Source first (an output channel), then destination (an input
         // channel). A line whose end cannot be joined leaves the model.
-        flumo_component* joined_source = nullptr;
         bool dropped = false;
         for (int end = 0; end < 2 && !dropped; ++end) {
             const bool destination = end == 1;
@@ -258,19 +261,13 @@ void flumo_model::read_signal_lines() {
                 break;
             }
             component->connect(placed, channel, destination);
-            if (!destination) {
-                joined_source = component;
-            }
         }
         if (dropped) {
-            if (joined_source != nullptr) {
-                joined_source->disconnect(placed);
-            }
-            deleted_sig_lines.push_back(placed.get_key());
-            retired_sig_lines.push_back(signal_lines.extract(stored));
+            delete_sig_line(placed);
             continue;
         }
-        sig_line_keys.push_back(key);
+        enter_sig_line_key(key);
+        enter_sig_line_name(placed);
         placed.set_new(false);
     }
 }

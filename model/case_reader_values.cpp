@@ -23,6 +23,7 @@ using case_reader_cells::read_texts;
 
 const std::string action_table = "Action table";
 const std::string pipe_element_count = "Pipe element count";
+const std::string pipe_profile = "Profile";
 const std::string sensor_class = "SENSOR";
 
 std::runtime_error refused_reload(const std::string& reason) {
@@ -393,7 +394,10 @@ void flumo_model::read_phys_component_input() {
             read_table(table);
         }
 
-        if (component.is_pipe()) {
+        // A pipe of an old input type has neither a profile nor calculated
+        // specifications, and keeps the element count of its cell.
+        if (component.is_pipe() && component.contains_property(pipe_profile) &&
+            component.contains_property(pipe_element_count)) {
             component.recalculate_hcs(global_hcs);
             int elements_count =
                 element_count_of(component.get_property(pipe_element_count), owner);

@@ -140,7 +140,10 @@ TEST_F(case_reader_test, ScalarSlotsAreReadByTheirStatus) {
         for (const read_slot& slot : slots) {
             SCOPED_TRACE(slot.property.get_description());
             EXPECT_EQ(slot.property.get_spec_status(), c.specified);
-            EXPECT_FLOAT_EQ(slot.property.get_scalar_float(),
+            // Unspecified, the property keeps the value its prototype gave it.
+            flumo_property value = slot.property;
+            value.set_spec_status(true);
+            EXPECT_FLOAT_EQ(value.get_scalar_float(),
                             c.specified ? slot.given : slot.property.get_default_input_value());
             EXPECT_FALSE(slot.property.is_modified());
         }
