@@ -19,11 +19,6 @@ void flumo_model::reload_component_indices() {}
 void flumo_model::load_steady_messages() {}
 void flumo_model::load_unsteady_messages() {}
 
-// ----- New case from the template -------------------------------------------
-void flumo_model::new_flumo_case(std::string) {
-    not_available("new_flumo_case");
-}
-
 // ----- Reading a case -------------------------------------------------------
 void flumo_model::load_message(std::string) {
     not_available("load_message");
