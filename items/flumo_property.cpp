@@ -237,7 +237,9 @@ void flumo_property::set_value_from_template(std::pair<std::string, flumo_prop_t
     try {
         value = flumo_stof(templ.value);
     } catch (const std::invalid_argument&) {
-        std::cout << "invalid stof argument";
+        // Flushed, so that the message stands where it belongs among what the
+        // caller (a Python script, for one) writes itself.
+        std::cout << "invalid stof argument" << std::flush;
         return;
     }
     set_scalar(value);
@@ -263,7 +265,7 @@ void flumo_property::apply_template_table(const std::vector<std::vector<std::str
             } catch (const std::invalid_argument&) {
                 // A cell without a number repeats the cell before it; the
                 // first cell of a column has none and takes 0.
-                std::cout << "invalid stof argument";
+                std::cout << "invalid stof argument" << std::flush;
                 values.push_back(values.empty() ? 0.0f : values.back());
             }
         }
