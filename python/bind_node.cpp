@@ -1,12 +1,17 @@
 // FlumoNode: a hydraulic node.
-#include "items/flumo_node.h"
 #include "python/bindings.h"
+
+#include "items/flumo_component.h"
+#include "items/flumo_node.h"
 
 namespace py = pybind11;
 
 void bind_flumo_node(py::module_& module) {
     py::class_<flumo_node, flumo_item>(module, "FlumoNode")
         .def(py::init<>())
+        .def("get_core_quants", &flumo_node::get_core_quants)
+        .def("get_connected_components", &flumo_node::get_connected_components,
+             py::return_value_policy::reference_internal)
         .def("__repr__", [](const flumo_node& node) {
             return "<FlumoNode '" + node.get_complete_name_spec() + "'>";
         });

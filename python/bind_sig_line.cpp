@@ -1,12 +1,18 @@
 // FlumoSignalLine: a signal line between two components.
-#include "items/flumo_sig_line.h"
 #include "python/bindings.h"
+
+#include "items/flumo_component.h"
+#include "items/flumo_sig_line.h"
 
 namespace py = pybind11;
 
 void bind_flumo_sig_line(py::module_& module) {
+    const auto reference = py::return_value_policy::reference_internal;
     py::class_<flumo_sig_line, flumo_item>(module, "FlumoSignalLine")
         .def(py::init<>())
+        .def("get_signal_line_type", &flumo_sig_line::get_signal_line_type)
+        .def("get_input_component", &flumo_sig_line::get_input_component, reference)
+        .def("get_output_component", &flumo_sig_line::get_output_component, reference)
         .def("__repr__", [](const flumo_sig_line& line) {
             return "<FlumoSignalLine '" + line.get_complete_name_spec() + "'>";
         });

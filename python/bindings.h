@@ -4,6 +4,11 @@
 
 #include <pybind11/pybind11.h>
 
+// Before the container conversions, so that they use it for their texts.
+#include "python/text_caster.h"
+
+#include <pybind11/stl.h>
+
 void bind_flumo_type(pybind11::module_& module);
 void bind_flumo_item(pybind11::module_& module);
 void bind_flumo_property(pybind11::module_& module);

@@ -1,0 +1,86 @@
+"""Exceptions cross by the standard translation, and console output from the
+system reaches the process's standard output at once."""
+import os
+import subprocess
+import sys
+
+import pytest
+
+import pyflumo
+
+
+def new_item():
+    return pyflumo.FlumoItem(7, "Pipe", "PIPE1", "Pipe", "P1", pyflumo.physical, "Pipe")
+
+
+# One bound call for each exception class the item classes throw.
+TRANSLATIONS = [
+    ("std::invalid_argument", lambda: new_item().get_property("Nothing"), ValueError, "Property doesn't exist: Nothing"),
+    ("std::length_error", lambda: new_item().set_comment("x" * 51), ValueError, "Comment is longer than 50 characters: " + "x" * 51),
+    ("std::runtime_error", lambda: pyflumo.FlumoProperty().get_scalar_float(), RuntimeError, "not available has no input yet"),
+    ("no binding fits", lambda: new_item().set_comment(None), TypeError, None),
+]
+
+
+@pytest.mark.parametrize("thrown, call, raised, text", TRANSLATIONS, ids=[case[0] for case in TRANSLATIONS])
+def test_exception_translation(thrown, call, raised, text):
+    with pytest.raises(raised) as refused:
+        call()
+    assert type(refused.value) is raised
+    if text is not None:
+        assert str(refused.value) == text
+
+
+def test_translated_texts_that_are_not_utf8_still_raise_their_class():
+    item = pyflumo.FlumoItem(7, "Pipe", "PIPE1", "Pipe", b"P\xff", pyflumo.physical, "Pipe")
+    with pytest.raises(ValueError):
+        item.remove_keyword("gone")
+
+
+@pytest.mark.parametrize(
+    "description, value, printed, scalar",
+    [
+        ("Closing time", "abc", "invalid stof argument", None),
+        ("Closing time", "4.5", "", 4.5),
+        ("Closing time", "", "", None),
+    ],
+)
+def test_template_value_message_is_flushed(fixtures, capfd, description, value, printed, scalar):
+    valve = fixtures.make_component(12, "VALVE", "VLV1", "Valve", "V12", pyflumo.physical, "VALVE", "Valve")
+    prop = valve.get_property(description)
+    before = prop.get_spec_status()
+    fixtures.apply_template(valve, {description: fixtures.PropTemplate(value, [])})
+    captured = capfd.readouterr()
+    assert captured.out == printed
+    if scalar is None:
+        assert prop.get_spec_status() == before
+    else:
+        assert prop.get_scalar_float() == scalar
+
+
+# Run in an interpreter of its own whose C standard output is buffered as it
+# is for any script writing to a file or pipe, so that a message left in the
+# buffer would come after what Python writes next.
+MESSAGE_ORDER_SCRIPT = """
+import os, sys
+import pyflumo, flumo_fixtures
+flumo_fixtures.load_sample_definitions(sys.argv[1])
+valve = flumo_fixtures.make_component(12, "VALVE", "VLV1", "Valve", "V12", pyflumo.physical, "VALVE", "Valve")
+table = {"Action table": flumo_fixtures.PropTemplate("", [["Time", "Position"], ["x", "1"]])}
+flumo_fixtures.apply_template(valve, {"Closing time": flumo_fixtures.PropTemplate("abc", [])})
+os.write(1, b"|")
+flumo_fixtures.apply_template(valve, table)
+os.write(1, b"|")
+"""
+
+
+def test_template_messages_come_before_later_output(fixtures, sample_bin):
+    environment = {key: value for key, value in os.environ.items() if key != "PYTHONUNBUFFERED"}
+    run = subprocess.run(
+        [sys.executable, "-c", MESSAGE_ORDER_SCRIPT, sample_bin],
+        env=environment,
+        stdout=subprocess.PIPE,
+        check=True,
+        timeout=60,
+    )
+    assert run.stdout == b"invalid stof argument|invalid stof argument|"
