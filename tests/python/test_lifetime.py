@@ -109,44 +109,40 @@ def test_an_output_dropped_under_a_held_property_reads_as_not_loaded(fixtures, p
         prop.get_extr_max()
 
 
-def _model_with_a_component(case_path, sample_bin):
-    """A model holding one added component, or a skip while editing is not there."""
-    model = pyflumo.FlumoModel(case_path, sample_bin)
-    for method in ("add_component", "delete_component", "get_possible_phys_comp_type", "close"):
-        if not hasattr(model, method):
-            pytest.skip("editing is not bound in this build")
-    try:
-        component = model.add_component(model.get_possible_phys_comp_type()[0], [0.0, 0.0])
-    except RuntimeError as failure:
-        if "not available yet" in str(failure):
-            pytest.skip(str(failure))
-        raise
-    return model, component
-
-
-# What the model may do to a component while Python holds it and its
-# properties and tables.
+# What the model may do to a pipe, joined to another pipe at a node, while
+# Python holds the pipe, the node, and the pipe's properties and tables.
 MODEL_ACTIONS = [
-    ("delete", lambda model, component: model.delete_component(component)),
-    ("close", lambda model, component: model.close()),
-    ("destroy", lambda model, component: None),
+    ("delete the pipe", lambda f, model, pipe, node: f.delete_component(model, pipe)),
+    ("delete the node", lambda f, model, pipe, node: f.delete_node(model, node)),
+    ("retype the pipe", lambda f, model, pipe, node: f.change_comp_type(model, pipe.get_complete_name_spec(), "Tee piece")),
+    ("close", lambda f, model, pipe, node: f.close(model)),
+    ("destroy", lambda f, model, pipe, node: None),
 ]
 
 
 @pytest.mark.parametrize("action, act", MODEL_ACTIONS, ids=[case[0] for case in MODEL_ACTIONS])
-def test_references_outlive_what_the_model_does(case_path, sample_bin, action, act):
-    model, component = _model_with_a_component(case_path, sample_bin)
-    properties = component.get_all_properties()
+def test_references_outlive_what_the_model_does(fixtures, case_path, sample_bin, action, act):
+    model = pyflumo.FlumoModel(case_path, sample_bin)
+    pipe = fixtures.add_component(model, "Pipe", [0.0, 0.0])
+    other = fixtures.add_component(model, "Pipe", [1.0, 0.0])
+    node = fixtures.connect(model, pipe, 1, other, 1)
+    assert pipe.get_connected_node(1) is node
+    properties = pipe.get_all_properties()
     tables = [prop.get_table() for prop in properties if prop.has_table()]
+    assert tables
+    name = pipe.get_complete_name_spec()
     model_ref = weakref.ref(model)
-    act(model, component)
-    del model
+    act(fixtures, model, pipe, node)
+    del model, other
     gc.collect()
     assert model_ref() is not None
-    component.set_comment("still here")
-    assert component.get_comment() == "still here"
-    assert [prop.get_description() for prop in properties] == [d for d, _ in component]
+
+    pipe.set_comment("still here")
+    assert (pipe.get_complete_name_spec(), pipe.get_comment()) == (name, "still here")
+    assert [prop.get_description() for prop in properties] == [d for d, _ in pipe]
     for table in tables:
-        table.get_descriptions()
-    del component, properties, tables
+        table.set_float_column(table.get_descriptions()[0], [1.0])
+    assert repr(node).startswith("<FlumoNode '")
+    node.get_connected_components()
+    del pipe, node, properties, tables, table
     assert collected(model_ref)
