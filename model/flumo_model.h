@@ -309,6 +309,9 @@ class FLUMO_API flumo_model {
     // The name a copy from another model takes: the source's name, or the
     // first free one of its "_0", "_1", ... variants.
     std::string copied_item_name(const flumo_item& source, const flumo_item& copy);
+    // Moves a signal line of the model to another key number, in the map, the
+    // key list and the indexes; its joints stay.
+    void rekey_sig_line(flumo_sig_line& line, int key);
 
     // ----- Computation and results ------------------------------------------
     void reload_component_indices();
