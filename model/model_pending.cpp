@@ -78,9 +78,6 @@ std::vector<int> flumo_model::pars_date_time(std::string) {
 }
 
 // ----- Editing --------------------------------------------------------------
-void flumo_model::copy_all_from_model(flumo_model&, float, float) {
-    not_available("copy_all_from_model");
-}
 std::vector<flumo_component*> flumo_model::get_route(std::string, std::vector<int>&) {
     not_available("get_route");
 }
