@@ -78,9 +78,6 @@ std::vector<int> flumo_model::pars_date_time(std::string) {
 }
 
 // ----- Editing --------------------------------------------------------------
-std::vector<flumo_component*> flumo_model::get_route(std::string, std::vector<int>&) {
-    not_available("get_route");
-}
 std::map<std::string, std::vector<int>> flumo_model::validate_connectivity() {
     not_available("validate_connectivity");
 }
