@@ -78,12 +78,6 @@ std::vector<int> flumo_model::pars_date_time(std::string) {
 }
 
 // ----- Editing --------------------------------------------------------------
-std::map<std::string, std::vector<int>> flumo_model::validate_connectivity() {
-    not_available("validate_connectivity");
-}
-std::map<std::string, std::vector<std::string>> flumo_model::validate_model_input() {
-    not_available("validate_model_input");
-}
 
 // ----- Computation and results ----------------------------------------------
 void flumo_model::run_steady() {
