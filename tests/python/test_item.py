@@ -196,6 +196,19 @@ def test_texts_that_are_not_utf8_cross_both_ways():
     assert item.get_comment().encode("utf-8", "surrogateescape") == b"P\xff1"
 
 
+def test_texts_of_a_case_file_that_are_not_utf8(fixtures, sample_bin, tmp_path):
+    path = str(tmp_path / "texts.hyi")
+    fixtures.write_case_with_texts(path, b"P\xe91", b"caf\xe9 \xff")
+    model = pyflumo.FlumoModel(path, sample_bin)
+    [(key, pipe)] = list(model)
+    assert key == "H0000001"
+    assert pipe.get_name() == "P\udce91"
+    assert pipe.get_comment() == "caf\udce9 \udcff"
+    assert repr(pipe) == "<FlumoComponent 'Pipe P\udce91'>"
+    pipe.set_comment(pipe.get_name())
+    assert pipe.get_comment().encode("utf-8", "surrogateescape") == b"P\xe91"
+
+
 def test_utf8_texts_count_their_bytes():
     item = make_item()
     item.set_comment("é" * 25)  # 50 bytes
