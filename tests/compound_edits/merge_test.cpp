@@ -226,6 +226,18 @@ TEST_F(merge_refusal_test, refused_merges_leave_the_model_as_it_was) {
     EXPECT_EQ(picture(), before);
     model->disconnect(third, 1);
 
+    // A sensor on the shared node that also measures a third pipe cannot
+    // be hung onto the merged pipe.
+    flumo_component& measuring_two = sensor();
+    model->connect(measuring_two, 1, shared);
+    model->connect(third, 2, measuring_two, 1);
+    before = picture();
+    EXPECT_EQ(refusal_of([&] { model->merge_pipes(p1, p2, 1); }),
+              "runtime_error: " + measuring_two.get_complete_name_spec() +
+                  " is already connected to a component");
+    EXPECT_EQ(picture(), before);
+    model->delete_component(measuring_two);
+
     p2.get_property("Inner diameter").set_spec_status(false);
     before = picture();
     EXPECT_EQ(refusal_of([&] { model->merge_pipes(p1, p2, 1); }),
