@@ -154,3 +154,19 @@ def test_a_component_is_an_item_of_its_own_class(network):
     items = [network.pipe, network.first_node, network.line]
     assert [type(item) for item in items] == [pyflumo.FlumoComponent, pyflumo.FlumoNode, pyflumo.FlumoSignalLine]
     assert type(network.line.get_input_component()) is pyflumo.FlumoComponent
+
+
+def test_a_models_node_lists_the_models_own_components(fixtures, case_path, sample_bin):
+    model = pyflumo.FlumoModel(case_path, sample_bin)
+    first = fixtures.add_component(model, "Pipe", [0.0, 0.0])
+    second = fixtures.add_component(model, "Pipe", [1.0, 0.0])
+    node = fixtures.connect(model, first, 2, second, 1)
+    assert type(node) is pyflumo.FlumoNode
+    listed = node.get_connected_components()
+    assert [component is want for component, want in zip(listed, (first, second))] == [True, True]
+    listed[1].set_comment("through the node")
+    del listed
+    assert second.get_comment() == "through the node"
+    assert [key for key, _ in model] == [first.get_key_as_string(), second.get_key_as_string()]
+    assert dict(model)[second.get_key_as_string()] is second
+    assert first.get_connected_node(2) is node and second.get_connect_point(node) == 1
