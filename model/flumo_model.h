@@ -315,6 +315,13 @@ class FLUMO_API flumo_model {
 
     // ----- Computation and results ------------------------------------------
     void reload_component_indices();
+    // Runs of the computation programs: whether the case file lacks a change
+    // the program must see, the steady status the programs leave in the case
+    // file, and one program run with the case files closed around it.
+    bool has_unsaved_inputs();
+    int read_steady_status();
+    void close_case_files();
+    void run_program(const std::string& program_name);
 
     // ----- State ------------------------------------------------------------
     std::string unreferenced_key = "Unrefrnc";
