@@ -80,12 +80,6 @@ std::vector<int> flumo_model::pars_date_time(std::string) {
 // ----- Editing --------------------------------------------------------------
 
 // ----- Computation and results ----------------------------------------------
-void flumo_model::run_steady() {
-    not_available("run_steady");
-}
-void flumo_model::run_unsteady() {
-    not_available("run_unsteady");
-}
 void flumo_model::reload_output() {
     not_available("reload_output");
 }

@@ -78,3 +78,30 @@ std::string runs_fixture::file_text(const std::string& path) {
 void runs_fixture::write_file(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
+
+std::vector<std::vector<std::string>> runs_fixture::logged_runs(const std::string& log_path) {
+    std::vector<std::vector<std::string>> runs;
+    std::istringstream log(file_text(log_path));
+    std::string record;
+    while (std::getline(log, record, '\n')) {
+        std::vector<std::string> arguments;
+        std::istringstream fields(record);
+        std::string argument;
+        while (std::getline(fields, argument, '\0')) {
+            arguments.push_back(argument);
+        }
+        runs.push_back(arguments);
+    }
+    return runs;
+}
+
+std::string runs_fixture::bin_copy(const std::string& name) const {
+    const fs::path bin = directory / name;
+    fs::create_directories(bin);
+    for (const char* file : bin_files) {
+        if (exists(bin_directory() + file)) {
+            fs::copy_file(bin_directory() + file, bin / file, fs::copy_options::overwrite_existing);
+        }
+    }
+    return bin.string() + "/";
+}

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,11 @@ class runs_fixture : public ::testing::Test {
     static std::string file_text(const std::string& path);
     static void write_file(const std::string& path, const std::string& text);
     static bool exists(const std::string& path) { return std::filesystem::exists(path); }
+    // The argument vectors a stand-in program logged, one per run.
+    static std::vector<std::vector<std::string>> logged_runs(const std::string& log_path);
+    // A directory of the scratch directory holding the bin directory's
+    // definition database and programs, with its trailing '/'.
+    std::string bin_copy(const std::string& name) const;
 
     std::filesystem::path directory;
 };

@@ -1,0 +1,146 @@
+// The model's runs of the computation programs steady.exe and unsteady.exe:
+// what is saved before a run, the closing of the case files while the
+// program has them, and their reopening and the reloading of results after.
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "computation/program_runner.h"
+#include "model/case_element_reader.h"
+#include "model/case_file_layout.h"
+#include "model/flumo_model.h"
+
+namespace {
+
+constexpr const char* steady_program = "steady.exe";
+constexpr const char* unsteady_program = "unsteady.exe";
+constexpr const char* transient_mode = "Transient mode";
+constexpr int mask_bits = 32;
+
+// The file name of the case path without its extension and dot.
+std::string case_name_of(const std::string& case_path) {
+    const std::size_t separator = case_path.rfind('/');
+    const std::string file_name =
+        separator == std::string::npos ? case_path : case_path.substr(separator + 1);
+    return file_name.size() < 4 ? std::string() : file_name.substr(0, file_name.size() - 4);
+}
+
+// The five arguments every computation program takes.
+std::vector<std::string> program_arguments(const std::string& case_path,
+                                           const std::string& output_path,
+                                           const std::string& bin_directory) {
+    return {case_path, output_path, bin_directory, bin_directory, case_name_of(case_path)};
+}
+
+bool file_exists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+bool is_error_message(const flumo_message& message) {
+    return message.type == 'E' || message.type == 'T';
+}
+
+// The complete name spec and text of the first error message of the items.
+template <typename Items> bool find_error_message(Items& items, std::string& found) {
+    for (auto& [key, item] : items) {
+        for (const flumo_message& message : item.get_all_messages()) {
+            if (is_error_message(message)) {
+                found = item.get_complete_name_spec() + message.text;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// Whether the case file lacks a change the program must see: a changed item,
+// a changed global variable, or a mode or option that differs from the one
+// the file's View_mask holds. The modified flags of modes and options survive
+// a save, so the file itself tells whether they were written.
+bool flumo_model::has_unsaved_inputs() {
+    if (is_modified() || glob_var_modified()) {
+        return true;
+    }
+    if (!input_file.is_open()) {
+        return true;
+    }
+    const auto file_mask = static_cast<std::uint32_t>(case_element_reader::last_int(
+        input_file, case_layout::groups::case_information, case_layout::elements::view_mask));
+    return static_cast<std::uint32_t>(get_view_mask()) != file_mask;
+}
+
+int flumo_model::read_steady_status() {
+    return case_element_reader::last_int(input_file, case_layout::groups::status,
+                                         case_layout::elements::status_unsteady);
+}
+
+void flumo_model::close_case_files() {
+    if (input_file.is_open()) {
+        input_file.close();
+    }
+    if (output_file.is_open()) {
+        output_file.close();
+    }
+}
+
+void flumo_model::run_program(const std::string& program_name) {
+    close_case_files();
+    const std::string case_path = input_file.get_filename();
+    const std::string output_path = output_file.get_filename();
+    try {
+        program_runner::run_executable(flumobin + program_name,
+                                       program_arguments(case_path, output_path, flumobin));
+    } catch (...) {
+        // The case stays usable after a failed run: its files are reopened,
+        // the output only when the program left one.
+        input_file.open('u');
+        if (file_exists(output_path)) {
+            output_file.open('u');
+        }
+        throw;
+    }
+    input_file.open('u');
+    output_file.open('u');
+}
+
+void flumo_model::run_steady() {
+    if (has_unsaved_inputs()) {
+        save_model_input();
+    }
+    run_program(steady_program);
+    re_calculate_hcs();
+    reload_component_indices();
+    reload_output();
+    steady_messages_pending = true;
+    load_steady_messages();
+}
+
+void flumo_model::run_unsteady() {
+    if (get_property(transient_mode).get_scalar_float() != 1.0f) {
+        throw std::runtime_error("Model is not set to transient mode");
+    }
+    // A save deletes the output file, so a missing output means the steady
+    // result, if any, was computed from an older state of the case.
+    const bool saved_since_steady_run = !file_exists(output_file.get_filename());
+    if (has_unsaved_inputs() || saved_since_steady_run || read_steady_status() == 0) {
+        save_model_input();
+        run_steady();
+    }
+    if (read_steady_status() == 0) {
+        std::string found;
+        if (find_error_message(physical_components, found) ||
+            find_error_message(control_components, found) || find_error_message(nodes, found)) {
+            throw std::runtime_error("Steady error in component: " + found);
+        }
+        throw std::runtime_error("Steady error check steady message file");
+    }
+    run_program(unsteady_program);
+    reload_component_indices();
+    reload_output();
+    unsteady_messages_pending = true;
+    load_unsteady_messages();
+}
