@@ -354,6 +354,10 @@ void flumo_item::add_message(const std::string& text, char type, float time) {
     messages.push_back(flumo_message{text, type, time});
 }
 
+void flumo_item::clear_messages() {
+    messages.clear();
+}
+
 std::vector<std::string> flumo_item::get_messages() const {
     std::vector<std::string> texts;
     texts.reserve(messages.size());

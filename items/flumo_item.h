@@ -104,6 +104,9 @@ class FLUMO_API flumo_item {
 
     // Not virtual.
     std::string get_convert2component() const;
+    // Drops every message, so that a new computation run's messages replace
+    // the old ones.
+    void clear_messages();
     std::vector<flumo_property*> get_all_properties();
     // Descriptions of the properties whose required input is missing.
     std::vector<std::string> validate_input(int view_mask);
