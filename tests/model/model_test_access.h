@@ -62,6 +62,9 @@ struct flumo_model_test_access {
         return model.check_name(spec, key);
     }
     std::string to_lower(const std::string& text) { return model.to_lower(text); }
+    void reload_component_indices() { model.reload_component_indices(); }
+    bool& unsteady_messages_pending() { return model.unsteady_messages_pending; }
+    int& num_time_steps() { return model.num_time_steps; }
 
     int GetFileVersion(const char* path, std::string& version) {
         return model.GetFileVersion(path, version);
