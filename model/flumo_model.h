@@ -374,8 +374,13 @@ class FLUMO_API flumo_model {
     std::map<std::string, std::shared_ptr<const flumo_output_record>> output_cache;
     std::map<std::string, std::vector<int>> output_index_cache;
     std::vector<float> time_steps;
+    // A loader reads its message group only while its flag is set. A
+    // computation run sets the flag again before calling the loader: a load
+    // replaces the messages that the group's previous load gave, which are
+    // kept here per group with the item each went to.
     bool steady_messages_pending = true;
     bool unsteady_messages_pending = true;
+    std::map<std::string, std::vector<std::pair<flumo_item*, flumo_message>>> loaded_messages;
     bool is_new_case = false;
     int num_time_steps = 0;
     int number_of_species = 0;
