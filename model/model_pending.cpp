@@ -14,16 +14,6 @@ namespace {
 
 } // namespace
 
-// ----- Reading passes run by initialize: no-ops until they exist -----------
-void flumo_model::reload_component_indices() {}
-void flumo_model::load_steady_messages() {}
-void flumo_model::load_unsteady_messages() {}
-
-// ----- Reading a case -------------------------------------------------------
-void flumo_model::load_message(std::string) {
-    not_available("load_message");
-}
-
 // ----- Saving and upgrading -------------------------------------------------
 void flumo_model::save_model_input() {
     not_available("save_model_input");
@@ -77,18 +67,3 @@ std::vector<int> flumo_model::pars_date_time(std::string) {
     not_available("pars_date_time");
 }
 
-// ----- Editing --------------------------------------------------------------
-
-// ----- Computation and results ----------------------------------------------
-void flumo_model::reload_output() {
-    not_available("reload_output");
-}
-void flumo_model::read_prop_output(flumo_property&) {
-    not_available("read_prop_output");
-}
-void flumo_model::read_component_output(flumo_component&) {
-    not_available("read_component_output");
-}
-void flumo_model::read_node_output(flumo_node&) {
-    not_available("read_node_output");
-}

@@ -1,0 +1,161 @@
+// Reading the case output file: the time axis, and the binding of every
+// item's output properties to rows of the records loaded once per postfix.
+#include <filesystem>
+#include <stdexcept>
+
+#include "computation/output_record_loader.h"
+#include "model/flumo_model.h"
+
+namespace {
+
+bool is_input_kind(flumo_property_types type) {
+    return type == HIS || type == HCS || type == CIS || type == NIS;
+}
+
+bool is_single_value_kind(flumo_property_types type) {
+    return type == HOV || type == COV || type == NOV;
+}
+
+int checked_count(int count, const std::string& group, const std::string& attribute) {
+    if (count < 0) {
+        throw std::runtime_error(group + " attribute " + attribute +
+                                 " is negative: " + std::to_string(count));
+    }
+    return count;
+}
+
+// Row k of the property in its record, or -1 when the property has no rows
+// (its item is not listed in the output's index, or its rows lie outside
+// the record's 0..R-1).
+long long first_row_in_record(const flumo_property& property, const flumo_output_record& record) {
+    if (property.get_group_index() <= 0) {
+        return -1;
+    }
+    const long long first = static_cast<long long>(property.get_group_index()) +
+                            static_cast<long long>(property.get_hos_index()) - 1;
+    const long long last = first + property.get_number_of_elements();
+    const long long rows = static_cast<long long>(record.values.size());
+    if (first < 0 || last >= rows) {
+        return -1;
+    }
+    return first;
+}
+
+void bind_to_record(flumo_property& property,
+                    const std::shared_ptr<const flumo_output_record>& record) {
+    const long long first = first_row_in_record(property, *record);
+    if (first < 0) {
+        return;
+    }
+    const int k = static_cast<int>(first);
+    const std::vector<float>& row = record->values[static_cast<std::size_t>(k)];
+    if (is_single_value_kind(property.get_property_type())) {
+        if (!row.empty()) {
+            property.set_scalar_by_ref(row.front());
+        }
+        return;
+    }
+    const int elements = property.get_number_of_elements();
+    if (elements == 0) {
+        property.set_series_by_ref(record, k);
+        if (!row.empty()) {
+            property.set_scalar_by_ref(row.front());
+        }
+        property.set_extremes(record, k);
+        return;
+    }
+    for (int j = 0; j <= elements; ++j) {
+        property.set_series_pipe_by_ref(j, record, k + j);
+        property.set_extremes(j, record, k + j);
+    }
+}
+
+} // namespace
+
+void flumo_model::reload_output() {
+    const std::string path = output_file.get_filename();
+    std::error_code error;
+    if (path.empty() || !std::filesystem::exists(path, error)) {
+        throw std::runtime_error("Flumo output file doesn't exist, run steady and/or unsteady "
+                                 "computations to create simulation output");
+    }
+    if (!output_file.is_open()) {
+        output_file.open('u');
+    }
+    // Every binding into the old records ends here: properties hold weak
+    // handles, and the records go with the cache.
+    output_cache.clear();
+    const int steps = checked_count(output_file.get_int_attribute("OUTPUT_TIME", "N_timesteps"),
+                                    "OUTPUT_TIME", "N_timesteps");
+    std::vector<float> axis(static_cast<std::size_t>(steps));
+    if (steps > 0) {
+        output_file.get_float_element("OUTPUT_TIME", "Value", 1, steps, 1, axis);
+    }
+    num_time_steps = steps;
+    time_steps = std::move(axis);
+
+    for (auto* components : {&physical_components, &control_components}) {
+        for (auto& [key, component] : *components) {
+            if (!component.is_disused()) {
+                read_component_output(component);
+            }
+        }
+    }
+    for (auto& [key, node] : nodes) {
+        if (!node.is_disused()) {
+            read_node_output(node);
+        }
+    }
+}
+
+void flumo_model::read_component_output(flumo_component& component) {
+    if (!component_exists(component)) {
+        throw component.get_complete_name_spec() + " does not exist in Flumo model";
+    }
+    for (auto& [description, property] : component) {
+        if (property.get_species_number() <= number_of_species) {
+            read_prop_output(property);
+        }
+    }
+}
+
+void flumo_model::read_node_output(flumo_node& node) {
+    if (!node_exists(node)) {
+        throw node.get_complete_name_spec() + " does not exist in Flumo model";
+    }
+    for (auto& [description, property] : node) {
+        read_prop_output(property);
+    }
+}
+
+void flumo_model::read_prop_output(flumo_property& property) {
+    const flumo_property_types type = property.get_property_type();
+    if (is_input_kind(type)) {
+        return;
+    }
+    const bool single_value = is_single_value_kind(type);
+    if (!single_value && !property.has_series()) {
+        throw std::runtime_error(property.get_description() + " property has no series");
+    }
+    // An item the output's index does not list has no rows to read.
+    if (property.get_group_index() <= 0) {
+        return;
+    }
+    const std::string postfix = property.get_hyo_postfix();
+    auto cached = output_cache.find(postfix);
+    if (cached == output_cache.end()) {
+        const std::string group = "OUTP_" + postfix;
+        const int rows =
+            checked_count(output_file.get_int_attribute(group, "N_values"), group, "N_values");
+        if (rows == 0) {
+            return;
+        }
+        num_time_steps = checked_count(output_file.get_int_attribute("OUTPUT_TIME", "N_timesteps"),
+                                       "OUTPUT_TIME", "N_timesteps");
+        cached = output_cache
+                     .emplace(postfix, load_output_record(output_file, postfix, single_value, rows,
+                                                          num_time_steps))
+                     .first;
+    }
+    bind_to_record(property, cached->second);
+}
