@@ -47,12 +47,39 @@ std::string model_fixture::build_container(const std::string& file_name,
 }
 
 std::string model_fixture::output_file_for(const std::string& case_path, int time_steps) const {
+    // The time group, and index and message groups without cells: what a
+    // computation leaves for a case without items.
     const std::string json = R"({
-  "elements": [{"name": "Time", "type": "R"}],
-  "cells": [{"name": "TIME_CELL", "elements": ["Time"]}],
+  "elements": [{"name": "Time", "type": "R"},
+               {"name": "H_comp_key", "type": "C", "width": 8},
+               {"name": "H_node_key", "type": "C", "width": 8},
+               {"name": "C_comp_key", "type": "C", "width": 8},
+               {"name": "Frst_chn_ndx", "type": "I"},
+               {"name": "Frst_cos_ndx", "type": "I"},
+               {"name": "Frst_cov_ndx", "type": "I"},
+               {"name": "Message", "type": "C", "width": 256},
+               {"name": "Message_class", "type": "C", "width": 1},
+               {"name": "Message_comp_key", "type": "C", "width": 8}],
+  "cells": [{"name": "TIME_CELL", "elements": ["Time"]},
+            {"name": "H_COMP_CELL", "elements": ["H_comp_key"]},
+            {"name": "H_NODE_CELL", "elements": ["H_node_key"]},
+            {"name": "C_COMP_CELL",
+             "elements": ["C_comp_key", "Frst_chn_ndx", "Frst_cos_ndx", "Frst_cov_ndx"]},
+            {"name": "MESSAGE_CELL",
+             "elements": ["Message", "Message_class", "Message_comp_key", "Time"]}],
   "groups": [{"name": "OUTPUT_TIME", "cell": "TIME_CELL", "dims": [0],
               "attributes": {"N_timesteps": )" +
-                             std::to_string(time_steps) + R"(}}]
+                             std::to_string(time_steps) + R"(}},
+             {"name": "H_COMP_INDEX", "cell": "H_COMP_CELL", "dims": [0],
+              "data": {"H_comp_key": []}},
+             {"name": "H_NODE_INDEX", "cell": "H_NODE_CELL", "dims": [0],
+              "data": {"H_node_key": []}},
+             {"name": "C_COMP_INDEX", "cell": "C_COMP_CELL", "dims": [0],
+              "data": {"C_comp_key": []}},
+             {"name": "STEADY_MESSAGE", "cell": "MESSAGE_CELL", "dims": [0],
+              "data": {"Message": []}},
+             {"name": "UNSTEADY_MESSAGE", "cell": "MESSAGE_CELL", "dims": [0],
+              "data": {"Message": []}}]
 })";
     const std::string name = std::filesystem::path(case_path).stem().string() + ".hyo";
     return build_container(name, json);

@@ -18,7 +18,8 @@ class model_fixture : public ::testing::Test {
     std::string copy_of_template(const std::string& file_name) const;
     // Builds a container file from fixture text.
     std::string build_container(const std::string& file_name, const std::string& json) const;
-    // An output file beside a case, holding only its time group.
+    // An output file beside a case: its time group, and empty index and
+    // message groups.
     std::string output_file_for(const std::string& case_path, int time_steps) const;
     static void write_next_seq_nr(const std::string& case_path, int value);
     static void write_flumo_version(const std::string& case_path, const std::string& version);
