@@ -137,6 +137,16 @@ void vexis_file::flush() {
     }
 }
 
+void vexis_file::roll_back() {
+    if (!file_open) {
+        return;
+    }
+    if (Rbkvex(&fd) != 0) {
+        file_open = false;
+        throw vexis_exception(*this);
+    }
+}
+
 std::string vexis_file::get_first_groupname() {
     char group[name_buffer_size] = {};
     char second[name_buffer_size] = {};

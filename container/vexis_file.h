@@ -31,6 +31,9 @@ class FLUMO_API vexis_file {
     int close();
     // Commits what was written since the last flush; nothing when not open.
     void flush();
+    // Discards what was written since the last flush; the file stays open
+    // and reads as it was then. Nothing when not open.
+    void roll_back();
 
     std::string get_first_groupname();
     std::string get_next_groupname();

@@ -155,6 +155,27 @@ int Flsdat(int* fd) {
     return guarded([&] { file_of(fd).commit(); });
 }
 
+int Rbkvex(int* fd) {
+    return guarded([&] {
+        auto found = open_files.find(*required(fd, "file handle"));
+        if (found == open_files.end()) {
+            throw failure(vexis::not_found,
+                          "handle " + std::to_string(*fd) + " is not an open container file");
+        }
+        const std::string path = found->second->path();
+        const bool writable = found->second->writable();
+        // Closing the storage connection abandons its pending transaction;
+        // reopening reads the definitions and sizes as last committed.
+        found->second.reset();
+        try {
+            found->second = std::make_unique<container>(path, writable);
+        } catch (...) {
+            open_files.erase(found);
+            throw;
+        }
+    });
+}
+
 int Vexerr(const int* zero, char* text) {
     if (zero == nullptr || *zero != 0 || text == nullptr) {
         return vexis::bad_argument;

@@ -49,6 +49,9 @@ VEXIS_API int Clsvex(int* fd);
 /* Commit pending writes (definition part, data part; one file here). */
 VEXIS_API int Flsdef(int* fd);
 VEXIS_API int Flsdat(int* fd);
+/* Discards everything written since the last flush, close or open: the file
+ * returns to what it last committed. The handle stays open. */
+VEXIS_API int Rbkvex(int* fd);
 /* Copies the most recent failure text, NUL-terminated, into a buffer of
  * VEXIS_ERROR_LEN bytes. zero must point to 0. */
 VEXIS_API int Vexerr(const int* zero, char* text);
@@ -74,8 +77,8 @@ VEXIS_API int Inqcel3(int* fd, const char* cell, int* count, char* names);
  * width), three description texts (17, 17 and 65 bytes: here the element's
  * name, a blank text and a blank text), and its value dimensions. ndims in:
  * room in dims; out: the element's number of value dimensions. */
-VEXIS_API int Inqelm(int* fd, const char* element, char* type, int* size, char* text1,
-                     char* text2, char* text3, int* ndims, int* dims);
+VEXIS_API int Inqelm(int* fd, const char* element, char* type, int* size, char* text1, char* text2,
+                     char* text3, int* ndims, int* dims);
 /* The name (17-byte buffer) and value of a group's first integer attribute,
  * in name order. */
 VEXIS_API int Inqfia(int* fd, const char* group, char* attribute, int* value);

@@ -24,6 +24,7 @@ class container {
     static std::unique_ptr<container> create(const std::string& path);
 
     const std::string& path() const { return path_; }
+    bool writable() const { return writable_; }
     // Commits everything written since the last commit.
     void commit();
 

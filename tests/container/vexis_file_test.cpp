@@ -287,3 +287,33 @@ TEST_F(container_file_test, writes_round_trip_and_append_cells) {
     EXPECT_EQ(grid[2], (std::vector<float>{31, 32, 33}));
     file.close();
 }
+
+TEST_F(container_file_test,
+       roll_back_discards_writes_since_the_last_flush_and_keeps_the_file_open) {
+    vexis_file file(path);
+    file.roll_back(); // not open: nothing happens
+    file.open('u');
+    file.write_int_elements("ITEMS", "Key", 1, 1, 1, {11});
+    file.flush();
+    file.write_int_elements("ITEMS", "Key", 2, 2, 1, {22});
+    file.write_int_elements("ITEMS", "Key", 6, 6, 1, {66}); // appends cells 5 and 6
+    int count = 99;
+    file.set_int_attribute("ITEMS", "Count", count);
+    ASSERT_EQ(file.get_maxdim_index("ITEMS"), 6);
+
+    file.roll_back();
+    EXPECT_TRUE(file.is_open());
+    std::vector<int> keys(4);
+    file.get_int_element("ITEMS", "Key", 1, 4, 1, keys);
+    EXPECT_EQ(keys, (std::vector<int>{11, 20, 30, 40}));
+    EXPECT_EQ(file.get_maxdim_index("ITEMS"), 4);
+    EXPECT_EQ(file.get_int_attribute("ITEMS", "Count"), 4);
+
+    // The handle goes on working and commits what follows.
+    file.write_int_elements("ITEMS", "Key", 3, 3, 1, {33});
+    file.close();
+    file.open('r');
+    file.get_int_element("ITEMS", "Key", 1, 4, 1, keys);
+    EXPECT_EQ(keys, (std::vector<int>{11, 20, 33, 40}));
+    file.close();
+}
