@@ -32,6 +32,7 @@
 #include "model/tabcol_meta_record.h"
 
 class flumo_definitions;
+struct case_save_state;
 
 class FLUMO_API flumo_model {
   public:
@@ -228,6 +229,11 @@ class FLUMO_API flumo_model {
     void upgrade_hyi();
     void upgrade_components();
     std::vector<int> pars_date_time(std::string text);
+    // Checks everything that a save writes and that can be checked before
+    // its first write, and gathers the type facts the new items need.
+    void check_before_save(case_save_state& state);
+    // The state of the save that is running; refused outside a save.
+    case_save_state& running_save();
 
     // ----- Editing ----------------------------------------------------------
     std::string get_unique_key(const phys_comp_map* items, char letter, int& counter);
@@ -386,6 +392,8 @@ class FLUMO_API flumo_model {
     int number_of_species = 0;
     int max_species = 0;
     int species_block_size = 0;
+    // While a save runs: what it keeps (null otherwise).
+    case_save_state* save_state = nullptr;
 
     // Items taken out of the model, kept alive (at their addresses) until the
     // model is destroyed. Map node handles keep an item where it was.
