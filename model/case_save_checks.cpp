@@ -1,0 +1,326 @@
+// What a save checks before its first write: every text against the width of
+// the element it goes into, the type keys of new items and the facts the
+// definition database gives for them, the slots of specifications, the
+// lookups a sensor's quantity needs, and the ends of signal lines. A refused
+// save writes nothing.
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "definitions/flumo_definitions.h"
+#include "model/case_file_layout.h"
+#include "model/case_save_state.h"
+#include "model/case_writer_specifications.h"
+#include "model/flumo_model.h"
+#include "model/global_variable_table.h"
+
+namespace {
+
+namespace layout = case_layout;
+namespace el = case_layout::elements;
+
+// Widths of the texts of chained table cells.
+constexpr std::size_t column_description_width = 16;
+constexpr std::size_t column_unit_width = 12;
+constexpr std::size_t column_text_width = 60;
+
+void check_width(const std::string& owner, std::string_view what, const std::string& text,
+                 std::size_t width) {
+    if (text.size() > width) {
+        throw std::length_error(owner + ": " + std::string(what) + " \"" + text + "\" has " +
+                                std::to_string(text.size()) + " characters; the case file holds " +
+                                std::to_string(width));
+    }
+}
+
+void check_width(const std::string& owner, const layout::element_def& element,
+                 const std::string& text) {
+    check_width(owner, element.name, text, static_cast<std::size_t>(element.width));
+}
+
+void check_slot(const std::string& owner, const std::string& what, int index) {
+    if (index < 0 || index >= layout::spec_slot_count) {
+        throw std::out_of_range(owner + ": " + what + " has the specification slot " +
+                                std::to_string(index) + ", not one of 0 to " +
+                                std::to_string(layout::spec_slot_count - 1));
+    }
+}
+
+void check_position(const std::string& owner, const std::vector<float>& position) {
+    if (position.size() != static_cast<std::size_t>(layout::position_value_count)) {
+        throw std::invalid_argument(owner + ": a position has " +
+                                    std::to_string(layout::position_value_count) + " values, not " +
+                                    std::to_string(position.size()));
+    }
+}
+
+void check_table(const std::string& owner, const flumo_table& table, bool check_slots) {
+    for (const std::string& column : table.get_descriptions()) {
+        const std::string where = owner + ", table column " + column;
+        check_width(where, "the column description", column, column_description_width);
+        check_width(where, "the unit", table.get_unit(column), column_unit_width);
+        if (check_slots) {
+            check_slot(owner, "the table column " + column, table.get_index(column));
+        }
+        const char type = table.get_table_type(column);
+        if (type == layout::key_letter::text_column_chain) {
+            for (const std::string& text : table.get_string_column(column)) {
+                check_width(where, "the text", text, column_text_width);
+            }
+        } else if (type != layout::key_letter::xy_table_chain &&
+                   type != layout::key_letter::number_column_chain) {
+            throw std::invalid_argument(where + ": '" + std::string(1, type) +
+                                        "' is not a table type of the case file");
+        }
+        for (const std::string& related : table.get_related_prop(column)) {
+            if (!table.has_description(related)) {
+                throw std::invalid_argument(where + ": the related column " + related +
+                                            " is not in the table");
+            }
+        }
+    }
+}
+
+// The texts of an item's general block.
+void check_general_texts(const flumo_item& item, const std::string& keywords_text,
+                         std::size_t name_width) {
+    const std::string owner = item.get_complete_name_spec();
+    check_width(owner, el::comment, item.get_comment());
+    check_width(owner, el::date_time_modify, item.get_date_mod());
+    check_width(owner, el::keywords, keywords_text);
+    check_width(owner, el::name.name, item.get_name(), name_width);
+    check_width(owner, el::user_name, item.get_user_name());
+}
+
+void check_type_key(const std::string& owner, const std::string& type_key) {
+    if (type_key.empty()) {
+        throw std::invalid_argument(owner + ": the item has no type key");
+    }
+    check_width(owner, el::class_sort_key, type_key);
+}
+
+// The properties whose slots the save writes.
+void check_properties(flumo_item& item, flumo_property_types input_type, bool written_whole) {
+    const std::string owner = item.get_complete_name_spec();
+    for (const auto& [description, property] : std::as_const(item)) {
+        if (!written_whole && !takes_part_in_save(property, input_type)) {
+            continue;
+        }
+        if (property.get_property_type() != input_type && !property.has_table()) {
+            continue;
+        }
+        const char code = property.get_property_spec_code();
+        const bool in_slots = input_type != HIS || code == 'C' || code == 'O';
+        if (property.has_table()) {
+            const flumo_table& table = property.get_table();
+            check_table(owner, table, in_slots);
+            if (description == "Action table" && !table.has_description("Time")) {
+                throw std::invalid_argument(owner + ": the action table has no column Time");
+            }
+        } else if (property.get_property_spec_inp_fld() == 'C') {
+            check_width(owner + ", " + description, "the chosen entry",
+                        property.get_selected_item(),
+                        static_cast<std::size_t>(el::spec_chrval_his.width));
+        }
+        if (in_slots) {
+            check_slot(owner, description, property.get_index());
+        }
+    }
+}
+
+// A sensor's measured quantity is looked up on the measured item.
+void check_sensor_lookups(flumo_component& sensor) {
+    if (sensor.get_class_name() != "SENSOR" || !sensor.contains_property("Quantity")) {
+        return;
+    }
+    const flumo_property& quantity = std::as_const(sensor).find("Quantity")->second;
+    if (quantity.get_property_spec_inp_fld() != 'C' || !quantity.get_spec_status() ||
+        !takes_part_in_save(quantity, CIS)) {
+        return;
+    }
+    const std::string chosen = quantity.get_selected_item();
+    const std::string owner = sensor.get_complete_name_spec();
+    if (sensor.is_sigline_connected(1, true)) {
+        const flumo_component* source =
+            sensor.get_connected_sigline(1, true).front()->get_output_component();
+        if (source == nullptr) {
+            throw std::runtime_error(owner + ": the signal line into channel 1 has no source");
+        }
+        if (!source->contains_property(chosen) && !source->contains_property(chosen + " 1")) {
+            throw std::invalid_argument(owner + ": the measured component " +
+                                        source->get_complete_name_spec() + " has no property " +
+                                        chosen);
+        }
+    } else if (sensor.is_node_connected(1)) {
+        flumo_node& node = sensor.get_connected_node(1);
+        if (!node.contains_property(chosen)) {
+            throw std::invalid_argument(owner + ": the measured node " +
+                                        node.get_complete_name_spec() + " has no property " +
+                                        chosen);
+        }
+    }
+}
+
+} // namespace
+
+void flumo_model::check_before_save(case_save_state& state) {
+    check_width("The unit system", el::unit_group, unit_group);
+    if (unit_group == "UNIT_GROUP_USER") {
+        for (const auto& [dimension, unit] : current_units) {
+            check_width("The user unit of " + dimension, el::user_unit_descr, unit);
+            check_width("The user unit dimension " + dimension, el::user_unit_dims, dimension);
+        }
+    }
+    for (const globvar_def& row : global_variable_table) {
+        auto found = global_variables.find(std::string(row.display_name));
+        if (found == global_variables.end()) {
+            continue;
+        }
+        const flumo_property& variable = found->second;
+        if (!variable.is_modified() && !is_new_case) {
+            continue;
+        }
+        if (row.value_type == globvar_value_type::integer ||
+            row.value_type == globvar_value_type::choice) {
+            const float value = variable.get_scalar_float();
+            if (!std::isfinite(value) ||
+                std::trunc(value) < static_cast<float>(std::numeric_limits<int>::min()) ||
+                std::trunc(value) >= static_cast<float>(std::numeric_limits<int>::max())) {
+                throw std::out_of_range(std::string(row.display_name) + ": the value " +
+                                        std::to_string(value) +
+                                        " is not a whole number the "
+                                        "case file can hold");
+            }
+        } else if (row.value_type == globvar_value_type::table) {
+            check_table(std::string(row.display_name), variable.get_table(), false);
+        }
+    }
+
+    const std::size_t name_width =
+        static_cast<std::size_t>(input_file.get_element_size(std::string(el::name.name)));
+    auto gather_facts = [&](const std::string& type_key, auto gather) {
+        if (!state.type_facts.contains(type_key)) {
+            saved_type_facts facts;
+            gather(facts);
+            state.type_facts.emplace(type_key, std::move(facts));
+        }
+    };
+
+    for (auto& [key, component] : physical_components) {
+        const std::string owner = component.get_complete_name_spec();
+        if (component.is_new()) {
+            check_type_key(owner, component.get_class_sort_key());
+            check_width(owner, el::comp_type, component.get_physcomp_type());
+            check_position(owner, component.get_position());
+            gather_facts(component.get_class_sort_key(), [&](saved_type_facts& facts) {
+                facts.spec_counts = definitions->get_spec_counts(component.get_class_sort_key());
+                if (facts.spec_counts.size() < 3) {
+                    throw std::invalid_argument(owner +
+                                                ": the definitions give no "
+                                                "specification counts for the type " +
+                                                component.get_class_sort_key());
+                }
+            });
+            for (const auto& [description, property] : std::as_const(component)) {
+                const char code = property.get_property_spec_code();
+                if (property.is_input() && (code == 'C' || code == 'O')) {
+                    check_slot(owner, description, property.get_index());
+                    if (property.has_table()) {
+                        check_table(owner, property.get_table(), true);
+                    }
+                }
+            }
+        }
+        if (component.is_modified()) {
+            check_general_texts(component, keywords2_list(component.get_keywords()), name_width);
+            check_width(owner, el::material_name, component.get_material_name());
+            check_width(owner, el::model_name, component.get_model_name());
+            check_width(owner, el::reference_id, component.get_ref_id());
+            check_position(owner, component.get_position());
+        }
+        check_properties(component, HIS, component.is_new());
+    }
+
+    for (auto& [key, component] : control_components) {
+        const std::string owner = component.get_complete_name_spec();
+        if (component.is_new()) {
+            check_type_key(owner, component.get_class_sort_key());
+            check_position(owner, component.get_position());
+            const int outputs = component.get_num_output_channels();
+            if (outputs < 0 || outputs > layout::output_channel_count) {
+                throw std::out_of_range(owner + ": " + std::to_string(outputs) +
+                                        " output channels; the case file holds at most " +
+                                        std::to_string(layout::output_channel_count));
+            }
+            for (int channel = 1; channel <= outputs; ++channel) {
+                check_width(owner, el::chanl_out_type, component.get_output_channel_type(channel));
+            }
+            gather_facts(component.get_class_sort_key(), [&](saved_type_facts& facts) {
+                definitions->get_ctrl_input_field_letters(component.get_class_sort_key(),
+                                                          facts.input_field_letters);
+                if (facts.input_field_letters.size() >
+                    static_cast<std::size_t>(layout::spec_slot_count)) {
+                    throw std::out_of_range(owner + ": the type has more input fields than a "
+                                                    "cell has slots");
+                }
+                facts.input_field_count = static_cast<int>(facts.input_field_letters.size());
+                facts.input_field_letters.resize(layout::spec_slot_count, " ");
+            });
+        }
+        if (component.is_modified()) {
+            check_general_texts(component, keywords2_list(component.get_keywords()), name_width);
+            check_width(owner, el::reference_id, component.get_ref_id());
+            check_position(owner, component.get_position());
+            if (!component.is_node_connected(1) && component.get_type_name() == "Sensor" &&
+                component.is_sigline_connected(1, true) &&
+                component.get_connected_sigline(1, true).front()->get_output_component() ==
+                    nullptr) {
+                throw std::runtime_error(owner + ": the signal line into channel 1 has no source");
+            }
+        }
+        check_properties(component, CIS, component.is_new());
+        check_sensor_lookups(component);
+    }
+
+    for (auto& [key, node] : nodes) {
+        const std::string owner = node.get_complete_name_spec();
+        if (node.is_new()) {
+            check_type_key(owner, node.get_class_sort_key());
+            check_position(owner, node.get_position());
+            gather_facts(node.get_class_sort_key(), [&](saved_type_facts& facts) {
+                facts.spec_counts = definitions->get_spec_counts(node.get_class_sort_key());
+                facts.input_field_letters =
+                    definitions->get_input_field_letters(node.get_class_sort_key());
+                if (facts.spec_counts.empty() ||
+                    facts.input_field_letters.size() !=
+                        static_cast<std::size_t>(layout::spec_slot_count)) {
+                    throw std::invalid_argument(owner +
+                                                ": the definitions give no node "
+                                                "specifications for the type " +
+                                                node.get_class_sort_key());
+                }
+            });
+        }
+        if (node.is_modified()) {
+            check_general_texts(node, keywords2_list(node.get_keywords()), name_width);
+            check_position(owner, node.get_position());
+        }
+        check_properties(node, NIS, node.is_new());
+    }
+
+    for (auto& [key, line] : signal_lines) {
+        if (!line.is_modified()) {
+            continue;
+        }
+        const std::string owner = line.get_complete_name_spec();
+        if (line.get_input_component() == nullptr || line.get_output_component() == nullptr) {
+            throw std::runtime_error(owner + ": the signal line has an end that is not "
+                                             "connected, so it cannot be saved");
+        }
+        check_general_texts(line, keywords2_list(line.get_keywords()), name_width);
+        check_width(owner, el::signal_type, line.get_signal_line_type());
+    }
+}

@@ -1,0 +1,152 @@
+// Saving a case: the case-wide values, the cells of deleted items freed, new
+// items given their cells, changed items rewritten, the key counter and the
+// program version. A save lands whole or not at all: its writes form one
+// transaction of the container file that the save commits at its end; a
+// save that fails rolls it back and puts back what it had changed in the
+// model, so a later save starts from the same state again.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "model/case_cell_writer.h"
+#include "model/case_file_layout.h"
+#include "model/case_file_paths.h"
+#include "model/case_save_state.h"
+#include "model/flumo_model.h"
+
+namespace {
+
+namespace layout = case_layout;
+namespace el = case_layout::elements;
+
+void delete_file_quietly(const std::string& path) {
+    if (!path.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+}
+
+// Frees the cells of the deleted items of one kind; numbers whose key no
+// cell holds (an item added and deleted between two saves) are passed over.
+bool free_deleted_cells(vexis_file& file, item_cell_directory& cells,
+                        const layout::group_def& group, const std::vector<int>& numbers) {
+    if (numbers.empty()) {
+        return false;
+    }
+    cells.ensure_loaded(file, group);
+    bool freed = false;
+    for (int number : numbers) {
+        if (number < 0 || number > layout::max_key_number) {
+            continue;
+        }
+        const int cell = cells.free_cell(layout::make_key_text(group.key_letter, number));
+        if (cell > 0) {
+            case_cell_writer::write_text(file, group, *group.key_element, cell,
+                                         std::string(layout::free_key));
+            freed = true;
+        }
+    }
+    return freed;
+}
+
+} // namespace
+
+void flumo_model::save_model_input() {
+    if (output_file.is_open()) {
+        output_file.close();
+    }
+    delete_file_quietly(output_file.get_filename());
+    if (!is_loaded) {
+        return;
+    }
+    if (!input_file.is_open()) {
+        input_file.open('u');
+    }
+    // Whatever was written before belongs to no save; committing it now lets
+    // a failed save take back exactly its own writes.
+    input_file.flush();
+
+    case_save_state state;
+    save_state = &state;
+    state.journal.keep(seq_counter);
+    state.journal.keep(num_tables);
+    state.journal.keep(num_numcolumns);
+    state.journal.keep(num_charcolumns);
+    bool changed = false;
+    try {
+        check_before_save(state);
+        const auto& info = layout::groups::case_information;
+        case_cell_writer::write_text(input_file, info, el::case_tag, 1,
+                                     std::string(layout::program_tag));
+        re_calculate_hcs();
+        save_unit_system();
+        save_mode_and_options();
+        save_glob_vars();
+
+        changed |= free_deleted_cells(input_file, state.node_cells, layout::groups::h_nodes,
+                                      deleted_nodes);
+        changed |= free_deleted_cells(input_file, state.physical_cells,
+                                      layout::groups::h_components, deleted_phys_comps);
+        for (const auto* group : {&layout::groups::h_components, &layout::groups::h_com_spec_val,
+                                  &layout::groups::h_ope_spec_val}) {
+            case_cell_writer::write_n_group(input_file, *group, num_phys_comps);
+        }
+        changed |= free_deleted_cells(input_file, state.control_cells, layout::groups::c_components,
+                                      deleted_ctrl_comps);
+        case_cell_writer::write_n_group(input_file, layout::groups::c_components, num_ctrl_comps);
+        changed |= free_deleted_cells(input_file, state.sig_line_cells,
+                                      layout::groups::signal_lines, deleted_sig_lines);
+
+        changed |= save_new_phys_comp();
+        save_phys_comp_input();
+        for (auto& [key, component] : control_components) {
+            if (component.is_new()) {
+                save_new_ctrl_comp(component);
+                changed = true;
+            }
+            save_ctrl_comp_input(component);
+            if (component.is_new()) {
+                component.set_new(false);
+                state.journal.record([&component] { component.set_new(true); });
+            }
+        }
+        changed |= save_new_node();
+        for (auto& [key, node] : nodes) {
+            save_node_input(node);
+        }
+        for (auto& [key, line] : signal_lines) {
+            if (line.is_new()) {
+                save_new_sig_line(line);
+                changed = true;
+            }
+            save_sig_line_input(line);
+        }
+        case_cell_writer::write_int(input_file, info, el::next_seq_nr, 1, seq_counter + 1);
+
+        std::string version;
+        GetFileVersion((flumobin + "steady.exe").c_str(), version);
+        case_cell_writer::write_text(input_file, layout::groups::flumo, el::flumo_version, 1,
+                                     version);
+        input_file.flush();
+    } catch (...) {
+        save_state = nullptr;
+        try {
+            input_file.roll_back();
+        } catch (...) {
+            // The file is at its last commit whatever the roll back reports:
+            // a write that was never committed never reaches the disk.
+        }
+        state.journal.undo_all();
+        throw;
+    }
+    save_state = nullptr;
+    deleted_nodes.clear();
+    deleted_phys_comps.clear();
+    deleted_ctrl_comps.clear();
+    deleted_sig_lines.clear();
+    reset_modified();
+    if (changed) {
+        delete_file_quietly(case_file_with_extension(get_case_path(), "hyx"));
+    }
+}

@@ -1,0 +1,328 @@
+#include "model/case_writer_specifications.h"
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "items/flumo_sig_line.h"
+#include "model/case_cell_writer.h"
+#include "model/case_element_reader.h"
+#include "model/case_file_layout.h"
+
+namespace {
+
+namespace layout = case_layout;
+namespace el = case_layout::elements;
+
+constexpr char operational_code = 'O';
+constexpr char common_code = 'C';
+constexpr char choice_field = 'C';
+const std::string has_input = "H";
+const std::string no_input = "-";
+constexpr int shown_as_choice = -1;
+
+// The three arrays of one specification cell, and for control components
+// the visibility array.
+struct slot_arrays {
+    std::vector<float> numbers = std::vector<float>(layout::spec_slot_count, 0.0f);
+    std::vector<std::string> statuses = std::vector<std::string>(layout::spec_slot_count);
+    std::vector<std::string> texts = std::vector<std::string>(layout::spec_slot_count);
+    std::vector<int> visibility = std::vector<int>(layout::spec_slot_count, 0);
+};
+
+// The elements of one kind of specification cell.
+struct slot_elements {
+    const layout::group_def& group;
+    const layout::element_def& numbers;
+    const layout::element_def& statuses;
+    const layout::element_def& texts;
+};
+
+const slot_elements operational_slots{layout::groups::h_ope_spec_val, el::spec_numval_his,
+                                      el::spec_status_his, el::spec_chrval_his};
+const slot_elements common_slots{layout::groups::h_com_spec_val, el::spec_numval_his,
+                                 el::spec_status_his, el::spec_chrval_his};
+const slot_elements node_slots{layout::groups::h_nodes, el::spec_numval_nis, el::spec_status_nis,
+                               el::spec_chrval_nis};
+const slot_elements control_slots{layout::groups::c_components, el::spec_numval_cis,
+                                  el::spec_status_cis, el::spec_chrval_cis};
+
+// The slot's position; a slot outside the 36 of a cell is refused (the
+// checks before the save find it first).
+std::size_t slot(int index, const std::string& owner) {
+    if (index < 0 || index >= layout::spec_slot_count) {
+        throw std::out_of_range(owner + ": specification slot " + std::to_string(index) +
+                                " is not one of the " + std::to_string(layout::spec_slot_count) +
+                                " slots of a cell");
+    }
+    return static_cast<std::size_t>(index);
+}
+
+// Reads the whole values of one cell; an element whose file count differs
+// from the layout's is refused rather than read short.
+template <class Value>
+std::vector<Value> exactly_one_cell(std::vector<Value> values, const layout::element_def& element) {
+    if (values.size() != static_cast<std::size_t>(element.count)) {
+        throw std::runtime_error(std::string(element.name) + " holds " +
+                                 std::to_string(values.size()) + " values per cell, not " +
+                                 std::to_string(element.count));
+    }
+    return values;
+}
+
+slot_arrays read_slots(vexis_file& file, const slot_elements& cell_kind, int cell) {
+    slot_arrays arrays;
+    arrays.numbers = exactly_one_cell(
+        case_element_reader::read_floats(file, cell_kind.group, cell_kind.numbers, cell, cell),
+        cell_kind.numbers);
+    arrays.texts = exactly_one_cell(
+        case_element_reader::read_texts(file, cell_kind.group, cell_kind.texts, cell, cell),
+        cell_kind.texts);
+    arrays.statuses = exactly_one_cell(
+        case_element_reader::read_texts(file, cell_kind.group, cell_kind.statuses, cell, cell),
+        cell_kind.statuses);
+    return arrays;
+}
+
+void write_numbers(vexis_file& file, const slot_elements& kind, int cell, const slot_arrays& a) {
+    case_cell_writer::write_floats(file, kind.group, kind.numbers, cell, a.numbers);
+}
+void write_texts(vexis_file& file, const slot_elements& kind, int cell, const slot_arrays& a) {
+    case_cell_writer::write_texts(file, kind.group, kind.texts, cell, a.texts);
+}
+void write_statuses(vexis_file& file, const slot_elements& kind, int cell, const slot_arrays& a) {
+    case_cell_writer::write_texts(file, kind.group, kind.statuses, cell, a.statuses);
+}
+
+bool is_table_field(char field) {
+    return field == 'S' || field == 'T' || field == 'N';
+}
+
+bool any_takes_part(const flumo_item& item, flumo_property_types input_type) {
+    for (const auto& [description, property] : item) {
+        if (takes_part_in_save(property, input_type)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Stores every column's chain key in its own slot.
+template <class ChooseArrays>
+void store_column_keys(const flumo_table& table, const std::string& owner, ChooseArrays arrays_of,
+                       bool mark_visible) {
+    for (const std::string& column : table.get_descriptions()) {
+        slot_arrays& arrays = arrays_of(column);
+        const std::size_t at = slot(table.get_index(column), owner + "/" + column);
+        arrays.texts[at] = table.get_key(column);
+        arrays.statuses[at] = has_input;
+        if (mark_visible) {
+            arrays.visibility[at] = shown_as_choice;
+        }
+    }
+}
+
+// A plain value or a choice of a node or control component: the value and
+// "H" with an input, "-" once the input was cleared (a slot left at "H"
+// would bring the old value back at the next load). A node's choice keeps
+// its entry's text also without an input, a control component's does not.
+void store_value(slot_arrays& arrays, std::size_t at, const flumo_property& property,
+                 const std::string& choice_text, bool control_slots) {
+    const bool choice = property.get_property_spec_inp_fld() == choice_field;
+    if (property.get_spec_status()) {
+        arrays.numbers[at] = property.get_scalar_float();
+        arrays.statuses[at] = has_input;
+    } else {
+        arrays.statuses[at] = no_input;
+        if (control_slots) {
+            return;
+        }
+    }
+    if (choice) {
+        const bool mark_visible = control_slots;
+        arrays.texts[at] = choice_text;
+        if (mark_visible) {
+            arrays.visibility[at] = shown_as_choice;
+        }
+    }
+}
+
+// The quantity a sensor measures, as the short quantity name of the
+// measured item's property: the item at the far end of the line into its
+// first input channel, else the node at its first point.
+std::string sensor_quantity_text(flumo_component& sensor, const flumo_property& quantity) {
+    const std::string chosen = quantity.get_selected_item();
+    if (sensor.is_sigline_connected(1, true)) {
+        flumo_sig_line* line = sensor.get_connected_sigline(1, true).front();
+        flumo_component* source = line->get_output_component();
+        if (source == nullptr) {
+            throw std::runtime_error(sensor.get_complete_name_spec() +
+                                     ": the signal line into channel 1 has no source");
+        }
+        const std::string description = source->contains_property(chosen) ? chosen : chosen + " 1";
+        return source->get_property(description).get_short_quant_name();
+    }
+    if (sensor.is_node_connected(1)) {
+        return sensor.get_connected_node(1).get_property(chosen).get_short_quant_name();
+    }
+    return chosen;
+}
+
+} // namespace
+
+void specification_writer::write_physical(flumo_component& component) {
+    const std::string owner = component.get_key_as_string();
+    const int operational_cell = component.get_oper_index();
+    const int common_cell = component.get_com_index();
+    const bool was_new = component.is_new();
+    if (was_new) {
+        component.set_new(false);
+        journal.record([&component] { component.set_new(true); });
+    }
+    if (!any_takes_part(std::as_const(component), HIS) && !was_new) {
+        return;
+    }
+    slot_arrays operational;
+    slot_arrays common;
+    if (!was_new) {
+        operational = read_slots(file, operational_slots, operational_cell);
+        common = read_slots(file, common_slots, common_cell);
+    }
+    auto arrays_of_column = [&](const flumo_table& table) {
+        return [&table, &operational, &common](const std::string& column) -> slot_arrays& {
+            return table.get_spec_code(column) == operational_code ? operational : common;
+        };
+    };
+    for (auto [description, property] : component) {
+        if (!takes_part_in_save(property, HIS)) {
+            continue;
+        }
+        if (description == "Profile") {
+            component.fill_profile_table();
+        }
+        const char code = property.get_property_spec_code();
+        const bool table_kind = is_table_field(property.get_property_spec_inp_fld());
+        if (code == operational_code) {
+            const std::size_t at = slot(property.get_index(), owner + "/" + description);
+            operational.statuses[at] = no_input;
+            if (table_kind) {
+                if (std::as_const(property).get_table().is_modified()) {
+                    flumo_table& table = property.get_table();
+                    save_table(table);
+                    store_column_keys(table, owner, arrays_of_column(table), false);
+                }
+            } else {
+                if (property.get_spec_status()) {
+                    operational.numbers[at] = property.get_scalar_float();
+                    operational.statuses[at] = has_input;
+                }
+                if (property.get_property_spec_inp_fld() == choice_field) {
+                    operational.texts[at] = property.get_selected_item();
+                }
+            }
+        } else if (code == common_code) {
+            if (table_kind) {
+                flumo_table& table = property.get_table();
+                save_table(table);
+                store_column_keys(table, owner, arrays_of_column(table), false);
+            } else {
+                const std::size_t at = slot(property.get_index(), owner + "/" + description);
+                common.statuses[at] = no_input;
+                if (property.get_spec_status()) {
+                    common.numbers[at] = property.get_scalar_float();
+                    common.statuses[at] = has_input;
+                }
+                if (property.get_property_spec_inp_fld() == choice_field) {
+                    common.texts[at] = property.get_selected_item();
+                }
+            }
+        } else if (description == "Action table") {
+            flumo_table& table = property.get_table();
+            save_table(table);
+            const std::string key = table.get_key("Time");
+            const int cell = component.get_comp_num();
+            const auto& group = layout::groups::h_components;
+            case_cell_writer::write_text(file, group, el::org_act_tbl_key, cell, key);
+            case_cell_writer::write_text(
+                file, group, el::action_table_key, cell,
+                component.is_action_table_used() ? key : std::string(layout::unreferenced_key));
+        }
+    }
+    write_numbers(file, operational_slots, operational_cell, operational);
+    write_numbers(file, common_slots, common_cell, common);
+    write_texts(file, operational_slots, operational_cell, operational);
+    write_texts(file, common_slots, common_cell, common);
+    write_statuses(file, operational_slots, operational_cell, operational);
+    write_statuses(file, common_slots, common_cell, common);
+}
+
+void specification_writer::write_node(flumo_node& node, bool new_in_this_save) {
+    const std::string owner = node.get_key_as_string();
+    const int cell = node.get_group_index() + 1;
+    if (!any_takes_part(std::as_const(node), NIS) && !new_in_this_save) {
+        return;
+    }
+    slot_arrays arrays;
+    if (!new_in_this_save) {
+        arrays = read_slots(file, node_slots, cell);
+    }
+    auto own_arrays = [&arrays](const std::string&) -> slot_arrays& { return arrays; };
+    for (auto [description, property] : node) {
+        if (!takes_part_in_save(property, NIS)) {
+            continue;
+        }
+        if (is_table_field(property.get_property_spec_inp_fld())) {
+            flumo_table& table = property.get_table();
+            save_table(table);
+            store_column_keys(table, owner, own_arrays, false);
+        } else {
+            store_value(arrays, slot(property.get_index(), owner + "/" + description), property,
+                        property.get_selected_item(), false);
+        }
+    }
+    write_numbers(file, node_slots, cell, arrays);
+    write_texts(file, node_slots, cell, arrays);
+    write_statuses(file, node_slots, cell, arrays);
+}
+
+void specification_writer::write_control(flumo_component& component, int cell) {
+    const std::string owner = component.get_key_as_string();
+    const bool was_new = component.is_new();
+    if (!any_takes_part(std::as_const(component), CIS) && !was_new) {
+        return;
+    }
+    slot_arrays arrays;
+    if (!was_new) {
+        arrays = read_slots(file, control_slots, cell);
+        arrays.visibility =
+            exactly_one_cell(case_element_reader::read_ints(file, control_slots.group,
+                                                            el::spec_isvisb_cis, cell, cell),
+                             el::spec_isvisb_cis);
+    }
+    auto own_arrays = [&arrays](const std::string&) -> slot_arrays& { return arrays; };
+    const bool sensor = component.get_class_name() == "SENSOR";
+    for (auto [description, property] : component) {
+        if (!takes_part_in_save(property, CIS)) {
+            continue;
+        }
+        if (is_table_field(property.get_property_spec_inp_fld())) {
+            flumo_table& table = property.get_table();
+            save_table(table);
+            store_column_keys(table, owner, own_arrays, true);
+            continue;
+        }
+        const bool measured_quantity = sensor && description == "Quantity" &&
+                                       property.get_property_spec_inp_fld() == choice_field &&
+                                       property.get_spec_status();
+        const std::string text = measured_quantity ? sensor_quantity_text(component, property)
+                                                   : property.get_selected_item();
+        store_value(arrays, slot(property.get_index(), owner + "/" + description), property, text,
+                    true);
+    }
+    write_numbers(file, control_slots, cell, arrays);
+    write_texts(file, control_slots, cell, arrays);
+    write_statuses(file, control_slots, cell, arrays);
+    case_cell_writer::write_ints(file, control_slots.group, el::spec_isvisb_cis, cell,
+                                 arrays.visibility);
+}

@@ -1,0 +1,39 @@
+// The specification arrays of items: 36 slots per cell holding each input
+// specification's value, status and text (a choice's entry or a table
+// column's chain key). The writers read an item's arrays, patch the slots of
+// the specifications that changed, write tables into their chains, and write
+// the arrays back when anything changed.
+#pragma once
+
+#include <functional>
+
+#include "container/vexis_file.h"
+#include "items/flumo_component.h"
+#include "items/flumo_node.h"
+#include "items/flumo_table.h"
+#include "model/case_save_state.h"
+
+// Whether a property's slots are written in this save: a changed input of
+// the item's kind, or a changed table.
+inline bool takes_part_in_save(const flumo_property& property, flumo_property_types input_type) {
+    if (property.get_property_type() == input_type && property.is_modified()) {
+        return true;
+    }
+    return property.has_table() && property.get_table().is_modified();
+}
+
+struct specification_writer {
+    vexis_file& file;
+    // Writes a table into its chains and gives its new columns their keys.
+    std::function<void(flumo_table&)> save_table;
+    save_undo_journal& journal;
+
+    // The operational and the common cell of a physical component, and its
+    // action-table keys. Clears the component's new flag.
+    void write_physical(flumo_component& component);
+    // A node's cell; a node that took its cell in this save starts from
+    // empty slots, never from what an earlier owner of the cell left there.
+    void write_node(flumo_node& node, bool new_in_this_save);
+    // A control component's cell u.
+    void write_control(flumo_component& component, int cell);
+};

@@ -1,0 +1,255 @@
+// The writer of table chains: every column of a table is cut into cells of
+// 100 rows, chained by keys, in TABLES (x/y tables), NUMCOLUMNS (float
+// columns) or CHARCOLUMNS (text columns). The model's table index records
+// each chain cell and is kept current as cells are made, linked and freed.
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "model/case_cell_writer.h"
+#include "model/case_file_layout.h"
+#include "model/case_save_state.h"
+#include "model/flumo_model.h"
+
+namespace {
+
+namespace layout = case_layout;
+namespace el = case_layout::elements;
+using case_cell_writer::write_int;
+using case_cell_writer::write_text;
+using case_cell_writer::write_texts;
+
+bool is_unset_key(const std::string& key) {
+    return key.empty() || key == layout::unreferenced_key;
+}
+
+// The group and the elements that hold a chain's keys.
+struct chain_group {
+    const layout::group_def& group;
+    const layout::element_def& key;
+    const layout::element_def& next_key;
+};
+
+chain_group chain_group_of(char table_type) {
+    switch (table_type) {
+    case layout::key_letter::xy_table_chain:
+        return {layout::groups::tables, el::table_key, el::table_key_next};
+    case layout::key_letter::number_column_chain:
+        return {layout::groups::numcolumns, el::column_key, el::column_key_next};
+    case layout::key_letter::text_column_chain:
+        return {layout::groups::charcolumns, el::column_key, el::column_key_next};
+    default:
+        throw std::invalid_argument(std::string("Not a table type letter: '") + table_type + "'");
+    }
+}
+
+// The first column of the x/y table whose second column is `second`.
+std::string first_column_of(const flumo_table& table, const std::string& second) {
+    for (const std::string& related : table.get_related_prop(second)) {
+        if (related != second && table.has_description(related)) {
+            return related;
+        }
+    }
+    throw std::invalid_argument("The x/y table column " + second +
+                                " names no first column of its table");
+}
+
+// Whether an x/y table column's pair is stored: both columns must hold rows.
+// A table with one column cleared is a cleared table.
+bool xy_pair_holds_data(const flumo_table& table, const std::string& column) {
+    if (!table.has_data(column)) {
+        return false;
+    }
+    for (const std::string& related : table.get_related_prop(column)) {
+        if (related != column && table.has_description(related) && !table.has_data(related)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <class Value>
+std::vector<Value> chunk_of(const std::vector<Value>& values, std::size_t chunk, Value fill) {
+    std::vector<Value> cells(layout::chain_rows_per_cell, fill);
+    const std::size_t first = chunk * layout::chain_rows_per_cell;
+    for (std::size_t row = 0; row < cells.size() && first + row < values.size(); ++row) {
+        cells[row] = values[first + row];
+    }
+    return cells;
+}
+
+int checked_row_count(std::size_t rows, const std::string& description) {
+    if (rows > static_cast<std::size_t>(layout::max_key_number) * layout::chain_rows_per_cell) {
+        throw std::length_error("The table column " + description + " has too many rows");
+    }
+    return static_cast<int>(rows);
+}
+
+} // namespace
+
+void flumo_model::save_table(flumo_table& table) {
+    // A table index emptied by close is built again before any key is used.
+    load_table();
+    if (save_state != nullptr) {
+        std::vector<std::pair<std::string, std::string>> keys_before;
+        for (const std::string& description : table.get_descriptions()) {
+            keys_before.emplace_back(description, table.get_key(description));
+        }
+        save_state->journal.record([&table, keys_before, modified_before = table.is_modified()] {
+            for (const auto& [description, key] : keys_before) {
+                table.set_key(description, key);
+            }
+            table.set_modified(modified_before);
+        });
+    }
+    auto journal_index_entry = [this](const std::string& key) {
+        if (save_state == nullptr) {
+            return;
+        }
+        auto found = table_index.find(key);
+        if (found == table_index.end()) {
+            save_state->journal.record([this, key] { table_index.erase(key); });
+        } else {
+            save_state->journal.record(
+                [this, key, before = found->second] { table_index.insert_or_assign(key, before); });
+        }
+    };
+    auto new_chain_key = [&](const std::string& description) {
+        const std::string key = get_new_table_key(description, table);
+        if (save_state != nullptr) {
+            save_state->journal.record([this, key] { table_index.erase(key); });
+        }
+        return key;
+    };
+    auto index_entry = [this](const std::string& key) -> tabcol_meta_record& {
+        auto found = table_index.find(key);
+        if (found == table_index.end()) {
+            throw std::out_of_range("Table chain key \"" + key +
+                                    "\" is not a cell of the case file's table groups");
+        }
+        return found->second;
+    };
+
+    // Writes the chunks of a chain from the key of its first cell on; the
+    // cells of an earlier, longer chain are reused in their order.
+    auto write_chain = [&](const std::string& description, char table_type, int rows,
+                           auto write_chunk) {
+        const chain_group chain = chain_group_of(table_type);
+        std::string key = table.get_key(description);
+        const int chunks = rows / layout::chain_rows_per_cell;
+        for (int chunk = 0; chunk <= chunks; ++chunk) {
+            if (chunk >= 1) {
+                tabcol_meta_record& previous = index_entry(key);
+                if (!is_unset_key(previous.next_key)) {
+                    key = previous.next_key;
+                } else {
+                    const std::string next = new_chain_key(description);
+                    journal_index_entry(key);
+                    tabcol_meta_record& linked = index_entry(key);
+                    linked.next_key = next;
+                    write_text(input_file, chain.group, chain.next_key, linked.index + 1, next);
+                    key = next;
+                }
+            }
+            const tabcol_meta_record& entry = index_entry(key);
+            write_chunk(static_cast<std::size_t>(chunk), entry.index + 1, key, entry.next_key);
+        }
+    };
+
+    for (const std::string& d : table.get_descriptions()) {
+        const char table_type = table.get_table_type(d);
+        const bool xy = table_type == layout::key_letter::xy_table_chain;
+        const bool holds_data = xy ? xy_pair_holds_data(table, d) : table.has_data(d);
+        if (holds_data) {
+            const bool first_xy_column = xy && table.get_col_num(d) == 0;
+            if (!first_xy_column && is_unset_key(table.get_key(d))) {
+                const std::string key = new_chain_key(d);
+                table.set_key(d, key);
+                for (const std::string& related : table.get_related_prop(d)) {
+                    table.set_key(related, key);
+                }
+            }
+            if (xy && !first_xy_column) {
+                const std::string first = first_column_of(table, d);
+                const std::vector<float> xs = table.get_float_column(first);
+                const int rows = checked_row_count(xs.size(), first);
+                // Rows of the second column beyond the first's are not stored.
+                std::vector<float> ys = table.get_float_column(d);
+                ys.resize(std::min<std::size_t>(ys.size(), xs.size()));
+                const std::vector<std::string> descriptions{first, d};
+                const std::vector<std::string> units{table.get_unit(first), table.get_unit(d)};
+                write_chain(d, table_type, rows,
+                            [&](std::size_t chunk, int cell, const std::string& key,
+                                const std::string& next_key) {
+                                std::vector<float> values = chunk_of(xs, chunk, 0.0f);
+                                const std::vector<float> second = chunk_of(ys, chunk, 0.0f);
+                                values.insert(values.end(), second.begin(), second.end());
+                                const auto& tables = layout::groups::tables;
+                                case_cell_writer::write_floats(input_file, tables, el::table_values,
+                                                               cell, values);
+                                write_int(input_file, tables, el::table_size, cell, rows);
+                                write_texts(input_file, tables, el::table_descr, cell,
+                                            descriptions);
+                                write_texts(input_file, tables, el::table_unit_dim, cell, units);
+                                write_text(input_file, tables, el::table_key, cell, key);
+                                write_text(input_file, tables, el::table_name, cell, key);
+                                write_text(input_file, tables, el::table_type_key, cell,
+                                           std::string(layout::unreferenced_key));
+                                write_text(input_file, tables, el::table_key_next, cell, next_key);
+                            });
+            } else if (table_type == layout::key_letter::number_column_chain) {
+                const std::vector<float> values = table.get_float_column(d);
+                const int rows = checked_row_count(values.size(), d);
+                write_chain(d, table_type, rows,
+                            [&](std::size_t chunk, int cell, const std::string& key,
+                                const std::string& next_key) {
+                                const auto& group = layout::groups::numcolumns;
+                                case_cell_writer::write_floats(input_file, group, el::column_numval,
+                                                               cell, chunk_of(values, chunk, 0.0f));
+                                write_int(input_file, group, el::column_size, cell, rows);
+                                write_text(input_file, group, el::column_key, cell, key);
+                                write_text(input_file, group, el::column_key_next, cell, next_key);
+                                write_text(input_file, group, el::column_descr, cell, d);
+                            });
+            } else if (table_type == layout::key_letter::text_column_chain) {
+                const std::vector<std::string> values = table.get_string_column(d);
+                const int rows = checked_row_count(values.size(), d);
+                write_chain(d, table_type, rows,
+                            [&](std::size_t chunk, int cell, const std::string& key,
+                                const std::string& next_key) {
+                                const auto& group = layout::groups::charcolumns;
+                                write_texts(input_file, group, el::column_charval, cell,
+                                            chunk_of(values, chunk, std::string()));
+                                write_int(input_file, group, el::column_size, cell, rows);
+                                write_text(input_file, group, el::column_key, cell, key);
+                                write_text(input_file, group, el::column_key_next, cell, next_key);
+                                write_text(input_file, group, el::column_descr, cell, d);
+                            });
+            }
+        } else if (!is_unset_key(table.get_key(d))) {
+            // The column holds nothing any more: its chain is given up. Its
+            // first cell is marked free; the cells behind it keep their keys.
+            const std::string key = table.get_key(d);
+            const chain_group chain = chain_group_of(table_type);
+            const tabcol_meta_record& entry = index_entry(key);
+            write_text(input_file, chain.group, chain.key, entry.index + 1,
+                       std::string(layout::free_key));
+            journal_index_entry(key);
+            table_index.erase(key);
+            const std::string unreferenced(layout::unreferenced_key);
+            table.set_key(d, unreferenced);
+            if (xy) {
+                for (const std::string& related : table.get_related_prop(d)) {
+                    table.set_key(related, unreferenced);
+                }
+            }
+        }
+    }
+    for (const layout::group_def* group :
+         {&layout::groups::tables, &layout::groups::numcolumns, &layout::groups::charcolumns}) {
+        case_cell_writer::write_n_group(input_file, *group,
+                                        input_file.get_maxdim_index(std::string(group->name)));
+    }
+    table.set_modified(false);
+}
