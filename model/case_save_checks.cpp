@@ -60,8 +60,11 @@ void check_position(const std::string& owner, const std::vector<float>& position
 void check_table(const std::string& owner, const flumo_table& table, bool check_slots) {
     for (const std::string& column : table.get_descriptions()) {
         const std::string where = owner + ", table column " + column;
-        check_width(where, "the column description", column, column_description_width);
-        check_width(where, "the unit", table.get_unit(column), column_unit_width);
+        // The texts of a column without data are never written.
+        if (table.has_data(column)) {
+            check_width(where, "the column description", column, column_description_width);
+            check_width(where, "the unit", table.get_unit(column), column_unit_width);
+        }
         if (check_slots) {
             check_slot(owner, "the table column " + column, table.get_index(column));
         }
@@ -102,6 +105,13 @@ void check_type_key(const std::string& owner, const std::string& type_key) {
     check_width(owner, el::class_sort_key, type_key);
 }
 
+// A sensor's chosen quantity with an input: its slot holds the short name of
+// the measured property, not the chosen entry.
+bool is_measured_quantity(const flumo_item& item, const flumo_property& property) {
+    return is_sensor_component(item) && property.get_description() == "Quantity" &&
+           property.get_spec_status();
+}
+
 // The properties whose slots the save writes.
 void check_properties(flumo_item& item, flumo_property_types input_type, bool written_whole) {
     const std::string owner = item.get_complete_name_spec();
@@ -120,7 +130,8 @@ void check_properties(flumo_item& item, flumo_property_types input_type, bool wr
             if (description == "Action table" && !table.has_description("Time")) {
                 throw std::invalid_argument(owner + ": the action table has no column Time");
             }
-        } else if (property.get_property_spec_inp_fld() == 'C') {
+        } else if (property.get_property_spec_inp_fld() == 'C' &&
+                   !is_measured_quantity(item, property)) {
             check_width(owner + ", " + description, "the chosen entry",
                         property.get_selected_item(),
                         static_cast<std::size_t>(el::spec_chrval_his.width));
@@ -131,9 +142,14 @@ void check_properties(flumo_item& item, flumo_property_types input_type, bool wr
     }
 }
 
+void check_short_name(const std::string& owner, const flumo_property& measured) {
+    check_width(owner + ", Quantity", "the short quantity name", measured.get_short_quant_name(),
+                static_cast<std::size_t>(el::spec_chrval_cis.width));
+}
+
 // A sensor's measured quantity is looked up on the measured item.
 void check_sensor_lookups(flumo_component& sensor) {
-    if (sensor.get_class_name() != "SENSOR" || !sensor.contains_property("Quantity")) {
+    if (!is_sensor_component(sensor) || !sensor.contains_property("Quantity")) {
         return;
     }
     const flumo_property& quantity = std::as_const(sensor).find("Quantity")->second;
@@ -161,6 +177,10 @@ void check_sensor_lookups(flumo_component& sensor) {
                                         node.get_complete_name_spec() + " has no property " +
                                         chosen);
         }
+        check_short_name(owner, std::as_const(node).find(chosen)->second);
+    } else {
+        check_width(owner + ", Quantity", "the chosen entry", chosen,
+                    static_cast<std::size_t>(el::spec_chrval_cis.width));
     }
 }
 

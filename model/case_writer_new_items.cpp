@@ -11,6 +11,7 @@
 #include "model/case_element_reader.h"
 #include "model/case_file_layout.h"
 #include "model/case_save_state.h"
+#include "model/case_writer_specifications.h"
 #include "model/flumo_model.h"
 
 namespace {
@@ -23,8 +24,6 @@ using case_cell_writer::write_int;
 using case_cell_writer::write_ints;
 using case_cell_writer::write_text;
 using case_cell_writer::write_texts;
-
-const std::string sensor_class_name = "SENSOR";
 
 // The keys of the cells of a group that are not free, as a key set for
 // drawing new keys that the file does not hold yet.
@@ -182,7 +181,7 @@ void flumo_model::save_new_ctrl_comp(flumo_component& component) {
     write_text(input_file, group, el::c_comp_key, cell, key_text);
     write_text(input_file, group, el::class_name, cell, type_key);
     write_text(input_file, group, el::comp_type, cell,
-               component.get_class_name() == sensor_class_name ? "HYDR_SEN" : "CTR");
+               is_sensor_component(component) ? "HYDR_SEN" : "CTR");
     for (const auto* flag : {&el::flip_horizontal, &el::flip_vertical, &el::has_dynamic_text,
                              &el::inputready_flags, &el::is_valid_connect}) {
         write_int(input_file, group, *flag, cell, 0);

@@ -301,7 +301,7 @@ void specification_writer::write_control(flumo_component& component, int cell) {
                              el::spec_isvisb_cis);
     }
     auto own_arrays = [&arrays](const std::string&) -> slot_arrays& { return arrays; };
-    const bool sensor = component.get_class_name() == "SENSOR";
+    const bool sensor = is_sensor_component(component);
     for (auto [description, property] : component) {
         if (!takes_part_in_save(property, CIS)) {
             continue;

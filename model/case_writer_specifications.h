@@ -22,6 +22,12 @@ inline bool takes_part_in_save(const flumo_property& property, flumo_property_ty
     return property.has_table() && property.get_table().is_modified();
 }
 
+// A sensor: a control component of the class SENSOR. A component read from
+// a case file may carry the class in its type key alone.
+inline bool is_sensor_component(const flumo_item& item) {
+    return item.get_class_name() == "SENSOR" || item.get_class_sort_key() == "SENSOR";
+}
+
 struct specification_writer {
     vexis_file& file;
     // Writes a table into its chains and gives its new columns their keys.

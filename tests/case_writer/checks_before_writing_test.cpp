@@ -1,0 +1,128 @@
+// A save that cannot be written whole is refused before its first write:
+// the file is not touched and the model saves once the cause is removed.
+#include <functional>
+
+#include <gmock/gmock.h>
+
+#include "../model/model_test_access.h"
+#include "case_writer_fixture.h"
+#include "model_description.h"
+#include "sample_network.h"
+#include "vexis_testing.h"
+
+namespace {
+
+struct refused_save {
+    const char* label;
+    // Makes the model unsavable; returns what mends it again.
+    std::function<std::function<void()>(flumo_model&)> spoil;
+    const char* text;
+};
+
+// Makes the sensor measure a quantity that nothing has.
+std::function<void()> measure_unknown_quantity(flumo_component& sensor) {
+    flumo_property& quantity = sensor.get_property("Quantity");
+    const std::vector<std::string> list = quantity.get_list();
+    const std::string chosen = quantity.get_selected_item();
+    quantity.set_list({"No quantity"});
+    quantity.set_scalar("No quantity");
+    return [&quantity, list, chosen] {
+        quantity.set_list(list);
+        quantity.set_scalar(chosen);
+    };
+}
+
+std::string thrown_text(flumo_model& model) {
+    try {
+        model.save_model_input();
+    } catch (const std::exception& failure) {
+        return failure.what();
+    }
+    return "nothing thrown";
+}
+
+TEST_F(case_writer_test, what_a_save_cannot_write_is_refused_before_the_first_write) {
+    const refused_save cases[] = {
+        {"a table column description wider than its element",
+         [](flumo_model& m) {
+             flumo_table& table =
+                 m.get_component("Tank T7").get_property("Supply fractions").get_table();
+             const std::string column = table.get_descriptions().front();
+             table.add_column("A description of 29 characters", "", "Unrefrnc", 'N',
+                              table.get_index(column), 0, "", 'C');
+             table.set_float_column("A description of 29 characters", {1.0f});
+             table.set_modified(true);
+             // The column stays, empty: nothing of it is written.
+             return std::function<void()>(
+                 [&table] { table.set_float_column("A description of 29 characters", {}); });
+         },
+         "A description of 29 characters"},
+        {"a text cell wider than the column's cells",
+         [](flumo_model& m) {
+             flumo_table& table =
+                 m.get_component("Tank T7").get_property("Species names").get_table();
+             const std::string column = table.get_descriptions().front();
+             table.set_string_column(column, {"salt", std::string(61, 'x')});
+             table.set_modified(true);
+             return std::function<void()>([&table, column] {
+                 table.set_string_column(column, {"salt", std::string(60, 'x')});
+             });
+         },
+         "has 61 characters; the case file holds 60"},
+        {"a whole-number variable beyond the integers",
+         [](flumo_model& m) {
+             m.get_property("Test level").set_scalar(3.0e9f);
+             return std::function<void()>([&m] { m.get_property("Test level").set_scalar(3.0f); });
+         },
+         "Test level: the value"},
+        {"a sensor whose measured component lacks its quantity",
+         [](flumo_model& m) { return measure_unknown_quantity(m.get_component("Sensor S9")); },
+         "Pipe main line has no property No quantity"},
+        {"a sensor whose measured node lacks its quantity",
+         [](flumo_model& m) { return measure_unknown_quantity(m.get_component("Sensor S8")); },
+         "Node N2 has no property No quantity"},
+        {"a chosen entry wider than its slot's text",
+         [](flumo_model& m) {
+             flumo_property& mode = m.get_component("Res R5").get_property("Level mode");
+             const std::vector<std::string> list = mode.get_list();
+             mode.set_list({"A choice wider than 16"});
+             mode.set_scalar("A choice wider than 16");
+             return std::function<void()>([&mode, list] {
+                 mode.set_list(list);
+                 mode.set_scalar(list.front());
+             });
+         },
+         "Res R5, Level mode: the chosen entry"},
+        {"a signal line with an end unset",
+         [](flumo_model& m) {
+             flumo_model_test_access access(m);
+             auto& lines = access.signal_lines();
+             auto [entry, added] = lines.emplace("S0000090", flumo_sig_line(90, "loose"));
+             entry->second.set_modified(true);
+             return std::function<void()>([&lines] { lines.erase("S0000090"); });
+         },
+         "has an end that is not connected"},
+    };
+    build_sample_network(*model);
+    model->save_model_input();
+    model.reset();
+    const std::string saved_path = (directory / "saved.hyi").string();
+    std::filesystem::copy_file(case_path, saved_path);
+    const model_description saved = describe(*reopen());
+    for (const refused_save& c : cases) {
+        SCOPED_TRACE(c.label);
+        model.reset();
+        std::filesystem::copy_file(saved_path, case_path,
+                                   std::filesystem::copy_options::overwrite_existing);
+        model = reopen();
+        const auto mend = c.spoil(*model);
+        const int writes_before = Vextest_write_count();
+        EXPECT_THAT(thrown_text(*model), ::testing::HasSubstr(c.text));
+        EXPECT_EQ(Vextest_write_count(), writes_before);
+        EXPECT_EQ(describe(*reopen()), saved);
+        mend();
+        EXPECT_NO_THROW(model->save_model_input());
+    }
+}
+
+} // namespace
