@@ -74,6 +74,12 @@ flumo_engine::~flumo_engine() {
     instance = nullptr;
 }
 
+void flumo_engine::forget_model(const flumo_model* destroyed) {
+    if (instance != nullptr && instance->model == destroyed) {
+        instance->model = nullptr;
+    }
+}
+
 std::uint64_t flumo_engine::flm_get_hash() {
     return hash;
 }

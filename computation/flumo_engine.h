@@ -59,6 +59,10 @@ class FLUMO_API flumo_engine {
     // The model the engine is bound to, or null: lets a binding keep that
     // model alive for as long as the engine refers to it.
     flumo_model* get_bound_model() const { return model; }
+    // Called by a model that is destroyed: the process-wide engine no
+    // longer refers to it. A case it had loaded stays loaded until the
+    // engine is closed or bound again.
+    static void forget_model(const flumo_model* destroyed);
 
   private:
     // Gives tests access to the engine's state.

@@ -102,6 +102,22 @@ TEST_F(engine_binding_test, ValuesNeedABoundModel) {
     EXPECT_TRUE(call_log().empty());
 }
 
+TEST_F(engine_binding_test, DestroyedModelIsNoLongerReached) {
+    auto model = open_case();
+    bind(engine(), *model);
+    engine().get_value("Pipe P1", "Length");
+    model.reset();
+    EXPECT_EQ(engine().get_bound_model(), nullptr);
+    EXPECT_EQ(thrown_text<std::runtime_error>([&] { engine().get_value("Pipe P1", "Length"); }),
+              "No model associated with engine");
+    // The case it had loaded is ended when another model is bound.
+    auto other = open_case(standard_components(), "other.hyi");
+    clear_log();
+    bind(engine(), *other);
+    EXPECT_EQ(call_log().at(0), "FLM_MAIN_FINAL");
+    EXPECT_DOUBLE_EQ(engine().get_value("Pipe P1", "Length"), 1002.0);
+}
+
 TEST_F(engine_binding_test, OneEngineForTheProcess) {
     flumo_engine* first = flumo_engine::get_instance();
     EXPECT_EQ(flumo_engine::get_instance(), first);
