@@ -4,6 +4,7 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "computation/flumo_engine.h"
 #include "definitions/definition_file_name.h"
 #include "definitions/flumo_definitions.h"
 #include "model/case_file_layout.h"
@@ -51,6 +52,8 @@ flumo_model::flumo_model(const std::string& case_path, const std::string& bin_di
 }
 
 flumo_model::~flumo_model() {
+    // The engine must not reach a model that is gone.
+    flumo_engine::forget_model(this);
     try {
         close();
     } catch (...) {
