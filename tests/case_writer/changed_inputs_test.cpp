@@ -1,0 +1,102 @@
+// What a save stores for items changed after their first save: positions,
+// cleared inputs, and a new item that takes the cell of a deleted one.
+#include <gmock/gmock.h>
+
+#include "case_writer_fixture.h"
+#include "model_description.h"
+
+namespace {
+
+namespace layout = case_layout;
+namespace el = case_layout::elements;
+namespace gr = case_layout::groups;
+
+TEST_F(case_writer_test, positions_set_after_the_first_save_are_saved) {
+    flumo_component& pipe = model->add_component("Pipe", {1.0f, 1.0f});
+    flumo_component& splitter = model->add_component("Signal splitter", {2.0f, 2.0f});
+    flumo_node& node = model->add_node("Hydraulic node", {3.0f, 3.0f});
+    model->save_model_input();
+    pipe.set_position({10.0f, 11.0f});
+    splitter.set_position({20.0f, 21.0f});
+    node.set_position({30.0f, 31.0f});
+    pipe.set_modified(true);
+    splitter.set_modified(true);
+    node.set_modified(true);
+    model->save_model_input();
+    auto loaded = reopen();
+    EXPECT_EQ(loaded->get_component(pipe.get_complete_name_spec()).get_position(),
+              (std::vector<float>{10.0f, 11.0f}));
+    EXPECT_EQ(loaded->get_component(splitter.get_complete_name_spec()).get_position(),
+              (std::vector<float>{20.0f, 21.0f}));
+    EXPECT_EQ(loaded->get_node(node.get_complete_name_spec()).get_position(),
+              (std::vector<float>{30.0f, 31.0f}));
+}
+
+// An input the user cleared is stored without "H", so the next load does not
+// bring the old value back, for every kind of item.
+TEST_F(case_writer_test, cleared_inputs_stay_cleared) {
+    struct cleared_case {
+        const char* label;
+        flumo_item* item;
+        const char* property;
+    };
+    flumo_component& pipe = model->add_component("Pipe", {0.0f, 0.0f});
+    flumo_component& reservoir = model->add_component("Reservoir", {0.0f, 0.0f});
+    flumo_node& node = model->add_node("Hydraulic node", {0.0f, 0.0f});
+    flumo_component& controller = model->add_component("PID controller", {0.0f, 0.0f});
+    const cleared_case cases[] = {
+        {"a common value of a physical component", &pipe, "Inner diameter"},
+        {"an operational value of a physical component", &reservoir, "Water level"},
+        {"a value of a node", &node, "Elevation"},
+        {"a value of a control component", &controller, "Integration time"},
+    };
+    for (const cleared_case& c : cases) {
+        c.item->get_property(c.property).set_scalar(4.5f);
+    }
+    model->save_model_input();
+    model_description loaded = describe(*reopen());
+    for (const cleared_case& c : cases) {
+        EXPECT_THAT(loaded[c.item->get_key_as_string()],
+                    ::testing::Contains(std::string(c.property) + " = 4.5"))
+            << c.label;
+    }
+    for (const cleared_case& c : cases) {
+        flumo_property& property = c.item->get_property(c.property);
+        property.set_spec_status(false);
+        property.set_modified(true);
+    }
+    model->save_model_input();
+    loaded = describe(*reopen());
+    for (const cleared_case& c : cases) {
+        EXPECT_THAT(loaded[c.item->get_key_as_string()],
+                    ::testing::Contains(std::string(c.property) + " unset"))
+            << c.label;
+    }
+    EXPECT_EQ(loaded, describe(*model));
+}
+
+// The slots a deleted node left in its cell are not taken over by the node
+// of another type that gets the cell.
+TEST_F(case_writer_test, a_new_node_in_a_freed_cell_starts_from_empty_slots) {
+    flumo_node& old = model->add_node("Hydraulic node", {0.0f, 0.0f});
+    old.get_property("Demand").set_scalar(7.0f);
+    const int demand_slot = old.get_property("Demand").get_index();
+    model->save_model_input();
+    const int cell = old.get_group_index() + 1;
+    ASSERT_EQ(texts(gr::h_nodes, el::spec_status_nis, cell).at(demand_slot), "H");
+    model->delete_node(old);
+    model->save_model_input();
+    ASSERT_EQ(text(gr::h_nodes, el::h_node_key, cell), layout::free_key);
+
+    flumo_node& fresh = model->add_node("Heat node", {1.0f, 0.0f});
+    for (const auto& [description, property] : std::as_const(fresh)) {
+        ASSERT_NE(property.get_index(), demand_slot) << description;
+    }
+    model->save_model_input();
+    ASSERT_EQ(fresh.get_group_index() + 1, cell);
+    EXPECT_NE(texts(gr::h_nodes, el::spec_status_nis, cell).at(demand_slot), "H");
+    EXPECT_EQ(floats(gr::h_nodes, el::spec_numval_nis, cell).at(demand_slot), 0.0f);
+    EXPECT_EQ(describe(*reopen()), describe(*model));
+}
+
+} // namespace
