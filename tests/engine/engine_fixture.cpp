@@ -3,7 +3,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "engine_test_access.h"
 #include "platform/engine/flumo_engine_native_testing.h"
 #include "tests/support/case_builder.h"
 
@@ -54,8 +53,7 @@ engine_fixture::open_case(const std::vector<engine_case_component>& components,
 }
 
 void engine_fixture::bind(flumo_engine& engine, flumo_model& model) {
-    // The model's save is not available yet: bind without it.
-    flumo_engine_test_access::initialize_without_save(engine, model);
+    engine.initialize_engine(model);
 }
 
 std::vector<std::string> engine_fixture::call_log() {

@@ -42,7 +42,7 @@ class engine_fixture : public ::testing::Test {
     // Writes the case file; gives its path.
     std::string write_case(const std::vector<engine_case_component>& components,
                            const std::string& file_name);
-    // Binds the engine to the model and loads the case.
+    // Binds the engine to the model: saves it and loads the case.
     void bind(flumo_engine& engine, flumo_model& model);
 
     // The library's call log since the last reset or clear, one line each.
