@@ -376,6 +376,9 @@ class FLUMO_API flumo_model {
     int num_numcolumns = 0;
     int num_charcolumns = 0;
     std::map<std::string, tabcol_meta_record> table_index;
+    // While the value pass reads the tables of every item: their chain cells,
+    // read a block at a time; null otherwise.
+    std::shared_ptr<struct table_chain_blocks> table_blocks;
     // Shared so that properties can hold weak handles into a record.
     std::map<std::string, std::shared_ptr<const flumo_output_record>> output_cache;
     std::map<std::string, std::vector<int>> output_index_cache;

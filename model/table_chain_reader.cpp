@@ -9,6 +9,7 @@
 #include "model/case_element_reader.h"
 #include "model/case_file_layout.h"
 #include "model/flumo_model.h"
+#include "model/table_chain_blocks.h"
 
 namespace {
 
@@ -116,6 +117,10 @@ std::vector<Value> walk_chain(const table_index_map& index, const flumo_table_da
     return values;
 }
 
+template <class Value> std::vector<Value> cell_copy(std::span<const Value> values) {
+    return std::vector<Value>(values.begin(), values.end());
+}
+
 } // namespace
 
 void flumo_model::load_table() {
@@ -146,6 +151,10 @@ void flumo_model::load_table_data(flumo_table_data* column, std::string group,
         throw std::invalid_argument("Table columns are not read from " + group + "/" + element);
     }
     column->float_data = walk_chain<float>(table_index, *column, values_element, [&](int cell) {
+        if (table_blocks) {
+            return cell_copy(
+                (xy_table ? table_blocks->tables : table_blocks->numcolumns).cell(cell));
+        }
         return case_element_reader::read_floats(input_file, chain_group, values_element, cell,
                                                 cell);
     });
@@ -170,6 +179,9 @@ void flumo_model::read_table(flumo_table& table) {
         case layout::key_letter::text_column_chain:
             column->string_data = walk_chain<std::string>(
                 table_index, *column, layout::elements::column_charval, [&](int cell) {
+                    if (table_blocks) {
+                        return cell_copy(table_blocks->charcolumns.cell(cell));
+                    }
                     return case_element_reader::read_texts(input_file, layout::groups::charcolumns,
                                                            layout::elements::column_charval, cell,
                                                            cell);
