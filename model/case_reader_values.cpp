@@ -12,6 +12,7 @@
 #include "model/case_reader_cells.h"
 #include "model/flumo_model.h"
 #include "model/specification_cells.h"
+#include "model/table_chain_blocks.h"
 
 namespace {
 
@@ -241,6 +242,15 @@ void flumo_model::reload_input() {
     charcolumns_loaded = false;
     table_index.clear();
     load_table();
+    // The pass reads the tables of every item, mostly in the order their
+    // chains were written: the chain cells are read a block at a time while
+    // it runs, and read one by one again after it.
+    table_blocks = std::make_shared<table_chain_blocks>(input_file, num_tables, num_numcolumns,
+                                                        num_charcolumns);
+    struct forget_blocks {
+        std::shared_ptr<table_chain_blocks>& blocks;
+        ~forget_blocks() { blocks.reset(); }
+    } forget{table_blocks};
     read_general_items();
     read_phys_node_input();
     read_phys_component_input();

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "model/case_reader_cells.h"
-
 const spec_cell_arrays his_cell_arrays{case_layout::elements::spec_numval_his,
                                        case_layout::elements::spec_status_his,
                                        case_layout::elements::spec_chrval_his};
@@ -24,22 +22,22 @@ const std::string specified_status = "H";
 
 spec_cell_blocks::spec_cell_blocks(vexis_file& file, const case_layout::group_def& group,
                                    const spec_cell_arrays& arrays, int cell_count)
-    : file(file), group(group), arrays(arrays), cell_count(cell_count) {}
+    : values(file, group, arrays.values, cell_count),
+      status(file, group, arrays.status, cell_count), texts(file, group, arrays.texts, cell_count) {
+}
 
 spec_cell_view spec_cell_blocks::at(int cell) {
-    if (cell < 1 || cell > cell_count) {
-        throw std::out_of_range("Cell " + std::to_string(cell) + " is not a cell of " +
-                                std::string(group.name));
+    const std::span<const float> cell_values = values.cell(cell);
+    const std::span<const std::string> cell_status = status.cell(cell);
+    const std::span<const std::string> cell_texts = texts.cell(cell);
+    for (std::size_t count : {cell_values.size(), cell_status.size(), cell_texts.size()}) {
+        if (count != static_cast<std::size_t>(slot_count)) {
+            throw std::runtime_error("A specification cell of the case file holds " +
+                                     std::to_string(count) + " slots instead of " +
+                                     std::to_string(slot_count));
+        }
     }
-    if (cell < first_cell || cell > last_cell) {
-        first_cell = cell;
-        last_cell = std::min(cell_count, cell + block_cells - 1);
-        values = case_reader_cells::read_floats(file, group, arrays.values, first_cell, last_cell);
-        status = case_reader_cells::read_texts(file, group, arrays.status, first_cell, last_cell);
-        texts = case_reader_cells::read_texts(file, group, arrays.texts, first_cell, last_cell);
-    }
-    const auto offset = static_cast<std::size_t>(cell - first_cell) * slot_count;
-    return {values.data() + offset, status.data() + offset, texts.data() + offset};
+    return {cell_values.data(), cell_status.data(), cell_texts.data()};
 }
 
 bool is_scalar_slot(const flumo_property& property) {

@@ -10,6 +10,7 @@
 #include "items/flumo_property.h"
 #include "items/flumo_table.h"
 #include "model/case_file_layout.h"
+#include "model/element_blocks.h"
 
 // The three arrays of one kind of specification cell.
 struct spec_cell_arrays {
@@ -40,17 +41,9 @@ class spec_cell_blocks {
     spec_cell_view at(int cell);
 
   private:
-    static constexpr int block_cells = 32;
-
-    vexis_file& file;
-    const case_layout::group_def& group;
-    const spec_cell_arrays& arrays;
-    int cell_count;
-    int first_cell = 0;
-    int last_cell = -1;
-    std::vector<float> values;
-    std::vector<std::string> status;
-    std::vector<std::string> texts;
+    element_blocks<float> values;
+    element_blocks<std::string> status;
+    element_blocks<std::string> texts;
 };
 
 // Whether the property takes a scalar slot (input-field letters 'C', 'I' and
