@@ -101,11 +101,20 @@ std::string case_of(int pipes) {
     return path;
 }
 
-long resident_bytes() {
+// Resident bytes of the process, and of those the ones that no file backs
+// (the case file is read through a memory map, whose pages count as resident).
+struct resident_memory {
+    long all = 0;
+    long anonymous = 0;
+};
+
+resident_memory resident_bytes() {
     long pages_total = 0;
     long pages_resident = 0;
-    std::ifstream("/proc/self/statm") >> pages_total >> pages_resident;
-    return pages_resident * sysconf(_SC_PAGESIZE);
+    long pages_file_backed = 0;
+    std::ifstream("/proc/self/statm") >> pages_total >> pages_resident >> pages_file_backed;
+    const long page = sysconf(_SC_PAGESIZE);
+    return {pages_resident * page, (pages_resident - pages_file_backed) * page};
 }
 
 void BM_load_case(benchmark::State& state) {
@@ -113,21 +122,24 @@ void BM_load_case(benchmark::State& state) {
     get_definitions()->load(sample_bin);
     const std::string path = case_of(pipes);
     double resident_per_pipe = 0.0;
+    double anonymous_per_pipe = 0.0;
     for (auto _ : state) {
-        const long before = resident_bytes();
+        const resident_memory before = resident_bytes();
         auto model = std::make_unique<flumo_model>(path, sample_bin);
-        const long after = resident_bytes();
+        const resident_memory after = resident_bytes();
         benchmark::DoNotOptimize(model.get());
-        resident_per_pipe = static_cast<double>(after - before) / pipes;
+        resident_per_pipe = static_cast<double>(after.all - before.all) / pipes;
+        anonymous_per_pipe = static_cast<double>(after.anonymous - before.anonymous) / pipes;
         state.PauseTiming();
         model.reset();
         state.ResumeTiming();
     }
-    state.counters["items_per_second"] = benchmark::Counter(
-        static_cast<double>(item_count(pipes)), benchmark::Counter::kIsIterationInvariantRate);
+    const double items = static_cast<double>(item_count(pipes));
+    state.counters["items_per_second"] =
+        benchmark::Counter(items, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["resident_bytes_per_pipe"] = resident_per_pipe;
-    state.counters["resident_bytes_per_item"] =
-        resident_per_pipe * pipes / static_cast<double>(item_count(pipes));
+    state.counters["resident_bytes_per_item"] = resident_per_pipe * pipes / items;
+    state.counters["anonymous_bytes_per_pipe"] = anonymous_per_pipe;
 }
 
 } // namespace
