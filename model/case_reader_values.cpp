@@ -64,12 +64,18 @@ int control_cell(const flumo_component& component, const std::vector<std::string
     return cell;
 }
 
-// A pipe's element count from its calculated specification, which must be a
-// whole number that an int holds.
+// A pipe's element count from its calculated specification: 0 when there
+// is none (no value, or one below 0 such as the no-value marker), so that
+// the count of the cell is taken; a count that an int cannot hold is refused.
 int element_count_of(const flumo_property& property, const std::string& owner) {
+    if (!property.get_spec_status()) {
+        return 0;
+    }
     const float count = std::trunc(property.get_scalar_float());
-    if (!std::isfinite(count) || count < 0.0f ||
-        count > static_cast<float>(std::numeric_limits<int>::max() / 2)) {
+    if (std::isnan(count) || count < 0.0f) {
+        return 0;
+    }
+    if (count > static_cast<float>(std::numeric_limits<int>::max() / 2)) {
         throw std::runtime_error(owner + ": the pipe element count " +
                                  std::to_string(property.get_scalar_float()) +
                                  " is not a number of elements");

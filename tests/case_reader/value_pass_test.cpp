@@ -376,10 +376,16 @@ TEST_F(case_reader_test, SensorsTakeTheirQuantitiesFromWhatTheyMeasure) {
 
 // A pipe's element count: the calculated one, else the one of its cell.
 TEST_F(case_reader_test, PipesTakeTheirElementCountFromTheCalculationOrTheirCell) {
-    build.add_physical_component(1, "PIPE1", "PIPE", "p").component.set(elements::n_elements, 7);
+    const int length = slot_of("PIPE1", "Length");
+    build.add_physical_component(1, "PIPE1", "PIPE", "no length")
+        .component.set(elements::n_elements, 7);
+    auto long_pipe = build.add_physical_component(2, "PIPE1", "PIPE", "long");
+    long_pipe.common.set_slot(his_arrays, length, 5000.0f);
+    long_pipe.component.set(elements::n_elements, 7);
     open_case();
-    flumo_component& pipe = model->get_component("Pipe p");
-    const float calculated = pipe.get_property("Pipe element count").get_scalar_float();
-    const int expected = std::trunc(calculated) == 0.0f ? 7 : static_cast<int>(calculated);
-    EXPECT_EQ(pipe.get_num_elements(), expected);
+    EXPECT_EQ(model->get_component("Pipe no length").get_num_elements(), 7);
+    flumo_component& pipe = model->get_component("Pipe long");
+    const flumo_property& calculated = pipe.get_property("Pipe element count");
+    const float count = calculated.get_spec_status() ? calculated.get_scalar_float() : 0.0f;
+    EXPECT_EQ(pipe.get_num_elements(), count > 0.0f ? static_cast<int>(count) : 7);
 }
