@@ -70,7 +70,14 @@ bool flumo_model::has_unsaved_inputs() {
     }
     const auto file_mask = static_cast<std::uint32_t>(case_element_reader::last_int(
         input_file, case_layout::groups::case_information, case_layout::elements::view_mask));
-    return static_cast<std::uint32_t>(get_view_mask()) != file_mask;
+    // Bits of the file's mask that no mode or option stands for are not ours
+    // to compare.
+    std::uint32_t known_bits = 0;
+    for (const auto& [name, mode] : modes_and_options) {
+        known_bits |= std::uint32_t{1}
+                      << ((mode.get_group_index() % mask_bits + mask_bits) % mask_bits);
+    }
+    return static_cast<std::uint32_t>(get_view_mask()) != (file_mask & known_bits);
 }
 
 int flumo_model::read_steady_status() {
