@@ -17,3 +17,4 @@ void bind_flumo_table(pybind11::module_& module);
 void bind_flumo_node(pybind11::module_& module);
 void bind_flumo_sig_line(pybind11::module_& module);
 void bind_flumo_model(pybind11::module_& module);
+void bind_flumo_engine(pybind11::module_& module);

@@ -22,6 +22,7 @@ void init_pyflumo_module(py::module_& module) {
     bind_flumo_node(module);
     bind_flumo_sig_line(module);
     bind_flumo_model(module);
+    bind_flumo_engine(module);
 }
 
 } // namespace

@@ -1,0 +1,10 @@
+# Run with cmake -P: runs one example script in an emptied WORK_DIR with the
+# module on the path; the test fails when the script does.
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E env PYTHONPATH=${MODULE_DIR} ${PYTHON} ${SCRIPT} ${SAMPLE_BIN_DIR} ${WORK_DIR}
+  RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${SCRIPT} failed (${result})")
+endif()
