@@ -57,9 +57,10 @@ container::container(const std::string& path, bool writable) : path_(path), writ
     db_ = std::make_unique<database>(path, false);
     try {
         db_->exec("PRAGMA cell_size_check=ON");
-        // Reads straight from the operating system's cache, and a page
-        // cache that holds the tile index of a large file.
-        db_->exec("PRAGMA mmap_size=1073741824");
+        // No memory-mapped reads: through a map, a damaged file can make the
+        // database engine read outside its pages and crash. A page cache that
+        // holds the tile index of a large file.
+        db_->exec("PRAGMA mmap_size=0");
         db_->exec("PRAGMA cache_size=-16384");
         load_definitions();
     } catch (const failure& f) {
