@@ -11,7 +11,7 @@
 #include "model/case_file_layout.h"
 #include "model/case_reader_cells.h"
 #include "model/flumo_model.h"
-#include "model/specification_cells.h"
+#include "model/item_slot_cells.h"
 #include "model/table_chain_blocks.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "model/specification_cells.h"
+#include "model/item_slot_cells.h"
 
 #include <algorithm>
 #include <stdexcept>
