@@ -307,30 +307,31 @@ std::string vexis_file::get_last_error() {
     return std::string(text, strnlen(text, sizeof text));
 }
 
-void vexis_file::get_int_element(std::string group, std::string element, int start, int end,
-                                 int step, std::vector<int>& result) {
+template <typename Value>
+void vexis_file::read_one_range(const std::string& group, const std::string& element, int start,
+                                int end, int step, std::vector<Value>& result,
+                                const char* too_small_text) {
     if (static_cast<long long>(result.size()) < count_range(start, end, step)) {
-        throw vexis_exception("get_int_element: resarray is too small");
+        throw vexis_exception(too_small_text);
     }
     index_ranges ranges(start, end, step);
-    int length = buffer_length(sizeof(int) * result.size());
+    int length = buffer_length(sizeof(Value) * result.size());
     if (Getelt(&fd, group.c_str(), element.c_str(), ranges.data(), dimension_order, &length,
                result.data()) != 0) {
         throw vexis_exception(*this);
     }
 }
 
+void vexis_file::get_int_element(std::string group, std::string element, int start, int end,
+                                 int step, std::vector<int>& result) {
+    read_one_range(group, element, start, end, step, result,
+                   "get_int_element: resarray is too small");
+}
+
 void vexis_file::get_float_element(std::string group, std::string element, int start, int end,
                                    int step, std::vector<float>& result) {
-    if (static_cast<long long>(result.size()) < count_range(start, end, step)) {
-        throw vexis_exception("get_float_element: resarray is too small");
-    }
-    index_ranges ranges(start, end, step);
-    int length = buffer_length(sizeof(float) * result.size());
-    if (Getelt(&fd, group.c_str(), element.c_str(), ranges.data(), dimension_order, &length,
-               result.data()) != 0) {
-        throw vexis_exception(*this);
-    }
+    read_one_range(group, element, start, end, step, result,
+                   "get_float_element: resarray is too small");
 }
 
 void vexis_file::get_string_element(std::string group, std::string element, int start, int end,

@@ -89,6 +89,9 @@ class FLUMO_API vexis_file {
     long long values_needed(const std::string& group, const std::string& element, long long cells1,
                             long long cells2);
     template <typename Value>
+    void read_one_range(const std::string& group, const std::string& element, int start, int end,
+                        int step, std::vector<Value>& result, const char* too_small_text);
+    template <typename Value>
     void read_two_ranges(const std::string& group, const std::string& element, int start1,
                          int end1, int step1, int start2, int end2, int step2,
                          std::vector<std::vector<Value>>& result, const char* too_small_text);
