@@ -229,6 +229,13 @@ class FLUMO_API flumo_model {
     void upgrade_hyi();
     void upgrade_components();
     std::vector<int> pars_date_time(std::string text);
+    // Replaces one component of an obsolete type by its successor.
+    void replace_obsolete_component(flumo_component& obsolete);
+    // What a case rebuilt from the template takes from its old version: the
+    // unit system and case-wide values, and, after the network was copied,
+    // the items' places, descriptive data, line names and key counter.
+    void carry_case_values(flumo_model& old);
+    void carry_network_data(flumo_model& old);
     // Checks everything that a save writes and that can be checked before
     // its first write, and gathers the type facts the new items need.
     void check_before_save(case_save_state& state);
