@@ -1,0 +1,143 @@
+#include "model/case_backup_files.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include "model/case_file_paths.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t dot_and_extension = 4;
+const std::string old_version_suffix = "_old_version";
+
+bool exists(const std::string& path) {
+    std::error_code error;
+    return fs::exists(path, error);
+}
+
+std::string upper_case(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+std::string stem_of(const std::string& file) {
+    return file.size() < dot_and_extension ? std::string()
+                                           : file.substr(0, file.size() - dot_and_extension);
+}
+
+std::string extension_of(const std::string& file) {
+    return file.size() < dot_and_extension - 1 ? file
+                                               : file.substr(file.size() - (dot_and_extension - 1));
+}
+
+// The case path as given, whatever the case of its extension, then its
+// output and "hyx" files in lower and in upper case.
+std::vector<std::string> existing_case_files(const std::string& case_path) {
+    std::vector<std::string> files;
+    auto add = [&files](const std::string& file) {
+        if (exists(file) && std::find(files.begin(), files.end(), file) == files.end()) {
+            files.push_back(file);
+        }
+    };
+    add(case_path);
+    for (const std::string extension : {"hyo", "hyx"}) {
+        add(case_file_with_extension(case_path, extension));
+        add(case_file_with_extension(case_path, upper_case(extension)));
+    }
+    return files;
+}
+
+std::string numbered_suffix(int number) {
+    return number == 0 ? old_version_suffix : old_version_suffix + "_" + std::to_string(number);
+}
+
+// The first suffix under which no file of the set has a backup yet, so that
+// the copies of one upgrade stand together and none replaces an earlier one.
+std::string free_backup_suffix(const std::vector<std::string>& files) {
+    for (int number = 0;; ++number) {
+        const std::string suffix = numbered_suffix(number);
+        const bool taken = std::any_of(files.begin(), files.end(), [&](const std::string& file) {
+            return exists(backup_name(file, suffix));
+        });
+        if (!taken) {
+            return suffix;
+        }
+    }
+}
+
+// Whether the copy exists and has the size of its source.
+bool is_whole_copy(const std::string& source, const std::string& copy) {
+    std::error_code error;
+    const auto source_size = fs::file_size(source, error);
+    if (error) {
+        return false;
+    }
+    const auto copy_size = fs::file_size(copy, error);
+    return !error && copy_size == source_size;
+}
+
+} // namespace
+
+std::string backup_name(const std::string& file, const std::string& suffix) {
+    return stem_of(file) + suffix + "." + extension_of(file);
+}
+
+case_backup back_up_case_files(const std::string& case_path) {
+    const std::vector<std::string> files = existing_case_files(case_path);
+    const std::string suffix = free_backup_suffix(files);
+    case_backup backup;
+    for (const std::string& file : files) {
+        const std::string copy = backup_name(file, suffix);
+        std::string failure;
+        try {
+            // Refuses a file already there: no earlier backup is replaced.
+            fs::copy_file(file, copy, fs::copy_options::none);
+            backup.copies.emplace_back(file, copy);
+            if (!is_whole_copy(file, copy)) {
+                failure = "the copy does not have the size of its source";
+            }
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        if (!failure.empty()) {
+            remove_backup(backup);
+            throw std::string("Backup " + copy + " of " + file +
+                              " failed, the case is unchanged: " + failure);
+        }
+    }
+    backup.case_copy = backup_name(case_path, suffix);
+    return backup;
+}
+
+void remove_backup(const case_backup& backup) {
+    for (const auto& [source, copy] : backup.copies) {
+        std::error_code ignored;
+        fs::remove(copy, ignored);
+    }
+}
+
+void restore_from_backup(const case_backup& backup) {
+    for (const auto& [source, copy] : backup.copies) {
+        fs::copy_file(copy, source, fs::copy_options::overwrite_existing);
+        if (!is_whole_copy(copy, source)) {
+            throw std::runtime_error(source + " could not be restored from " + copy);
+        }
+    }
+}
+
+std::string free_work_path(const std::string& case_path, const std::string& suffix) {
+    const std::string stem = stem_of(case_path);
+    for (int number = 0;; ++number) {
+        const std::string path =
+            stem + suffix + (number == 0 ? std::string() : "_" + std::to_string(number)) + ".hyi";
+        if (!exists(path) && !exists(case_file_with_extension(path, "hyo"))) {
+            return path;
+        }
+    }
+}

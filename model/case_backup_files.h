@@ -1,0 +1,35 @@
+// Backup copies of a case's file set, made before a case is rebuilt: the
+// case input file itself and its output and "hyx" files, each copied next to
+// it under an "_old_version" name. An earlier backup is never overwritten:
+// the set takes the first free number instead.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+struct case_backup {
+    // Each file of the set that exists, with the name of its copy.
+    std::vector<std::pair<std::string, std::string>> copies;
+    // The copy of the case input file.
+    std::string case_copy;
+};
+
+// The backup name of a file of the case: the file name without its last four
+// characters, the suffix, a dot and the file's own extension.
+std::string backup_name(const std::string& file, const std::string& suffix);
+
+// Copies the file set of the case and checks that every copy exists with its
+// source's size. A failed copy removes the copies made so far and throws a
+// std::string that names the backup and says the case is unchanged.
+case_backup back_up_case_files(const std::string& case_path);
+
+// Removes every copy of the backup; failures are ignored.
+void remove_backup(const case_backup& backup);
+
+// Copies every file of the backup back over its source.
+void restore_from_backup(const case_backup& backup);
+
+// The first path "<case stem><suffix>[_N].hyi" whose input and output files
+// do not exist: where a case can be built before it replaces the case.
+std::string free_work_path(const std::string& case_path, const std::string& suffix);
