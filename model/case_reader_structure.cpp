@@ -2,6 +2,7 @@
 // component and signal line of the case file becomes an item of the model,
 // with its key, name, class, keywords, disused flag and position; signal
 // lines are joined to the components at their two ends.
+#include <map>
 #include <set>
 #include <stdexcept>
 
@@ -155,6 +156,9 @@ void flumo_model::read_control_comp() {
     const shared_columns shared(input_file, group, count);
     const auto class_names = read_texts(input_file, group, elements::class_name, 1, count);
     const auto positions = read_floats(input_file, group, elements::comp_touch_pos, 1, count);
+    // A control component takes its type's class name, as one added by
+    // editing does: the file does not store it, and a sensor is known by it.
+    std::map<std::string, std::string> type_class_names;
 
     for (int i = 0; i < count; ++i) {
         const auto cell = static_cast<std::size_t>(i);
@@ -168,6 +172,12 @@ void flumo_model::read_control_comp() {
             control_components.emplace(key, definitions->get_component_prototype(type))
                 .first->second;
         component.set_comp_num(i);
+        auto class_name = type_class_names.find(type);
+        if (class_name == type_class_names.end()) {
+            class_name =
+                type_class_names.emplace(type, definitions->get_ctrl_class_name(type)).first;
+        }
+        component.set_class_name(class_name->second);
         shared.identify(component, cell, split_keyword_list(shared.keywords[cell]));
         component.set_max_input_channels(definitions->get_max_input_channels(type));
         component.set_min_input_channels(definitions->get_min_input_channels(type));

@@ -91,6 +91,9 @@ TEST_F(case_reader_test, EveryKindOfItemIsBuiltFromItsCellWithFreeCellsBetween) 
         flumo_component& c = state.control_components().at(key(letter::control_component, number));
         EXPECT_EQ(c.get_key(), number);
         EXPECT_EQ(c.get_class_sort_key(), kind);
+        // The type's class name, as a component added by editing gets it.
+        EXPECT_EQ(c.get_class_name(), get_definitions()->get_ctrl_class_name(kind));
+        EXPECT_FALSE(c.get_class_name().empty());
         EXPECT_EQ(c.get_name(), std::string("s") + kind);
         EXPECT_EQ(c.get_group_index(), cell - 1);
         EXPECT_EQ(c.get_comp_num(), cell - 1);
