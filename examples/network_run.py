@@ -84,6 +84,29 @@ def result_rows(model):
     return rows
 
 
+def pipe_rows(model):
+    """(pipe, quantity, elements, value at the inlet, value at the outlet) at the last step.
+
+    A pipe's quantities along its length are read per element: get_series()
+    without an element has no data for them.
+    """
+    rows = []
+    for component in model.get_all_components():
+        if not component.is_pipe():
+            continue
+        for description, prop in component:
+            if not prop.has_series() or prop.get_number_of_elements() == 0:
+                continue
+            try:
+                along = prop.get_series_pipe()
+            except RuntimeError:
+                continue
+            if along and along[0] and along[-1]:
+                rows.append((component.get_complete_name_spec(), description, len(along) - 1,
+                             along[0][-1], along[-1][-1]))
+    return rows
+
+
 def print_table(header, rows):
     texts = [[f"{v:.4g}" if isinstance(v, float) else str(v) for v in row] for row in rows]
     widths = [max(len(str(h)), *(len(t[i]) for t in texts)) if texts else len(str(h))
@@ -156,6 +179,8 @@ def main():
     for component in model.get_all_components():
         model.read_component_output(component)
     print_table(("component", "quantity", "first", "last", "min", "max"), result_rows(model))
+    print("\nAlong the pipes, at the last time step:")
+    print_table(("pipe", "quantity", "elements", "inlet", "outlet"), pipe_rows(model))
     print()
     print_messages(model)
 
