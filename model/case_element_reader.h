@@ -1,9 +1,10 @@
-// Reads the values of one element of a case file over a range of cells. The
-// result holds every value the cells hold: its size comes from the number of
-// values the file's element holds per cell, so an element defined with more
-// or fewer values than expected is read whole, never past its buffer.
+// Reads the cells of a case file's groups: the values of one element over a
+// range of cells, the number of cells a group holds, and the keys of its
+// cells with the item numbers they carry.
 #pragma once
 
+#include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,10 @@ namespace case_element_reader {
 // Values of one cell of the element, as the file defines it.
 int values_per_cell(vexis_file& file, const case_layout::element_def& element);
 
-// All values of cells first to last, cell after cell.
+// All values of cells first to last, cell after cell. The result holds every
+// value the cells hold: its size comes from the number of values the file's
+// element holds per cell, so an element defined with more or fewer values
+// than expected is read whole, never past its buffer.
 std::vector<int> read_ints(vexis_file& file, const case_layout::group_def& group,
                            const case_layout::element_def& element, int first_cell, int last_cell);
 std::vector<float> read_floats(vexis_file& file, const case_layout::group_def& group,
@@ -26,6 +30,19 @@ std::vector<std::string> read_texts(vexis_file& file, const case_layout::group_d
                                     const case_layout::element_def& element, int first_cell,
                                     int last_cell);
 
+// The same reads for callers that find the values of cell i at i times the
+// layout's count: a file whose element holds another count of values per
+// cell than the layout's is refused with std::runtime_error.
+std::vector<int> read_layout_ints(vexis_file& file, const case_layout::group_def& group,
+                                  const case_layout::element_def& element, int first_cell,
+                                  int last_cell);
+std::vector<float> read_layout_floats(vexis_file& file, const case_layout::group_def& group,
+                                      const case_layout::element_def& element, int first_cell,
+                                      int last_cell);
+std::vector<std::string> read_layout_texts(vexis_file& file, const case_layout::group_def& group,
+                                           const case_layout::element_def& element, int first_cell,
+                                           int last_cell);
+
 // The last value of cell 1: where a case-wide element keeps its value.
 int last_int(vexis_file& file, const case_layout::group_def& group,
              const case_layout::element_def& element);
@@ -33,5 +50,24 @@ float last_float(vexis_file& file, const case_layout::group_def& group,
                  const case_layout::element_def& element);
 std::string last_text(vexis_file& file, const case_layout::group_def& group,
                       const case_layout::element_def& element);
+
+// The number of cells of an item group that hold anything; 0 for an empty
+// group.
+int cell_count(vexis_file& file, const case_layout::group_def& group);
+
+bool is_free(const std::string& key_text);
+
+// The item number of a key text: the decimal digits after its letter, as far
+// as they go ("H0000012" gives 12). A number of more than seven digits is
+// refused with std::runtime_error.
+int item_number(const std::string& key_text);
+
+// The 0-based cell of each key of the group, free cells left out. A key that
+// two cells hold is refused with std::runtime_error naming it.
+std::map<std::string, int> cells_by_key(const std::vector<std::string>& keys,
+                                        const case_layout::group_def& group);
+
+// The refusal of a key that two cells of the group hold.
+std::runtime_error duplicate_key(const std::string& key_text, const case_layout::group_def& group);
 
 } // namespace case_element_reader

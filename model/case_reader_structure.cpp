@@ -7,19 +7,19 @@
 #include <stdexcept>
 
 #include "definitions/flumo_definitions.h"
+#include "model/case_element_reader.h"
 #include "model/case_file_layout.h"
-#include "model/case_reader_cells.h"
 #include "model/flumo_model.h"
 
 namespace {
 
 namespace layout = case_layout;
 namespace elements = case_layout::elements;
-using case_reader_cells::is_free;
-using case_reader_cells::item_number;
-using case_reader_cells::read_floats;
-using case_reader_cells::read_ints;
-using case_reader_cells::read_texts;
+using case_element_reader::is_free;
+using case_element_reader::item_number;
+using case_element_reader::read_layout_floats;
+using case_element_reader::read_layout_ints;
+using case_element_reader::read_layout_texts;
 
 const std::string multi_species_tank = "TNK1_MS2";
 const std::string species_composition = "Composition 1 1";
@@ -39,10 +39,10 @@ struct shared_columns {
     std::vector<int> disused;
 
     shared_columns(vexis_file& file, const layout::group_def& group, int count)
-        : keys(read_texts(file, group, *group.key_element, 1, count)),
-          names(read_texts(file, group, elements::name, 1, count)),
-          keywords(read_texts(file, group, elements::keywords, 1, count)),
-          disused(read_ints(file, group, elements::is_disused, 1, count)) {}
+        : keys(read_layout_texts(file, group, *group.key_element, 1, count)),
+          names(read_layout_texts(file, group, elements::name, 1, count)),
+          keywords(read_layout_texts(file, group, elements::keywords, 1, count)),
+          disused(read_layout_ints(file, group, elements::is_disused, 1, count)) {}
 
     // Gives the item of a cell its name, number, disused flag and keywords.
     void identify(flumo_item& item, std::size_t cell, const std::vector<std::string>& split) const {
@@ -59,7 +59,7 @@ struct shared_columns {
 template <typename Items>
 void refuse_duplicate(const Items& items, const std::string& key, const layout::group_def& group) {
     if (items.count(key) > 0) {
-        throw case_reader_cells::duplicate_key(key, group);
+        throw case_element_reader::duplicate_key(key, group);
     }
 }
 
@@ -73,16 +73,17 @@ void flumo_model::read_physical_comp() {
         retired_components.push_back(physical_components.extract(physical_components.begin()));
     }
     num_phys_comps = 0;
-    const int count = case_reader_cells::cell_count(input_file, group);
+    const int count = case_element_reader::cell_count(input_file, group);
     if (count == 0) {
         return;
     }
     const shared_columns shared(input_file, group, count);
-    const auto class_names = read_texts(input_file, group, elements::class_name, 1, count);
-    const auto sort_keys = read_texts(input_file, group, elements::class_sort_key, 1, count);
-    const auto comp_types = read_texts(input_file, group, elements::comp_type, 1, count);
-    const auto element_counts = read_ints(input_file, group, elements::n_elements, 1, count);
-    const auto positions = read_floats(input_file, group, elements::comp_centre_pos, 1, count);
+    const auto class_names = read_layout_texts(input_file, group, elements::class_name, 1, count);
+    const auto sort_keys = read_layout_texts(input_file, group, elements::class_sort_key, 1, count);
+    const auto comp_types = read_layout_texts(input_file, group, elements::comp_type, 1, count);
+    const auto element_counts = read_layout_ints(input_file, group, elements::n_elements, 1, count);
+    const auto positions =
+        read_layout_floats(input_file, group, elements::comp_centre_pos, 1, count);
 
     for (int i = 0; i < count; ++i) {
         const auto cell = static_cast<std::size_t>(i);
@@ -120,13 +121,13 @@ void flumo_model::read_physical_comp() {
 void flumo_model::read_nodes() {
     const layout::group_def& group = layout::groups::h_nodes;
     num_nodes = 0;
-    const int count = case_reader_cells::cell_count(input_file, group);
+    const int count = case_element_reader::cell_count(input_file, group);
     if (count == 0) {
         return;
     }
     const shared_columns shared(input_file, group, count);
-    const auto class_names = read_texts(input_file, group, elements::class_name, 1, count);
-    const auto positions = read_floats(input_file, group, elements::abs_position, 1, count);
+    const auto class_names = read_layout_texts(input_file, group, elements::class_name, 1, count);
+    const auto positions = read_layout_floats(input_file, group, elements::abs_position, 1, count);
 
     for (int i = 0; i < count; ++i) {
         const auto cell = static_cast<std::size_t>(i);
@@ -149,13 +150,14 @@ void flumo_model::read_nodes() {
 void flumo_model::read_control_comp() {
     const layout::group_def& group = layout::groups::c_components;
     num_ctrl_comps = 0;
-    const int count = case_reader_cells::cell_count(input_file, group);
+    const int count = case_element_reader::cell_count(input_file, group);
     if (count == 0) {
         return;
     }
     const shared_columns shared(input_file, group, count);
-    const auto class_names = read_texts(input_file, group, elements::class_name, 1, count);
-    const auto positions = read_floats(input_file, group, elements::comp_touch_pos, 1, count);
+    const auto class_names = read_layout_texts(input_file, group, elements::class_name, 1, count);
+    const auto positions =
+        read_layout_floats(input_file, group, elements::comp_touch_pos, 1, count);
     // A control component takes its type's class name, as one added by
     // editing does: the file does not store it, and a sensor is known by it.
     std::map<std::string, std::string> type_class_names;
@@ -195,15 +197,15 @@ void flumo_model::read_signal_lines() {
     const layout::group_def& group = layout::groups::signal_lines;
     const std::string group_name(group.name);
     num_sig_lines = 0;
-    const int count = case_reader_cells::cell_count(input_file, group);
+    const int count = case_element_reader::cell_count(input_file, group);
     if (count == 0) {
         return;
     }
     const shared_columns shared(input_file, group, count);
-    const auto comments = read_texts(input_file, group, elements::comment, 1, count);
-    const auto user_names = read_texts(input_file, group, elements::user_name, 1, count);
-    const auto dates = read_texts(input_file, group, elements::date_time_modify, 1, count);
-    const auto types = read_texts(input_file, group, elements::signal_type, 1, count);
+    const auto comments = read_layout_texts(input_file, group, elements::comment, 1, count);
+    const auto user_names = read_layout_texts(input_file, group, elements::user_name, 1, count);
+    const auto dates = read_layout_texts(input_file, group, elements::date_time_modify, 1, count);
+    const auto types = read_layout_texts(input_file, group, elements::signal_type, 1, count);
 
     auto find_component = [this](const std::string& key) -> flumo_component* {
         if (auto found = control_components.find(key); found != control_components.end()) {

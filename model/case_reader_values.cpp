@@ -8,8 +8,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "model/case_element_reader.h"
 #include "model/case_file_layout.h"
-#include "model/case_reader_cells.h"
 #include "model/flumo_model.h"
 #include "model/item_slot_cells.h"
 #include "model/table_chain_blocks.h"
@@ -18,9 +18,9 @@ namespace {
 
 namespace layout = case_layout;
 namespace elements = case_layout::elements;
-using case_reader_cells::read_floats;
-using case_reader_cells::read_ints;
-using case_reader_cells::read_texts;
+using case_element_reader::read_layout_floats;
+using case_element_reader::read_layout_ints;
+using case_element_reader::read_layout_texts;
 
 const std::string action_table = "Action table";
 const std::string pipe_element_count = "Pipe element count";
@@ -104,27 +104,28 @@ physical_cell_keys read_physical_cell_keys(vexis_file& file) {
     const layout::group_def& operational = layout::groups::h_ope_spec_val;
     const layout::group_def& common = layout::groups::h_com_spec_val;
     physical_cell_keys keys{};
-    keys.component_count = case_reader_cells::cell_count(file, components);
-    keys.operational_count = case_reader_cells::cell_count(file, operational);
-    keys.common_count = case_reader_cells::cell_count(file, common);
+    keys.component_count = case_element_reader::cell_count(file, components);
+    keys.operational_count = case_element_reader::cell_count(file, operational);
+    keys.common_count = case_element_reader::cell_count(file, common);
     if (keys.component_count > 0) {
         keys.component_keys =
-            read_texts(file, components, elements::h_comp_key, 1, keys.component_count);
+            read_layout_texts(file, components, elements::h_comp_key, 1, keys.component_count);
         keys.component_oper_keys =
-            read_texts(file, components, elements::spec_oper_key, 1, keys.component_count);
+            read_layout_texts(file, components, elements::spec_oper_key, 1, keys.component_count);
     }
     if (keys.operational_count > 0) {
-        keys.oper_keys =
-            read_texts(file, operational, elements::spec_oper_key, 1, keys.operational_count);
-        keys.oper_comm_keys =
-            read_texts(file, operational, elements::spec_comm_key, 1, keys.operational_count);
+        keys.oper_keys = read_layout_texts(file, operational, elements::spec_oper_key, 1,
+                                           keys.operational_count);
+        keys.oper_comm_keys = read_layout_texts(file, operational, elements::spec_comm_key, 1,
+                                                keys.operational_count);
     }
     if (keys.common_count > 0) {
-        keys.comm_keys = read_texts(file, common, elements::spec_comm_key, 1, keys.common_count);
+        keys.comm_keys =
+            read_layout_texts(file, common, elements::spec_comm_key, 1, keys.common_count);
     }
-    keys.component_cells = case_reader_cells::cells_by_key(keys.component_keys, components);
-    keys.oper_cells = case_reader_cells::cells_by_key(keys.oper_keys, operational);
-    keys.comm_cells = case_reader_cells::cells_by_key(keys.comm_keys, common);
+    keys.component_cells = case_element_reader::cells_by_key(keys.component_keys, components);
+    keys.oper_cells = case_element_reader::cells_by_key(keys.oper_keys, operational);
+    keys.comm_cells = case_element_reader::cells_by_key(keys.comm_keys, common);
     return keys;
 }
 
@@ -202,13 +203,13 @@ void flumo_model::reload_input() {
         refuse_new(signal_lines);
 
         const layout::group_def& components = layout::groups::h_components;
-        const int component_count = case_reader_cells::cell_count(input_file, components);
+        const int component_count = case_element_reader::cell_count(input_file, components);
         if (!physical_components.empty() && component_count > 0) {
             const auto keys =
-                read_texts(input_file, components, elements::h_comp_key, 1, component_count);
-            const auto node_keys =
-                read_texts(input_file, components, elements::h_node_keys, 1, component_count);
-            const auto cells = case_reader_cells::cells_by_key(keys, components);
+                read_layout_texts(input_file, components, elements::h_comp_key, 1, component_count);
+            const auto node_keys = read_layout_texts(input_file, components, elements::h_node_keys,
+                                                     1, component_count);
+            const auto cells = case_element_reader::cells_by_key(keys, components);
             for (auto& [key, component] : physical_components) {
                 const auto found = cells.find(key);
                 if (found == cells.end()) {
@@ -226,14 +227,14 @@ void flumo_model::reload_input() {
             }
         }
         const layout::group_def& controls = layout::groups::c_components;
-        const int control_count = case_reader_cells::cell_count(input_file, controls);
+        const int control_count = case_element_reader::cell_count(input_file, controls);
         if (!control_components.empty() && control_count > 0) {
             const auto keys =
-                read_texts(input_file, controls, elements::c_comp_key, 1, control_count);
+                read_layout_texts(input_file, controls, elements::c_comp_key, 1, control_count);
             const auto linked_keys =
-                read_texts(input_file, controls, elements::h_comp_key, 1, control_count);
-            const auto links =
-                read_ints(input_file, controls, elements::c_comp_hcomp_con, 1, control_count);
+                read_layout_texts(input_file, controls, elements::h_comp_key, 1, control_count);
+            const auto links = read_layout_ints(input_file, controls, elements::c_comp_hcomp_con, 1,
+                                                control_count);
             for (auto& [key, component] : control_components) {
                 const auto c = static_cast<std::size_t>(control_cell(component, keys));
                 if (linked_node(nodes, linked_keys[c], links[c]) != node_at(component, 1)) {
@@ -269,17 +270,17 @@ void flumo_model::read_phys_node_input() {
         return;
     }
     const layout::group_def& group = layout::groups::h_nodes;
-    const int count = case_reader_cells::cell_count(input_file, group);
+    const int count = case_element_reader::cell_count(input_file, group);
     std::vector<std::string> keys, comments, user_names, dates;
     std::vector<int> sequence;
     if (count > 0) {
-        keys = read_texts(input_file, group, elements::h_node_key, 1, count);
-        comments = read_texts(input_file, group, elements::comment, 1, count);
-        user_names = read_texts(input_file, group, elements::user_name, 1, count);
-        dates = read_texts(input_file, group, elements::date_time_modify, 1, count);
-        sequence = read_ints(input_file, group, elements::sort_sequence, 1, count);
+        keys = read_layout_texts(input_file, group, elements::h_node_key, 1, count);
+        comments = read_layout_texts(input_file, group, elements::comment, 1, count);
+        user_names = read_layout_texts(input_file, group, elements::user_name, 1, count);
+        dates = read_layout_texts(input_file, group, elements::date_time_modify, 1, count);
+        sequence = read_layout_ints(input_file, group, elements::sort_sequence, 1, count);
     }
-    const auto cells = case_reader_cells::cells_by_key(keys, group);
+    const auto cells = case_element_reader::cells_by_key(keys, group);
     spec_cell_blocks spec_cells(input_file, group, nis_cell_arrays, count);
 
     for (auto& [key, node] : nodes) {
@@ -312,19 +313,20 @@ void flumo_model::read_phys_component_input() {
     std::vector<int> element_counts;
     std::vector<float> angles;
     if (count > 0) {
-        action_keys = read_texts(input_file, group, elements::org_act_tbl_key, 1, count);
-        use_action_table = read_ints(input_file, group, elements::use_action_table, 1, count);
-        comments = read_texts(input_file, group, elements::comment, 1, count);
-        user_names = read_texts(input_file, group, elements::user_name, 1, count);
-        dates = read_texts(input_file, group, elements::date_time_modify, 1, count);
-        model_names = read_texts(input_file, group, elements::model_name, 1, count);
-        reference_ids = read_texts(input_file, group, elements::reference_id, 1, count);
-        material_names = read_texts(input_file, group, elements::material_name, 1, count);
-        sequence = read_ints(input_file, group, elements::sort_sequence, 1, count);
-        angles = read_floats(input_file, group, elements::rotate_angle, 1, count);
-        flipped = read_ints(input_file, group, elements::flip_horizontal, 1, count);
-        node_keys = read_texts(input_file, group, elements::h_node_keys, 1, count);
-        element_counts = read_ints(input_file, group, elements::n_elements, 1, count);
+        action_keys = read_layout_texts(input_file, group, elements::org_act_tbl_key, 1, count);
+        use_action_table =
+            read_layout_ints(input_file, group, elements::use_action_table, 1, count);
+        comments = read_layout_texts(input_file, group, elements::comment, 1, count);
+        user_names = read_layout_texts(input_file, group, elements::user_name, 1, count);
+        dates = read_layout_texts(input_file, group, elements::date_time_modify, 1, count);
+        model_names = read_layout_texts(input_file, group, elements::model_name, 1, count);
+        reference_ids = read_layout_texts(input_file, group, elements::reference_id, 1, count);
+        material_names = read_layout_texts(input_file, group, elements::material_name, 1, count);
+        sequence = read_layout_ints(input_file, group, elements::sort_sequence, 1, count);
+        angles = read_layout_floats(input_file, group, elements::rotate_angle, 1, count);
+        flipped = read_layout_ints(input_file, group, elements::flip_horizontal, 1, count);
+        node_keys = read_layout_texts(input_file, group, elements::h_node_keys, 1, count);
+        element_counts = read_layout_ints(input_file, group, elements::n_elements, 1, count);
     }
     spec_cell_blocks common_cells(input_file, layout::groups::h_com_spec_val, his_cell_arrays,
                                   keys.common_count);
@@ -430,18 +432,18 @@ void flumo_model::read_ctrl_component_input() {
         return;
     }
     const layout::group_def& group = layout::groups::c_components;
-    const int count = case_reader_cells::cell_count(input_file, group);
+    const int count = case_element_reader::cell_count(input_file, group);
     std::vector<std::string> keys, comments, user_names, dates, reference_ids, linked_keys;
     std::vector<int> sequence, links;
     if (count > 0) {
-        keys = read_texts(input_file, group, elements::c_comp_key, 1, count);
-        comments = read_texts(input_file, group, elements::comment, 1, count);
-        user_names = read_texts(input_file, group, elements::user_name, 1, count);
-        dates = read_texts(input_file, group, elements::date_time_modify, 1, count);
-        reference_ids = read_texts(input_file, group, elements::reference_id, 1, count);
-        sequence = read_ints(input_file, group, elements::sort_sequence, 1, count);
-        linked_keys = read_texts(input_file, group, elements::h_comp_key, 1, count);
-        links = read_ints(input_file, group, elements::c_comp_hcomp_con, 1, count);
+        keys = read_layout_texts(input_file, group, elements::c_comp_key, 1, count);
+        comments = read_layout_texts(input_file, group, elements::comment, 1, count);
+        user_names = read_layout_texts(input_file, group, elements::user_name, 1, count);
+        dates = read_layout_texts(input_file, group, elements::date_time_modify, 1, count);
+        reference_ids = read_layout_texts(input_file, group, elements::reference_id, 1, count);
+        sequence = read_layout_ints(input_file, group, elements::sort_sequence, 1, count);
+        linked_keys = read_layout_texts(input_file, group, elements::h_comp_key, 1, count);
+        links = read_layout_ints(input_file, group, elements::c_comp_hcomp_con, 1, count);
     }
     spec_cell_blocks spec_cells(input_file, group, cis_cell_arrays, count);
 
