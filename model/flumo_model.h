@@ -183,6 +183,9 @@ class FLUMO_API flumo_model {
     void empty_model();
     // Moves every item out of the four item maps into the retired lists.
     void retire_all_items();
+    // Moves the whole set of properties into retired_properties and leaves
+    // it empty.
+    void retire_properties(std::map<std::string, flumo_property>& properties);
     int GetFileVersion(const char* path, std::string& version);
 
     // ----- Global variables, modes and options, units -----------------------
@@ -410,4 +413,7 @@ class FLUMO_API flumo_model {
     std::list<phys_comp_map::node_type> retired_components;
     std::list<node_map::node_type> retired_nodes;
     std::list<sig_line_map::node_type> retired_sig_lines;
+    // Global variables and modes and options a reload or a new case let go
+    // of, kept for the same reason: a moved map keeps its entries in place.
+    std::list<std::map<std::string, flumo_property>> retired_properties;
 };

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <iostream>
 #include <stdexcept>
+#include <utility>
 
 #include "computation/flumo_engine.h"
 #include "definitions/definition_file_name.h"
@@ -137,8 +138,8 @@ void flumo_model::empty_model() {
     number_of_species = 0;
     species_block_size = 0;
     node_type_names.clear();
-    global_variables.clear();
-    modes_and_options.clear();
+    retire_properties(global_variables);
+    retire_properties(modes_and_options);
     unit_factors.clear();
     current_units.clear();
     unit_group.clear();
@@ -164,6 +165,13 @@ void flumo_model::retire_all_items() {
     retire_from(control_components, retired_components);
     retire_from(nodes, retired_nodes);
     retire_from(signal_lines, retired_sig_lines);
+}
+
+void flumo_model::retire_properties(std::map<std::string, flumo_property>& properties) {
+    if (!properties.empty()) {
+        retired_properties.push_back(std::move(properties));
+        properties.clear();
+    }
 }
 
 bool flumo_model::is_modified() {

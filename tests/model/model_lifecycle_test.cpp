@@ -261,3 +261,35 @@ TEST_F(lifecycle, FlumoVersionIsReadFromTheCaseFile) {
 }
 
 } // namespace
+
+// A global variable or a mode that a caller holds stays readable when the
+// model reloads or makes a new case: the old object keeps its last value and
+// the model hands out a fresh one.
+TEST_F(lifecycle, HeldModelLevelPropertiesOutliveAReloadAndANewCase) {
+    struct reload_case {
+        const char* label;
+        void (*reload)(flumo_model& model, const std::string& path);
+    };
+    const reload_case cases[] = {
+        {"initialize", [](flumo_model& model, const std::string& path) { model.initialize(path); }},
+        {"new_flumo_case",
+         [](flumo_model& model, const std::string& path) { model.new_flumo_case(path); }},
+    };
+    for (const reload_case& row : cases) {
+        const std::string path = copy_of_template(std::string(row.label) + ".hyi");
+        flumo_model model(path, sample_bin());
+        flumo_property& density = model.get_property("Density");
+        flumo_property& transient = model.get_property("Transient mode");
+        const float file_density = density.get_scalar_float();
+        density.set_scalar(file_density + 1.0f);
+        transient.set_scalar(1.0f);
+
+        row.reload(model, path);
+        EXPECT_EQ(density.get_scalar_float(), file_density + 1.0f) << row.label;
+        EXPECT_EQ(density.get_description(), "Density") << row.label;
+        EXPECT_EQ(transient.get_scalar_float(), 1.0f) << row.label;
+        EXPECT_NE(&model.get_property("Density"), &density) << row.label;
+        EXPECT_EQ(model.get_property("Density").get_scalar_float(), file_density) << row.label;
+        EXPECT_EQ(model.get_property("Transient mode").get_scalar_float(), 0.0f) << row.label;
+    }
+}
