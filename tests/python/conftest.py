@@ -38,3 +38,17 @@ def network(fixtures):
 def pipe(fixtures):
     """A pipe of the sample type PIPE1, owned by Python."""
     return fixtures.make_component(7, "PIPE", "PIPE1", "Pipe", "P7", pyflumo.physical, "PIPE", "Pipe")
+
+
+@pytest.fixture
+def model(case_path, sample_bin):
+    """A model on a fresh case."""
+    return pyflumo.FlumoModel(case_path, sample_bin)
+
+
+@pytest.fixture
+def net(model):
+    """The network of model_network.py in a fresh case."""
+    from model_network import build_network
+
+    return build_network(model)

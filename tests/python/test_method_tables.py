@@ -24,7 +24,7 @@ PROPERTY_METHODS = [
 ]
 
 TABLE_METHODS = [
-    "__init__", "clear_table", "get_float_data", "set_float_data", "get_string_data",
+    "clear_table", "get_float_data", "set_float_data", "get_string_data",
     "set_string_data", "get_descriptions", "get_table_types", "get_key", "get_float_column",
     "set_float_column", "get_string_column", "set_string_column", "get_index", "has_data",
     "is_modified", "__repr__",
@@ -40,6 +40,31 @@ NODE_METHODS = ["__init__", "get_core_quants", "get_connected_components", "__re
 
 SIG_LINE_METHODS = ["__init__", "get_signal_line_type", "get_input_component", "get_output_component", "__repr__"]
 
+MODEL_METHODS = [
+    "__init__", "__iter__", "initialize", "close", "save_model_input", "reload_input",
+    "read_component_output", "read_prop_output", "read_node_output", "reload_output", "set_modified",
+    "is_modified", "get_component", "get_property", "get_node", "get_signal_line",
+    "get_components_name_with_keyword", "get_components_with_keyword", "get_nodes_with_keyword",
+    "get_node_names_with_keyword", "get_signal_lines_with_keyword", "get_signal_line_names_with_keyword",
+    "get_num_time_steps", "get_route", "get_all_pipes", "get_all_components", "get_all_components_str",
+    "get_all_nodes", "get_all_nodes_str", "get_all_signal_lines", "get_all_signal_lines_str",
+    "new_flumo_case", "add_component", "add_node", "delete_component", "delete_node", "delete_sig_line",
+    "connect", "merge_nodes", "disconnect", "get_flumobin", "get_case_path", "re_calculate_hcs",
+    "run_steady", "run_unsteady", "get_time_steps", "copy_all_from_model", "load_steady_messages",
+    "load_unsteady_messages", "get_flumo_version", "add_data_from_template_file", "upgrade_model",
+    "get_current_dim", "validate_model_input", "validate_connectivity", "split_pipe", "merge_pipes",
+    "get_number_of_species", "get_possible_ctrl_comp_type", "get_possible_node_type",
+    "get_possible_phys_comp_type", "change_component_name", "change_comp_type", "change_node_type",
+    "component_exists", "node_exists", "sig_line_exists", "switch_to_transient_mode", "switch_to_unit_SI",
+    "__repr__",
+]
+
+ENGINE_METHODS = [
+    "get_instance", "initialize_engine", "run_steady", "run_time_step", "finish_unsteady", "close_engine",
+    "get_value", "set_value", "get_vector", "get_start_time", "get_end_time", "get_current_time",
+    "get_delta_t", "create_new_flumo_case", "__repr__",
+]
+
 METHOD_TABLES = [
     (pyflumo.FlumoItem, ITEM_METHODS),
     (pyflumo.FlumoProperty, PROPERTY_METHODS),
@@ -47,12 +72,22 @@ METHOD_TABLES = [
     (pyflumo.FlumoComponent, COMPONENT_METHODS),
     (pyflumo.FlumoNode, NODE_METHODS),
     (pyflumo.FlumoSignalLine, SIG_LINE_METHODS),
+    (pyflumo.FlumoModel, MODEL_METHODS),
+    (pyflumo.FlumoEngine, ENGINE_METHODS),
 ]
 
 
 def registered_methods(cls):
-    """The class's own names in registration order, without pybind11's helpers."""
-    return [name for name in vars(cls) if not name.startswith("_") or name in ("__init__", "__iter__", "__repr__")]
+    """The class's own names in registration order, without pybind11's helpers
+    (a class without a constructor gets a slot __init__ that only refuses)."""
+    own = vars(cls)
+    return [
+        name
+        for name in own
+        if not name.startswith("_")
+        or name in ("__iter__", "__repr__")
+        or (name == "__init__" and type(own[name]).__name__ != "wrapper_descriptor")
+    ]
 
 
 @pytest.mark.parametrize("cls, methods", METHOD_TABLES, ids=[cls.__name__ for cls, _ in METHOD_TABLES])
@@ -75,6 +110,15 @@ OVERLOADS = [
     (pyflumo.FlumoProperty, "get_extr_tmin", 2),
     (pyflumo.FlumoProperty, "get_extr_tmax", 2),
     (pyflumo.FlumoTable, "has_data", 2),
+    (pyflumo.FlumoModel, "add_component", 3),
+    (pyflumo.FlumoModel, "connect", 2),
+    (pyflumo.FlumoModel, "disconnect", 2),
+    (pyflumo.FlumoModel, "component_exists", 2),
+    (pyflumo.FlumoModel, "node_exists", 2),
+    (pyflumo.FlumoModel, "sig_line_exists", 2),
+    (pyflumo.FlumoEngine, "get_value", 2),
+    (pyflumo.FlumoEngine, "set_value", 2),
+    (pyflumo.FlumoEngine, "get_vector", 2),
 ]
 
 

@@ -1,0 +1,320 @@
+"""FlumoModel's editing from Python on the network of model_network.py:
+adding, connecting, disconnecting, deleting, renaming and retyping items,
+merging, splitting, copying a model, and tracing a route. Every edit has its
+main path and a refusal, with the Python class and text the refusal raises."""
+import gc
+import weakref
+
+import pytest
+
+import pyflumo
+from model_network import build_network, fill_pipe
+
+# A refusal thrown as a plain text (an item that is not in the model) reaches
+# Python only as this.
+UNKNOWN = "Caught an unknown exception!"
+
+
+@pytest.fixture
+def other(sample_bin, tmp_path):
+    """A second model on a fresh case of its own."""
+    return pyflumo.FlumoEngine.create_new_flumo_case(str(tmp_path / "other.hyi"), sample_bin)
+
+
+def specs(items):
+    return [item.get_complete_name_spec() for item in items]
+
+
+def joined_pipes(model):
+    """Node - pipe A (100 m) - node - pipe B (300 m) - node, both pipes with
+    every input a merge needs (transient mode); returns (a, b, shared node)."""
+    model.switch_to_transient_mode()
+    a = fill_pipe(model.add_component("Pipe", [0.0, 0.0], "A"), 100.0)
+    b = fill_pipe(model.add_component("Pipe", [1.0, 0.0], "B"), 300.0)
+    model.connect(a, 1, model.add_node("Hydraulic node", [-1.0, 0.0]))
+    shared = model.connect(a, 2, b, 1)
+    model.connect(b, 2, model.add_node("Hydraulic node", [2.0, 0.0]))
+    return a, b, shared
+
+
+# ----- Main paths ------------------------------------------------------------
+
+
+def add_by_type(net, other):
+    made = net.model.add_component("Pipe", [5.0, 6.0])
+    assert type(made) is pyflumo.FlumoComponent
+    assert made.get_complete_name_spec() == "Pipe P15" and made.get_position() == [5.0, 6.0]
+    assert net.model.get_component("Pipe P15") is made
+
+
+def add_named(net, other):
+    made = net.model.add_component("Tee piece", [1.0, 2.0], "Split")
+    assert made.get_complete_name_spec() == "Tee Split"
+    assert net.model.get_component("Tee Split") is made
+
+
+def add_copy_from_another_model(net, other):
+    net.feed.get_property("Length").set_scalar(250.0)
+    made = other.add_component(net.feed, [3.0, 4.0])
+    assert made is not net.feed and other.get_component("Pipe Feed") is made
+    assert made.get_key_as_string() == net.feed.get_key_as_string()
+    assert made.get_position() == [3.0, 4.0]
+    assert made.get_property("Length").get_scalar_float() == 250.0
+
+
+def add_node_by_type(net, other):
+    made = net.model.add_node("Heat node", [7.0, 8.0])
+    assert type(made) is pyflumo.FlumoNode and made.get_type_name() == "Heat node"
+    assert net.model.get_node(made.get_complete_name_spec()) is made
+
+
+def connect_gives_the_new_item_as_its_own_class(net, other):
+    assert [type(node) for node in net.nodes] == [pyflumo.FlumoNode] * 4
+    assert [type(line) for line in net.lines] == [pyflumo.FlumoSignalLine] * 3
+    assert net.feed.get_connected_node(2) is net.nodes[1]
+    assert net.lines[2].get_output_component() is net.controller
+    assert net.lines[2].get_input_component() is net.valve
+
+
+def connect_to_a_node(net, other):
+    tee = net.model.add_component("Tee piece", [0.0, 0.0], "Branch")
+    assert net.model.connect(tee, 3, net.nodes[1]) is None
+    assert tee.get_connected_node(3) is net.nodes[1]
+    assert specs(net.nodes[1].get_connected_components()) == ["Pipe Feed", "Valve Main", "Tee Branch"]
+
+
+def disconnect_a_point(net, other):
+    net.model.disconnect(net.feed, 2)
+    assert not net.feed.is_node_connected(2)
+    assert net.valve.get_connected_node(1) is net.nodes[1]
+    # A free point changes nothing.
+    net.model.disconnect(net.feed, 2)
+
+
+def disconnect_a_channel(net, other):
+    net.model.disconnect(net.controller, 1, True)
+    assert net.model.get_all_signal_lines_str() == ["Signal S12", "Signal S14"]
+    assert not net.model.sig_line_exists(net.lines[1])
+
+
+def delete_each_kind(net, other):
+    net.model.delete_sig_line(net.lines[2])
+    net.model.delete_node(net.nodes[3])
+    net.model.delete_component(net.upstream)
+    assert net.model.get_all_signal_lines_str() == ["Signal S12", "Signal S13"]
+    assert net.model.get_all_nodes_str() == ["Node N6", "Node N7", "Node N8"]
+    assert not net.outlet.is_node_connected(2)
+    assert "Res Upstream" not in net.model.get_all_components_str()
+
+
+def rename_a_component(net, other):
+    net.model.change_component_name(net.feed, "Supply")
+    assert net.feed.get_complete_name_spec() == "Pipe Supply"
+    assert net.model.get_component("Pipe Supply") is net.feed
+    assert not net.model.component_exists("Pipe Feed")
+
+
+def retype_a_component(net, other):
+    net.model.change_comp_type("Res Upstream", "Tee piece")
+    tee = net.model.get_component("Tee Upstream")
+    assert tee.get_type_name() == "Tee piece"
+    assert tee.get_connected_node(1) is net.nodes[0]
+    assert not net.model.component_exists(net.upstream)
+
+
+def retype_a_node(net, other):
+    net.model.change_node_type("Node N7", "Heat node")
+    (heat,) = [node for node in net.model.get_all_nodes() if node.get_type_name() == "Heat node"]
+    assert specs(heat.get_connected_components()) == ["Pipe Feed", "Valve Main"]
+    assert not net.model.node_exists(net.nodes[1])
+
+
+def merge_two_nodes(net, other):
+    loose = net.model.add_node("Hydraulic node", [0.0, 0.0])
+    tee = net.model.add_component("Tee piece", [0.0, 0.0], "Branch")
+    net.model.connect(tee, 1, loose)
+    net.model.merge_nodes(net.nodes[3], loose)
+    assert tee.get_connected_node(1) is net.nodes[3]
+    assert not net.model.node_exists(loose)
+
+
+@pytest.mark.parametrize("option, wave_speed", [(0, 1000.0), (1, 1000.0)])
+def test_merge_pipes_keeps_the_first_with_both_lengths(model, option, wave_speed):
+    a, b, shared = joined_pipes(model)
+    far = b.get_connected_node(2)
+    model.merge_pipes(a, b, option)
+    assert model.get_all_components_str() == ["Pipe A"]
+    assert not model.node_exists(shared)
+    assert a.get_connected_node(2) is far
+    assert a.get_property("Length").get_scalar_float() == pytest.approx(400.0)
+    assert a.get_property("Specified wave speed").get_scalar_float() == pytest.approx(wave_speed)
+
+
+def with_end_heights(pipe, length, heights=(0.0, 4.0)):
+    """A filled pipe in "Length" mode whose ends lie at the heights."""
+    fill_pipe(pipe, length)
+    pipe.get_property("Profile").get_table().set_float_column("Height", list(heights))
+    return pipe
+
+
+def split_a_pipe(net, other):
+    node = net.model.split_pipe(with_end_heights(net.outlet, 400.0), 150.0)
+    assert type(node) is pyflumo.FlumoNode
+    assert net.model.get_node(node.get_complete_name_spec()) is node
+    node.set_comment("split here")
+    assert net.model.get_node(node.get_complete_name_spec()).get_comment() == "split here"
+    second = net.model.get_component("Pipe Outlet_0")
+    assert net.outlet.get_connected_node(2) is node and second.get_connected_node(1) is node
+    lengths = [pipe.get_property("Length").get_scalar_float() for pipe in (net.outlet, second)]
+    assert lengths == [pytest.approx(150.0), pytest.approx(250.0)]
+    assert node.get_property("Elevation").get_scalar_float() == pytest.approx(1.5)
+
+
+def copy_a_whole_model(net, other):
+    other.copy_all_from_model(net.model, 10.0, 20.0)
+    assert other.get_all_components_str() == net.model.get_all_components_str()
+    assert len(other.get_all_nodes()) == 4 and len(other.get_all_signal_lines()) == 3
+    copy = other.get_component("Pipe Feed")
+    assert copy is not net.feed and copy.get_position() == [110.0, 20.0]
+    assert specs(copy.get_connected_node(2).get_connected_components()) == ["Pipe Feed", "Valve Main"]
+
+
+def trace_a_route(net, other):
+    net.valve.add_keyword("line")
+    components, directions = net.model.get_route("line")
+    assert components == [net.feed, net.valve, net.outlet]
+    assert all(got is wanted for got, wanted in zip(components, [net.feed, net.valve, net.outlet]))
+    assert directions == [1, 1, 1]
+
+
+EDITS = [
+    add_by_type,
+    add_named,
+    add_copy_from_another_model,
+    add_node_by_type,
+    connect_gives_the_new_item_as_its_own_class,
+    connect_to_a_node,
+    disconnect_a_point,
+    disconnect_a_channel,
+    delete_each_kind,
+    rename_a_component,
+    retype_a_component,
+    retype_a_node,
+    merge_two_nodes,
+    split_a_pipe,
+    copy_a_whole_model,
+    trace_a_route,
+]
+
+
+@pytest.mark.parametrize("edit", EDITS, ids=[edit.__name__ for edit in EDITS])
+def test_edit(net, other, edit):
+    edit(net, other)
+
+
+# ----- Refusals --------------------------------------------------------------
+
+# (label, the call on the network and the second model, Python class, text).
+REFUSALS = [
+    ("named add of a taken name", lambda n, o: n.model.add_component("Pipe", [0.0, 0.0], "Feed"),
+     ValueError, "Component with name Feed already exists"),
+    ("copy of nothing", lambda n, o: n.model.add_component(None, [0.0, 0.0]),
+     ValueError, "No component given to copy"),
+    ("component of a node type", lambda n, o: n.model.add_component("Hydraulic node", [0.0, 0.0]),
+     ValueError, "Hydraulic node is not a Flumo component"),
+    ("node of a component type", lambda n, o: n.model.add_node("Pipe", [0.0, 0.0]),
+     RuntimeError, None),
+    ("pipe onto a controller", lambda n, o: n.model.connect(n.feed, 1, n.controller, 1),
+     ValueError, "Invalid components given, cannot connect"),
+    ("point already on the node", lambda n, o: n.model.connect(n.feed, 2, n.nodes[1]),
+     ValueError, "Node Node N7 is already connected to component Pipe Feed"),
+    ("disconnect of another model's component", lambda n, o: o.disconnect(n.feed, 1),
+     ValueError, "Component Pipe Feed is not found in this flumo model"),
+    ("channel of a physical component", lambda n, o: n.model.disconnect(n.feed, 1, True),
+     ValueError, "Component Pipe Feed is not found a ctrl component in this flumo model"),
+    ("delete of another model's component", lambda n, o: o.delete_component(n.feed), RuntimeError, UNKNOWN),
+    ("delete of another model's node", lambda n, o: o.delete_node(n.nodes[0]), RuntimeError, UNKNOWN),
+    ("delete of another model's line", lambda n, o: o.delete_sig_line(n.lines[0]), RuntimeError, UNKNOWN),
+    ("rename to a taken name", lambda n, o: n.model.change_component_name(n.feed, "Outlet"),
+     ValueError, "Component with name Outlet already exists in model"),
+    ("rename beyond the name's limit", lambda n, o: n.model.change_component_name(n.feed, "x" * 129),
+     ValueError, "String is longer than 128 characters: " + "x" * 129),
+    ("retype of a missing component", lambda n, o: n.model.change_comp_type("Res Nowhere", "Tee piece"),
+     ValueError, "Res Nowheredoes not exist in FlumoModel object"),
+    ("retype to a node type", lambda n, o: n.model.change_comp_type("Pipe Feed", "Hydraulic node"),
+     ValueError, "Hydraulic node is not a Flumo component"),
+    ("retype of a missing node", lambda n, o: n.model.change_node_type("Node N99", "Heat node"),
+     ValueError, "Node N99does not exist in FlumoModel object"),
+    ("merge of a node with itself", lambda n, o: n.model.merge_nodes(n.nodes[0], n.nodes[0]),
+     ValueError, "Node N6 cannot be merged with itself"),
+    ("merge with another model's node", lambda n, o: n.model.merge_nodes(n.nodes[0], o.add_node("Hydraulic node", [0.0, 0.0])),
+     RuntimeError, UNKNOWN),
+    ("merge of a pipe with itself", lambda n, o: n.model.merge_pipes(n.feed, n.feed, 0),
+     ValueError, "Pipe Feed cannot be merged with itself"),
+    ("merge of pipes with inputs missing", lambda n, o: n.model.merge_pipes(n.feed, n.outlet, 0),
+     RuntimeError, "Pipe Feed not all inputs are filled in"),
+    ("split at 0", lambda n, o: n.model.split_pipe(fill_pipe(n.feed, 100.0), 0.0),
+     ValueError, "Location must be greater than 0 to split pipe"),
+    ("split beyond the length", lambda n, o: n.model.split_pipe(fill_pipe(n.feed, 100.0), 150.0),
+     ValueError, "Pipe length smaller than given location cannot split pipes"),
+    ("split of another model's pipe", lambda n, o: o.split_pipe(fill_pipe(n.feed, 100.0), 50.0),
+     RuntimeError, UNKNOWN),
+    ("copy of a model into itself", lambda n, o: n.model.copy_all_from_model(n.model, 0.0, 0.0),
+     ValueError, "Cannot copy a model into itself"),
+    ("route of a keyword nothing carries", lambda n, o: n.model.get_route("nothing"),
+     ValueError, "No components with keyword nothing"),
+    ("route with a gap", lambda n, o: n.model.get_route("line"),
+     RuntimeError, "No route possible with keyword line"),
+]
+
+
+@pytest.mark.parametrize("label, call, error, text", REFUSALS, ids=[row[0] for row in REFUSALS])
+def test_refusal(net, other, label, call, error, text):
+    before = net.model.get_all_components_str(), net.model.get_all_nodes_str()
+    with pytest.raises(error) as refused:
+        call(net, other)
+    assert type(refused.value) is error
+    if text is not None:
+        assert str(refused.value) == text
+    assert (net.model.get_all_components_str(), net.model.get_all_nodes_str()) == before
+
+
+@pytest.mark.parametrize("option", [-1, 2])
+def test_merge_pipes_refuses_an_unknown_option(model, option):
+    a, b, _ = joined_pipes(model)
+    with pytest.raises(ValueError, match=f"^{option} is not a valid option$"):
+        model.merge_pipes(a, b, option)
+    assert model.get_all_components_str() == ["Pipe A", "Pipe B"]
+
+
+# ----- Lifetime of what the edits return -------------------------------------
+
+def route_components(model, net):
+    net.valve.add_keyword("line")
+    return model.get_route("line")[0]
+
+
+RETURNED = [
+    ("split_pipe", lambda model, net: [model.split_pipe(with_end_heights(net.feed, 100.0), 40.0)]),
+    ("get_route", route_components),
+    ("add_component", lambda model, net: [model.add_component("Pipe", [0.0, 0.0])]),
+    ("add_node", lambda model, net: [model.add_node("Hydraulic node", [0.0, 0.0])]),
+    ("connect", lambda model, net: [model.connect(net.feed, 1, model.add_component("Sensor", [0.0, 0.0]), 1)]),
+]
+
+
+@pytest.mark.parametrize("method, call", RETURNED, ids=[row[0] for row in RETURNED])
+def test_what_an_edit_returns_keeps_the_model_alive(case_path, sample_bin, method, call):
+    model = pyflumo.FlumoModel(case_path, sample_bin)
+    returned = call(model, build_network(model))
+    assert returned
+    model_ref = weakref.ref(model)
+    del model
+    gc.collect()
+    assert model_ref() is not None
+    for item in returned:
+        item.set_comment("kept")
+        assert model_ref().get_all_components_str()[0] == "Res Upstream"
+    del returned, item
+    gc.collect()
+    assert model_ref() is None
