@@ -2,9 +2,11 @@
 // programs receive, the case files around a run, and the preconditions and
 // order of the unsteady run.
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "computation/program_runner.h"
@@ -170,6 +172,7 @@ struct unsteady_case {
     bool with_output;          // an output file from an earlier steady run
     std::optional<int> status; // the steady status before the run
     std::string control;       // the control file's directives besides logging
+    bool unsaved_change;       // a component added to the opened case
     std::vector<std::string> expected_programs;
     std::string expected_text;
 };
@@ -184,6 +187,9 @@ TEST_P(unsteady_run_test, runs_what_the_case_needs_and_raises_the_right_text) {
     const std::string case_bytes = file_text(path);
 
     flumo_model model(path, bin_directory());
+    if (row.unsaved_change) {
+        model.add_component("Pipe", {0.0f, 0.0f}, "Added");
+    }
     const std::string text = thrown_text<std::runtime_error>([&] { model.run_unsteady(); });
 
     EXPECT_EQ(text, row.expected_text);
@@ -195,18 +201,199 @@ TEST_P(unsteady_run_test, runs_what_the_case_needs_and_raises_the_right_text) {
     if (!row.transient) {
         EXPECT_EQ(file_text(path), case_bytes);
     }
+    if (text.empty()) {
+        // The unsteady output is read back: more than the steady time step.
+        EXPECT_GT(model.get_time_steps().size(), 1u);
+    }
+    if (row.unsaved_change) {
+        // Saved before the steady program ran.
+        EXPECT_TRUE(flumo_model(path, bin_directory()).component_exists("Pipe Added"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     unsteady, unsteady_run_test,
     ::testing::Values(
         unsteady_case{
-            "not_transient", false, true, 1, "", {}, "Model is not set to transient mode"},
+            "not_transient", false, true, 1, "", false, {}, "Model is not set to transient mode"},
         unsteady_case{"steady_result_at_hand",
                       true,
                       true,
                       1,
                       "unsteady exit 3\n",
+                      false,
                       {"unsteady.exe"},
-                      "Process exit code: 3\n "}),
+                      "Process exit code: 3\n "},
+        unsteady_case{
+            "steady_status_0", true, true, 0, "", false, {"steady.exe", "unsteady.exe"}, ""},
+        // A save deletes the output: a steady result, if any, is older than the case.
+        unsteady_case{
+            "no_output_file", true, false, 1, "", false, {"steady.exe", "unsteady.exe"}, ""},
+        unsteady_case{
+            "unsaved_change", true, true, 1, "", true, {"steady.exe", "unsteady.exe"}, ""},
+        unsteady_case{"steady_run_leaves_status_0",
+                      true,
+                      true,
+                      0,
+                      "steady status 0\n",
+                      false,
+                      {"steady.exe"},
+                      "Steady error check steady message file"},
+        unsteady_case{"steady_program_fails",
+                      true,
+                      true,
+                      0,
+                      "steady exit 4\n",
+                      false,
+                      {"steady.exe"},
+                      "Process exit code: 4\n "}),
     [](const ::testing::TestParamInfo<unsteady_case>& info) { return info.param.label; });
+
+// ----- What a steady run saves first -------------------------------------------
+
+// The template holds no program version and a save records the steady
+// program's, so the version in the case file tells whether the run saved.
+struct steady_save_case {
+    const char* label;
+    void (*edit)(flumo_model& model);
+    // Whether the reopened case shows the edit; null for a row that saves not.
+    bool (*in_file)(flumo_model& reopened);
+};
+
+class steady_save_test : public program_runs_test,
+                         public ::testing::WithParamInterface<steady_save_case> {};
+
+TEST_P(steady_save_test, saves_a_case_whose_file_lacks_a_change_and_only_that) {
+    const steady_save_case& row = GetParam();
+    const std::string path = prepared_case("s.hyi", false, false, std::nullopt);
+    write_file(control_of(path), "steady log\n");
+    flumo_model model(path, bin_directory());
+    ASSERT_EQ(model.get_flumo_version(), "");
+
+    row.edit(model);
+    model.run_steady();
+
+    EXPECT_EQ(programs_run(logged_runs(control_of(path) + ".log")),
+              std::vector<std::string>{"steady.exe"});
+    EXPECT_EQ(model.get_time_steps(), std::vector<float>{0.0f});
+    EXPECT_EQ(model.get_flumo_version().empty(), row.in_file == nullptr);
+    if (row.in_file != nullptr) {
+        flumo_model reopened(path, bin_directory());
+        EXPECT_TRUE(row.in_file(reopened));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    steady, steady_save_test,
+    ::testing::Values(
+        steady_save_case{"unchanged", [](flumo_model&) {}, nullptr},
+        // A mode switched and back again leaves the file's view mask as it is.
+        steady_save_case{"mode_switched_back",
+                         [](flumo_model& model) {
+                             model.switch_to_transient_mode();
+                             model.switch_to_engineering_mode();
+                         },
+                         nullptr},
+        steady_save_case{
+            "new_component",
+            [](flumo_model& model) {
+                model.add_component("Pipe", {0.0f, 0.0f}, "Added");
+            },
+            [](flumo_model& reopened) { return reopened.component_exists("Pipe Added"); }},
+        steady_save_case{
+            "global_variable",
+            [](flumo_model& model) { model.get_property("Density").set_scalar(1001.5f); },
+            [](flumo_model& reopened) {
+                return reopened.get_property("Density").get_scalar_float() == 1001.5f;
+            }},
+        steady_save_case{"mode", [](flumo_model& model) { model.switch_to_transient_mode(); },
+                         [](flumo_model& reopened) {
+                             return reopened.get_property("Transient mode").get_scalar_float() ==
+                                    1.0f;
+                         }}),
+    [](const ::testing::TestParamInfo<steady_save_case>& info) { return info.param.label; });
+
+// ----- The steady error an unsteady run names --------------------------------------
+
+// The stand-in's messages after the steady run that an unsteady run starts
+// with, and the text the unsteady run then raises. In both, {pipe}, {controller}
+// and {node} stand for the key texts of the case's items in the control text
+// and for their complete name specs in the expected text.
+struct steady_error_case {
+    const char* label;
+    std::string messages;
+    std::string expected_text;
+};
+
+class steady_error_test : public program_runs_test,
+                          public ::testing::WithParamInterface<steady_error_case> {
+  protected:
+    // Reservoir, node and pipe "Line", and a PID controller, in transient
+    // mode, saved; the key text and complete name spec of each role.
+    std::map<std::string, std::pair<std::string, std::string>>
+    saved_network(const std::string& path) {
+        flumo_model model(path, bin_directory());
+        flumo_component& reservoir = model.add_component("Reservoir", {0.0f, 0.0f}, "Up");
+        flumo_component& pipe = model.add_component("Pipe", {1.0f, 0.0f}, "Line");
+        flumo_item& node = model.connect(reservoir, 1, pipe, 1);
+        flumo_component& controller = model.add_component("PID controller", {0.0f, 1.0f}, "Ctl");
+        model.switch_to_transient_mode();
+        model.save_model_input();
+        std::map<std::string, std::pair<std::string, std::string>> roles;
+        for (auto [role, item] : {std::pair<std::string, flumo_item*>{"pipe", &pipe},
+                                  {"controller", &controller},
+                                  {"node", &node}}) {
+            roles[role] = {item->get_key_as_string(), item->get_complete_name_spec()};
+        }
+        return roles;
+    }
+
+    // The text with each {role} replaced by the role's key text or spec.
+    static std::string
+    filled(std::string text,
+           const std::map<std::string, std::pair<std::string, std::string>>& roles, bool keys) {
+        for (const auto& [role, names] : roles) {
+            const std::string mark = "{" + role + "}";
+            for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark)) {
+                text.replace(at, mark.size(), keys ? names.first : names.second);
+            }
+        }
+        return text;
+    }
+};
+
+TEST_P(steady_error_test, names_the_first_error_in_item_kind_order) {
+    const steady_error_case& row = GetParam();
+    const std::string path = copy_of_template("e.hyi");
+    const auto roles = saved_network(path);
+    write_file(control_of(path), "both log\n" + filled(row.messages, roles, true));
+
+    flumo_model model(path, bin_directory());
+    const std::string text = thrown_text<std::runtime_error>([&] { model.run_unsteady(); });
+
+    EXPECT_EQ(text, filled(row.expected_text, roles, false));
+    EXPECT_EQ(programs_run(logged_runs(control_of(path) + ".log")),
+              std::vector<std::string>{"steady.exe"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    unsteady, steady_error_test,
+    ::testing::Values(steady_error_case{"physical_before_control",
+                                        "steady message {controller} E Controller fault\n"
+                                        "steady message {pipe} E Pipe fault\n",
+                                        "Steady error in component: {pipe}Pipe fault"},
+                      steady_error_case{"control_when_no_physical_error",
+                                        "steady message {pipe} W Only a warning\n"
+                                        "steady message {node} E Node fault\n"
+                                        "steady message {controller} E Controller fault\n",
+                                        "Steady error in component: {controller}Controller fault"},
+                      steady_error_case{"node_last", "steady message {node} T Node trouble\n",
+                                        "Steady error in component: {node}Node trouble"},
+                      steady_error_case{"trouble_counts_as_an_error",
+                                        "steady message {pipe} W Only a warning\n"
+                                        "steady message {pipe} T Pipe trouble\n",
+                                        "Steady error in component: {pipe}Pipe trouble"},
+                      steady_error_case{"status_0_without_an_error",
+                                        "steady status 0\nsteady message {pipe} W Only a warning\n",
+                                        "Steady error check steady message file"}),
+    [](const ::testing::TestParamInfo<steady_error_case>& info) { return info.param.label; });
