@@ -146,11 +146,11 @@ void flumo_component::set_num_elements(int count) {
             " cannot have a negative number of elements: " + std::to_string(count));
     }
     num_elements = count;
-    for (auto& [description, property] : properties) {
+    properties.for_each_in_storage_order([count](flumo_property& property) {
         if (property.is_glo_quant() && !property.is_con_point_quant()) {
             property.set_number_of_elements(count);
         }
-    }
+    });
 }
 
 void flumo_component::check_channel(int channel, int count, std::size_t listed,

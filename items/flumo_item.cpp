@@ -146,11 +146,11 @@ bool flumo_item::has_action_table() const {
 
 void flumo_item::set_disused(bool value) {
     disused = value;
-    for (auto& [description, property] : properties) {
+    properties.for_each_in_storage_order([value](flumo_property& property) {
         if (property.has_series()) {
             property.set_disused(value);
         }
-    }
+    });
     modified = true;
 }
 
@@ -172,9 +172,9 @@ void flumo_item::set_modified(bool value) {
 }
 
 void flumo_item::reset_modified() {
-    for (auto& [description, property] : properties) {
+    properties.for_each_in_storage_order([](flumo_property& property) {
         property.set_modified(false); // clears a table's flag too
-    }
+    });
     modified = false;
 }
 

@@ -118,6 +118,11 @@ class FLUMO_API flumo_item {
     flumo_property_map::const_iterator find(const std::string& description) const;
     // Inserts a default property for a description that is not there.
     flumo_property& operator[](const std::string& description);
+    // Every property, not in description order: for passes whose outcome
+    // does not depend on the order.
+    template <class Visit> void for_each_property_unordered(Visit visit) {
+        properties.for_each_in_storage_order(visit);
+    }
 
   protected:
     std::uint64_t hash_item = class_tag;

@@ -134,6 +134,10 @@ class FLUMO_API flumo_property {
     std::string get_hyo_postfix() const { return shared().hyo_postfix; }
     void set_hyo_postfix(const std::string& postfix);
     std::string get_unit_dim() const { return shared().unit_dim; }
+    // The unit dimension where the property's type data keeps it: properties
+    // copied from one template give the same object until one of them
+    // changes its type data.
+    const std::string& unit_dim_in_type_data() const { return shared().unit_dim; }
     void set_unit_dim(const std::string& unit_dim);
     std::string get_short_quant_name() const { return shared().short_quant_name; }
     std::string get_list_dependency() const { return shared().list_dependency; }

@@ -147,6 +147,15 @@ class FLUMO_API flumo_property_map {
                                                flumo_property property);
     size_type erase(const std::string& description);
 
+    // Calls visit(property) for every property in the order they were added:
+    // for passes over all properties whose outcome does not depend on the
+    // order, as a walk in storage order skips the description lookup.
+    template <class Visit> void for_each_in_storage_order(Visit visit) {
+        for (flumo_property& property : values) {
+            visit(property);
+        }
+    }
+
     // Whether both maps share their descriptions (for memory tests).
     bool shares_descriptions_with(const flumo_property_map& other) const {
         return layout.shares_with(other.layout);

@@ -2,6 +2,7 @@
 // between the fixed systems and the user's own, and pushed into the unit
 // factors of every item's properties.
 #include <algorithm>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -112,11 +113,21 @@ void flumo_model::set_unit(std::string dimension, std::string unit) {
 }
 
 void flumo_model::set_unit_factors() {
-    auto apply_to = [this](auto& items) {
+    // A factor depends on the unit dimension alone, and the properties copied
+    // from one template share the text of theirs: each text is looked up once.
+    std::map<const std::string*, float> factor_by_dimension;
+    auto apply_to = [&](auto& items) {
         for (auto& [key, item] : items) {
-            for (auto&& entry : item) {
-                entry.second.set_unit_factor(unit_factors, current_units);
-            }
+            item.for_each_property_unordered([&](flumo_property& property) {
+                const std::string* dimension = &property.unit_dim_in_type_data();
+                const auto known = factor_by_dimension.find(dimension);
+                if (known != factor_by_dimension.end()) {
+                    property.set_unit_factor(known->second);
+                    return;
+                }
+                property.set_unit_factor(unit_factors, current_units);
+                factor_by_dimension.emplace(dimension, property.get_unit_factor());
+            });
         }
     };
     apply_to(physical_components);
