@@ -1,5 +1,6 @@
 #include "computation/output_record_loader.h"
 
+#include <algorithm>
 #include <climits>
 #include <stdexcept>
 
@@ -30,6 +31,27 @@ float_table read_column(vexis_file& file, const std::string& group, const std::s
     return column;
 }
 
+// The rows of a table of values, read a block of rows at a time into one
+// buffer and copied from there into rows of their own, so that no copy of
+// the whole table is ever held besides the rows.
+float_table read_rows(vexis_file& file, const std::string& group, int rows, int columns) {
+    constexpr std::size_t block_values = std::size_t{1} << 20;
+    const auto row_values = static_cast<std::size_t>(columns);
+    const int block_rows = static_cast<int>(std::max<std::size_t>(1, block_values / row_values));
+    float_table table;
+    table.reserve(static_cast<std::size_t>(rows));
+    std::vector<float> block;
+    for (int first = 1; first <= rows; first += block_rows) {
+        const int last = std::min(rows, first + block_rows - 1);
+        block.resize(static_cast<std::size_t>(last - first + 1) * row_values);
+        file.get_float_block(group, "Value", first, last, 1, columns, block);
+        for (auto row = block.begin(); row != block.end(); row += columns) {
+            table.emplace_back(row, row + columns);
+        }
+    }
+    return table;
+}
+
 } // namespace
 
 std::shared_ptr<const flumo_output_record> load_output_record(vexis_file& file,
@@ -39,8 +61,8 @@ std::shared_ptr<const flumo_output_record> load_output_record(vexis_file& file,
     const std::string values_group = "OUTP_" + postfix;
     refuse_oversized(values_group, rows, time_steps);
     auto record = std::make_shared<flumo_output_record>();
-    record->values = table_of(rows, time_steps);
     if (single_value) {
+        record->values = table_of(rows, time_steps);
         // The file holds one value per row; read into a block of exactly
         // that shape, then place each as the first value of its row.
         if (time_steps > 0) {
@@ -55,9 +77,8 @@ std::shared_ptr<const flumo_output_record> load_output_record(vexis_file& file,
         record->t_value_min = table_of(rows, 1);
         return record;
     }
-    if (time_steps > 0) {
-        file.get_float_element(values_group, "Value", 1, rows, 1, 1, time_steps, 1, record->values);
-    }
+    record->values =
+        time_steps > 0 ? read_rows(file, values_group, rows, time_steps) : table_of(rows, 0);
     const std::string extremes_group = "EXTR_" + postfix;
     record->t_value_max = read_column(file, extremes_group, "T_Value_max", rows);
     record->t_value_min = read_column(file, extremes_group, "T_Value_min", rows);

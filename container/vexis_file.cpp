@@ -308,6 +308,16 @@ std::string vexis_file::get_last_error() {
 }
 
 template <typename Value>
+void vexis_file::read_into(const std::string& group, const std::string& element, const int* ranges,
+                           Value* buffer, std::size_t count) {
+    int length = buffer_length(sizeof(Value) * count);
+    if (Getelt(&fd, group.c_str(), element.c_str(), ranges, dimension_order, &length, buffer) !=
+        0) {
+        throw vexis_exception(*this);
+    }
+}
+
+template <typename Value>
 void vexis_file::read_one_range(const std::string& group, const std::string& element, int start,
                                 int end, int step, std::vector<Value>& result,
                                 const char* too_small_text) {
@@ -315,11 +325,7 @@ void vexis_file::read_one_range(const std::string& group, const std::string& ele
         throw vexis_exception(too_small_text);
     }
     index_ranges ranges(start, end, step);
-    int length = buffer_length(sizeof(Value) * result.size());
-    if (Getelt(&fd, group.c_str(), element.c_str(), ranges.data(), dimension_order, &length,
-               result.data()) != 0) {
-        throw vexis_exception(*this);
-    }
+    read_into(group, element, ranges.data(), result.data(), result.size());
 }
 
 void vexis_file::get_int_element(std::string group, std::string element, int start, int end,
@@ -372,11 +378,7 @@ void vexis_file::read_two_ranges(const std::string& group, const std::string& el
     const size_t columns = result.front().size();
     std::vector<Value> buffer(rows * columns);
     index_ranges ranges(start1, end1, step1, start2, end2, step2);
-    int length = buffer_length(sizeof(Value) * buffer.size());
-    if (Getelt(&fd, group.c_str(), element.c_str(), ranges.data(), dimension_order, &length,
-               buffer.data()) != 0) {
-        throw vexis_exception(*this);
-    }
+    read_into(group, element, ranges.data(), buffer.data(), buffer.size());
     for (size_t j = 0; j < rows; ++j) {
         if (result[j].size() < columns) {
             result[j].resize(columns);
@@ -399,6 +401,16 @@ void vexis_file::get_float_element(std::string group, std::string element, int s
                                    std::vector<std::vector<float>>& result) {
     read_two_ranges(group, element, start1, end1, step1, start2, end2, step2, result,
                     "get_float_element: resarray is too small");
+}
+
+void vexis_file::get_float_block(std::string group, std::string element, int start1, int end1,
+                                 int start2, int end2, std::vector<float>& block) {
+    const long long cells = count_range(start1, end1, 1) * count_range(start2, end2, 1);
+    if (static_cast<long long>(block.size()) < cells) {
+        throw vexis_exception("get_float_block: the block is too small");
+    }
+    index_ranges ranges(start1, end1, 1, start2, end2, 1);
+    read_into(group, element, ranges.data(), block.data(), block.size());
 }
 
 void vexis_file::get_string_element(std::string group, std::string element, int start1,

@@ -67,6 +67,11 @@ class FLUMO_API vexis_file {
     void get_string_element(std::string group, std::string element, int start1, int end1,
                             int step1, int start2, int end2, int step2, int width,
                             std::vector<std::vector<std::string>>& result);
+    // Cells start1..end1 by start2..end2 in one block, row after row: the
+    // value of cell (j, i) of the selection stands at j * columns + i. The
+    // block must hold every value selected; nothing else is allocated.
+    void get_float_block(std::string group, std::string element, int start1, int end1, int start2,
+                         int end2, std::vector<float>& block);
 
     void write_int_elements(std::string group, std::string element, int start, int end, int step,
                             std::vector<int> values);
@@ -91,6 +96,11 @@ class FLUMO_API vexis_file {
     template <typename Value>
     void read_one_range(const std::string& group, const std::string& element, int start, int end,
                         int step, std::vector<Value>& result, const char* too_small_text);
+    // Reads the selection of the index triples into the buffer, which holds
+    // `count` values.
+    template <typename Value>
+    void read_into(const std::string& group, const std::string& element, const int* ranges,
+                   Value* buffer, std::size_t count);
     template <typename Value>
     void read_two_ranges(const std::string& group, const std::string& element, int start1,
                          int end1, int step1, int start2, int end2, int step2,

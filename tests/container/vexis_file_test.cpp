@@ -210,6 +210,32 @@ TEST_F(container_file_test, two_range_reads_run_the_second_range_fastest) {
     file.close();
 }
 
+TEST_F(container_file_test, float_block_reads_give_the_selected_rows_one_after_another) {
+    vexis_file file(path);
+    file.open('r');
+    struct block_case {
+        int first_row, last_row, first_column, last_column;
+        std::vector<float> expected;
+    };
+    const block_case cases[] = {
+        {1, 3, 1, 2, {11, 12, 21, 22, 31, 32}},
+        {2, 3, 2, 2, {22, 32}},
+        {3, 3, 1, 2, {31, 32}},
+    };
+    for (const block_case& c : cases) {
+        std::vector<float> block(c.expected.size());
+        file.get_float_block("GRID", "Value", c.first_row, c.last_row, c.first_column,
+                             c.last_column, block);
+        EXPECT_EQ(block, c.expected) << "rows " << c.first_row << ".." << c.last_row;
+    }
+    std::vector<float> too_small(3);
+    EXPECT_EQ(thrown_text<vexis_exception>(
+                  [&] { file.get_float_block("GRID", "Value", 1, 2, 1, 2, too_small); }),
+              "get_float_block: the block is too small");
+    EXPECT_EQ(too_small, std::vector<float>(3));
+    file.close();
+}
+
 TEST_F(container_file_test, string_writes_pad_to_the_width_and_refuse_longer_texts) {
     vexis_file file(path);
     file.open('u');

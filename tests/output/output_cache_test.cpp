@@ -62,6 +62,23 @@ TEST_F(output_cache, properties_of_one_postfix_share_one_record_read_once) {
     EXPECT_EQ(access().num_time_steps(), 3);
 }
 
+TEST_F(output_cache, a_record_of_more_rows_than_one_read_takes_keeps_every_row_in_place) {
+    // A million values are read at a time: 1,048 rows of 1,000 time steps,
+    // so these rows take two reads and the second holds a part of one.
+    open_with_two_components();
+    const int rows = 1100;
+    const int steps = 1000;
+    std::vector<float> times(steps);
+    for (int t = 0; t < steps; ++t) {
+        times[static_cast<std::size_t>(t)] = 0.5f * static_cast<float>(t);
+    }
+    write_rows(rows, steps, times);
+    model->read_prop_output(flow(first));
+    const auto record = access().output_cache().at("HOS");
+    EXPECT_EQ(record->values, recognisable_rows(rows, steps));
+    EXPECT_EQ(record->value_max.back(), std::vector<float>{recognisable_value(rows, steps)});
+}
+
 TEST_F(output_cache, a_postfix_without_rows_binds_and_caches_nothing_until_it_has_rows) {
     open_with_two_components();
     write_rows(0, 3, {0.0f, 0.5f, 1.0f});
