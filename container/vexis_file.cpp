@@ -403,6 +403,22 @@ void vexis_file::get_float_element(std::string group, std::string element, int s
                     "get_float_element: resarray is too small");
 }
 
+void vexis_file::get_text_block(std::string group, std::string element, int start, int end,
+                                int width, std::string& block) {
+    if (width <= 0) {
+        throw vexis_exception("get_text_block: invalid string width");
+    }
+    if (static_cast<long long>(block.size()) < count_range(start, end, 1) * width) {
+        throw vexis_exception("get_text_block: the block is too small");
+    }
+    index_ranges ranges(start, end, 1);
+    int length = buffer_length(block.size());
+    if (Getels(&fd, group.c_str(), element.c_str(), ranges.data(), dimension_order, &length,
+               block.data()) != 0) {
+        throw vexis_exception(*this);
+    }
+}
+
 void vexis_file::get_float_block(std::string group, std::string element, int start1, int end1,
                                  int start2, int end2, std::vector<float>& block) {
     const long long cells = count_range(start1, end1, 1) * count_range(start2, end2, 1);

@@ -70,6 +70,11 @@ class FLUMO_API vexis_file {
     // Cells start1..end1 by start2..end2 in one block, row after row: the
     // value of cell (j, i) of the selection stands at j * columns + i. The
     // block must hold every value selected; nothing else is allocated.
+    // The fields of cells start..end of a string element as the file holds
+    // them, `width` bytes each, blank-padded and not trimmed, one after
+    // another; the block must hold every field selected.
+    void get_text_block(std::string group, std::string element, int start, int end, int width,
+                        std::string& block);
     void get_float_block(std::string group, std::string element, int start1, int end1, int start2,
                          int end2, std::vector<float>& block);
 

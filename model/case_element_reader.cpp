@@ -33,6 +33,15 @@ std::size_t values_in_range(vexis_file& file, const case_layout::group_def& grou
     return static_cast<std::size_t>(values);
 }
 
+// The width the file gives a text element.
+int width_of(vexis_file& file, const case_layout::element_def& element) {
+    const int width = file.get_element_size(name_of(element));
+    if (width < 1) {
+        throw std::runtime_error(name_of(element) + " has no width in the case file");
+    }
+    return width;
+}
+
 template <class Value> Value last_of(std::vector<Value> values) {
     return values.back();
 }
@@ -84,15 +93,25 @@ std::vector<float> read_floats(vexis_file& file, const case_layout::group_def& g
 std::vector<std::string> read_texts(vexis_file& file, const case_layout::group_def& group,
                                     const case_layout::element_def& element, int first_cell,
                                     int last_cell) {
-    const int width = file.get_element_size(name_of(element));
-    if (width < 1) {
-        throw std::runtime_error(name_of(element) + " has no width in the case file");
-    }
+    const int width = width_of(file, element);
     std::vector<std::string> values(
         values_in_range(file, group, element, first_cell, last_cell, width));
     file.get_string_element(std::string(group.name), name_of(element), first_cell, last_cell, 1,
                             width, values);
     return values;
+}
+
+stored_texts read_stored_texts(vexis_file& file, const case_layout::group_def& group,
+                               const case_layout::element_def& element, int first_cell,
+                               int last_cell) {
+    const int width = width_of(file, element);
+    stored_texts texts;
+    texts.width = static_cast<std::size_t>(width);
+    texts.fields.resize(values_in_range(file, group, element, first_cell, last_cell, width) *
+                        texts.width);
+    file.get_text_block(std::string(group.name), name_of(element), first_cell, last_cell, width,
+                        texts.fields);
+    return texts;
 }
 
 int last_int(vexis_file& file, const case_layout::group_def& group,

@@ -6,6 +6,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "container/vexis_file.h"
@@ -29,6 +30,33 @@ std::vector<float> read_floats(vexis_file& file, const case_layout::group_def& g
 std::vector<std::string> read_texts(vexis_file& file, const case_layout::group_def& group,
                                     const case_layout::element_def& element, int first_cell,
                                     int last_cell);
+
+// Text fields as the file stores them, `width` bytes each, blank-padded; a
+// text is trimmed only when it is asked for.
+struct stored_text_view {
+    std::string_view fields;
+    std::size_t width = 1;
+
+    std::size_t size() const { return fields.size() / width; }
+    // Text i without its trailing blanks and NULs, as read_texts gives it.
+    std::string_view operator[](std::size_t i) const {
+        const std::string_view text = fields.substr(i * width, width);
+        const std::size_t kept = text.find_last_not_of(std::string_view(" \0", 2));
+        return text.substr(0, kept == std::string_view::npos ? 0 : kept + 1);
+    }
+};
+// The texts of a range of cells, read as read_texts reads them but kept as
+// the file stores them.
+struct stored_texts {
+    std::string fields;
+    std::size_t width = 1;
+
+    std::size_t size() const { return fields.size() / width; }
+    stored_text_view view() const { return {fields, width}; }
+};
+stored_texts read_stored_texts(vexis_file& file, const case_layout::group_def& group,
+                               const case_layout::element_def& element, int first_cell,
+                               int last_cell);
 
 // The same reads for callers that find the values of cell i at i times the
 // layout's count: a file whose element holds another count of values per

@@ -7,6 +7,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -23,8 +24,9 @@ template <typename Value> class element_blocks {
                    const case_layout::element_def& element, int cell_count)
         : file(file), group(group), element(element), cell_count(cell_count) {}
 
-    // The values of one cell; valid until another block is read.
-    std::span<const Value> cell(int number) {
+    // The values of one cell (a stored_text_view for stored texts); valid
+    // until another block is read.
+    auto cell(int number) {
         if (number < 1 || number > cell_count) {
             throw std::out_of_range("Cell " + std::to_string(number) + " is not a cell of " +
                                     std::string(group.name));
@@ -35,13 +37,24 @@ template <typename Value> class element_blocks {
             values = read(first_cell, last_cell);
             per_cell = values.size() / static_cast<std::size_t>(last_cell - first_cell + 1);
         }
-        return std::span<const Value>(values).subspan(
-            static_cast<std::size_t>(number - first_cell) * per_cell, per_cell);
+        const std::size_t first = static_cast<std::size_t>(number - first_cell) * per_cell;
+        if constexpr (std::is_same_v<Value, case_element_reader::stored_texts>) {
+            const case_element_reader::stored_text_view all = values.view();
+            return case_element_reader::stored_text_view{
+                all.fields.substr(first * all.width, per_cell * all.width), all.width};
+        } else {
+            return std::span<const Value>(values).subspan(first, per_cell);
+        }
     }
 
   private:
-    std::vector<Value> read(int first, int last) {
-        if constexpr (std::is_same_v<Value, float>) {
+    using storage = std::conditional_t<std::is_same_v<Value, case_element_reader::stored_texts>,
+                                       Value, std::vector<Value>>;
+
+    storage read(int first, int last) {
+        if constexpr (std::is_same_v<Value, case_element_reader::stored_texts>) {
+            return case_element_reader::read_stored_texts(file, group, element, first, last);
+        } else if constexpr (std::is_same_v<Value, float>) {
             return case_element_reader::read_floats(file, group, element, first, last);
         } else if constexpr (std::is_same_v<Value, int>) {
             return case_element_reader::read_ints(file, group, element, first, last);
@@ -56,6 +69,6 @@ template <typename Value> class element_blocks {
     int cell_count;
     int first_cell = 0;
     int last_cell = -1;
-    std::vector<Value> values;
+    storage values;
     std::size_t per_cell = 0;
 };

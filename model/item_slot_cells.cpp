@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string_view>
 
 const spec_cell_arrays his_cell_arrays{case_layout::elements::spec_numval_his,
                                        case_layout::elements::spec_status_his,
@@ -16,7 +17,7 @@ const spec_cell_arrays cis_cell_arrays{case_layout::elements::spec_numval_cis,
 namespace {
 
 constexpr int slot_count = case_layout::spec_slot_count;
-const std::string specified_status = "H";
+constexpr std::string_view specified_status = "H";
 
 } // namespace
 
@@ -28,8 +29,8 @@ spec_cell_blocks::spec_cell_blocks(vexis_file& file, const case_layout::group_de
 
 spec_cell_view spec_cell_blocks::at(int cell) {
     const std::span<const float> cell_values = values.cell(cell);
-    const std::span<const std::string> cell_status = status.cell(cell);
-    const std::span<const std::string> cell_texts = texts.cell(cell);
+    const case_element_reader::stored_text_view cell_status = status.cell(cell);
+    const case_element_reader::stored_text_view cell_texts = texts.cell(cell);
     for (std::size_t count : {cell_values.size(), cell_status.size(), cell_texts.size()}) {
         if (count != static_cast<std::size_t>(slot_count)) {
             throw std::runtime_error("A specification cell of the case file holds " +
@@ -37,7 +38,7 @@ spec_cell_view spec_cell_blocks::at(int cell) {
                                      std::to_string(slot_count));
         }
     }
-    return {cell_values.data(), cell_status.data(), cell_texts.data()};
+    return {cell_values.data(), cell_status, cell_texts};
 }
 
 bool is_scalar_slot(const flumo_property& property) {
@@ -69,5 +70,5 @@ void read_column_key(flumo_table& table, const std::string& column, const spec_c
                      const std::string& owner) {
     const auto slot =
         static_cast<std::size_t>(checked_slot(table.get_index(column), owner, column));
-    table.set_key(column, cell.texts[slot]);
+    table.set_key(column, std::string(cell.texts[slot]));
 }

@@ -25,8 +25,8 @@ extern const spec_cell_arrays cis_cell_arrays;
 // The slots of one cell, valid until the next cell is asked for.
 struct spec_cell_view {
     const float* values;
-    const std::string* status;
-    const std::string* texts;
+    case_element_reader::stored_text_view status;
+    case_element_reader::stored_text_view texts;
 };
 
 // The specification cells of one group. A cell is read together with the
@@ -42,8 +42,8 @@ class spec_cell_blocks {
 
   private:
     element_blocks<float> values;
-    element_blocks<std::string> status;
-    element_blocks<std::string> texts;
+    element_blocks<case_element_reader::stored_texts> status;
+    element_blocks<case_element_reader::stored_texts> texts;
 };
 
 // Whether the property takes a scalar slot (input-field letters 'C', 'I' and

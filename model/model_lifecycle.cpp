@@ -91,6 +91,8 @@ void flumo_model::initialize(std::string path) {
     read_signal_lines();
     reload_input();
 
+    // reload_input has cleared the modified flags; what the output's indices
+    // and messages set is cleared again.
     if (file_exists(output_path)) {
         output_file.open('u');
         if (output_file.get_int_attribute("OUTPUT_TIME", "N_timesteps") > 0) {
@@ -98,8 +100,8 @@ void flumo_model::initialize(std::string path) {
             load_steady_messages();
             load_unsteady_messages();
         }
+        reset_modified();
     }
-    reset_modified();
     is_loaded = true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "container/vexis_file.h"
 #include "container_fixture.h"
+#include "model/case_element_reader.h"
 #include "tests/support/thrown_text.h"
 
 TEST_F(container_file_test, open_refuses_an_unknown_access_letter_with_a_plain_exception) {
@@ -177,6 +178,30 @@ TEST_F(container_file_test, string_reads_trim_trailing_blanks_and_nuls_only) {
     EXPECT_EQ(thrown_text<vexis_exception>(
                   [&] { file.get_string_element("ITEMS", "Name", 1, 4, 1, 8, one); }),
               "get_string_element: resarray is too small");
+    file.close();
+}
+
+TEST_F(container_file_test, text_blocks_keep_the_stored_fields_and_their_views_trim_as_reads_do) {
+    vexis_file file(path);
+    file.open('r');
+    std::string block(32, 'x');
+    file.get_text_block("ITEMS", "Name", 1, 4, 8, block);
+    EXPECT_EQ(block, std::string("AB\0       lead          PIPE    ", 32));
+    std::vector<std::string> names(4);
+    file.get_string_element("ITEMS", "Name", 1, 4, 1, 0, names);
+    const case_element_reader::stored_text_view view{block, 8};
+    ASSERT_EQ(view.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(view[i], names[i]) << "field " << i;
+    }
+
+    std::string tags(16, 'x');
+    file.get_text_block("ITEMS", "Tags", 1, 2, 4, tags);
+    EXPECT_EQ(tags, "a   b   c   d   ");
+    std::string too_small(31, 'x');
+    EXPECT_EQ(thrown_text<vexis_exception>(
+                  [&] { file.get_text_block("ITEMS", "Name", 1, 4, 8, too_small); }),
+              "get_text_block: the block is too small");
     file.close();
 }
 
