@@ -158,7 +158,7 @@ void flumo_model::replace_obsolete_component(flumo_component& obsolete) {
             case_layout::make_key_text(case_layout::key_letter::signal_line, noted.key);
         if (noted.key >= 1 && noted.key <= case_layout::max_key_number &&
             noted.key != line.get_key() && !signal_lines.contains(noted_key) &&
-            !sig_line_key_index.contains(noted_key)) {
+            !sig_line_keys.contains(noted_key)) {
             rekey_sig_line(line, noted.key);
         }
     };

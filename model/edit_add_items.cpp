@@ -287,7 +287,7 @@ flumo_node& flumo_model::add_node(flumo_node* source, std::vector<float> positio
 
 flumo_sig_line& flumo_model::add_sigline(std::string signal_type, std::vector<float> position) {
     const std::string key =
-        get_unique_key(&sig_line_key_index, case_layout::key_letter::signal_line, seq_counter);
+        get_unique_key(&sig_line_keys, case_layout::key_letter::signal_line, seq_counter);
     enter_sig_line_key(key);
     const int number = seq_counter;
     const std::string name = default_item_name("Signal", number, key);

@@ -116,7 +116,7 @@ void flumo_model::copy_all_from_model(flumo_model& source, float dx, float dy) {
         const std::string source_key = original.get_key_as_string();
         if (original.get_key() >= 1 && original.get_key() <= case_layout::max_key_number &&
             source_key != line->get_key_as_string() && !signal_lines.contains(source_key) &&
-            !sig_line_key_index.contains(source_key)) {
+            !sig_line_keys.contains(source_key)) {
             rekey_sig_line(*line, original.get_key());
         }
     }
@@ -133,14 +133,7 @@ void flumo_model::rekey_sig_line(flumo_sig_line& line, int key) {
     enter_sig_line_name(line);
     // The new key takes the old key's place in the list of line keys; a line
     // just made stands last there.
-    const auto listed = std::find(sig_line_keys.rbegin(), sig_line_keys.rend(), old_key);
-    if (listed != sig_line_keys.rend()) {
-        *listed = new_key;
-    }
-    if (--sig_line_key_index[old_key] == 0) {
-        sig_line_key_index.erase(old_key);
-    }
-    ++sig_line_key_index[new_key];
+    sig_line_keys.replace_last(old_key, new_key);
     // The number is used now in this case: the counter must not hand it out
     // again.
     seq_counter = std::max(seq_counter, key);

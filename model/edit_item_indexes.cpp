@@ -75,23 +75,10 @@ void flumo_model::leave_sig_line_name(const flumo_sig_line& line) {
 
 void flumo_model::enter_sig_line_key(const std::string& key) {
     sig_line_keys.push_back(key);
-    ++sig_line_key_index[key];
 }
 
 void flumo_model::leave_sig_line_key(const std::string& key) {
-    const auto counted = sig_line_key_index.find(key);
-    if (counted == sig_line_key_index.end()) {
-        return;
-    }
-    for (auto entry = sig_line_keys.begin(); entry != sig_line_keys.end(); ++entry) {
-        if (*entry == key) {
-            sig_line_keys.erase(entry);
-            break;
-        }
-    }
-    if (--counted->second == 0) {
-        sig_line_key_index.erase(counted);
-    }
+    sig_line_keys.erase_first(key);
 }
 
 void flumo_model::rename_physical(flumo_component& component, const std::string& name) {

@@ -100,6 +100,14 @@ std::string flumo_model::get_unique_key(std::vector<std::string> keys, char lett
     });
 }
 
+std::string flumo_model::get_unique_key(const ordered_key_list* keys, char letter, int& counter) {
+    if (keys == nullptr) {
+        throw std::invalid_argument("No key container given to draw a key for");
+    }
+    return draw_key(letter, counter,
+                    [keys](const std::string& key) { return keys->contains(key); });
+}
+
 std::string flumo_model::get_new_table_key(std::string description, flumo_table& table) {
     const char letter = table.get_table_type(description);
     std::string key = get_unique_key(&table_index, letter, seq_counter);

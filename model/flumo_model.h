@@ -29,6 +29,7 @@
 #include "items/flumo_property.h"
 #include "items/flumo_sig_line.h"
 #include "items/flumo_table.h"
+#include "model/ordered_key_list.h"
 #include "model/tabcol_meta_record.h"
 
 class flumo_definitions;
@@ -252,6 +253,7 @@ class FLUMO_API flumo_model {
                                int& counter);
     std::string get_unique_key(const std::map<std::string, int>* items, char letter, int& counter);
     std::string get_unique_key(std::vector<std::string> keys, char letter, int& counter);
+    std::string get_unique_key(const ordered_key_list* keys, char letter, int& counter);
     std::string get_new_table_key(std::string description, flumo_table& table);
     bool check_name(const std::string& spec, const std::string& key);
     bool check_name(const std::string& spec);
@@ -362,12 +364,13 @@ class FLUMO_API flumo_model {
     sig_line_map signal_lines;
     std::map<std::string, flumo_component*> phys_comp_index;
     std::map<std::string, flumo_node*> node_index;
-    std::vector<std::string> sig_line_keys;
+    // The key texts of the signal lines in the order they came into the
+    // model; a removal costs O(log n) and keeps the order of the others.
+    ordered_key_list sig_line_keys;
     // Complete name spec to the key texts of the control components and of
-    // the signal lines that have it; key text to its count in sig_line_keys.
+    // the signal lines that have it.
     std::map<std::string, std::set<std::string>> ctrl_comp_name_index;
     std::map<std::string, std::set<std::string>> sig_line_name_index;
-    std::map<std::string, int> sig_line_key_index;
     // What is_obsolete_type, type_name_prefix and node_type_core_quant read.
     std::map<std::string, bool> obsolete_types;
     std::map<std::string, std::string> type_name_prefixes;

@@ -127,7 +127,6 @@ void flumo_model::empty_model() {
     sig_line_keys.clear();
     ctrl_comp_name_index.clear();
     sig_line_name_index.clear();
-    sig_line_key_index.clear();
     deleted_nodes.clear();
     deleted_ctrl_comps.clear();
     deleted_phys_comps.clear();

@@ -190,8 +190,10 @@ struct checker {
                 note("sig_line_keys lists " + key + ", which is no signal line");
             }
         }
-        if (counted != state.sig_line_key_index()) {
-            note("the signal-line key index disagrees with sig_line_keys");
+        for (const auto& [key, count] : counted) {
+            if (state.sig_line_key_list().count(key) != static_cast<std::size_t>(count)) {
+                note("the signal-line key index disagrees with sig_line_keys for " + key);
+            }
         }
         for (auto& [key, line] : state.signal_lines()) {
             if (!counted.contains(key)) {

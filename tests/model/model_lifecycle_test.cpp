@@ -175,7 +175,7 @@ TEST_F(lifecycle, SecondInitializeIsACleanReload) {
     access.output_cache()["HOS"] = std::make_shared<const flumo_output_record>();
     access.steady_messages_pending() = false;
     access.deleted_nodes() = {3};
-    access.sig_line_keys() = {"S0000009"};
+    access.sig_line_key_list().push_back("S0000009");
     model.set_modified(true);
 
     model.initialize(second);

@@ -28,7 +28,9 @@ struct flumo_model_test_access {
         return model.output_index_cache;
     }
     std::vector<int>& deleted_nodes() { return model.deleted_nodes; }
-    std::vector<std::string>& sig_line_keys() { return model.sig_line_keys; }
+    // The signal-line keys in list order, and the list itself.
+    std::vector<std::string> sig_line_keys() { return model.sig_line_keys.to_vector(); }
+    ordered_key_list& sig_line_key_list() { return model.sig_line_keys; }
     flumo_model::phys_comp_map& physical_components() { return model.physical_components; }
     flumo_model::ctrl_comp_map& control_components() { return model.control_components; }
     flumo_model::node_map& nodes() { return model.nodes; }
@@ -48,7 +50,6 @@ struct flumo_model_test_access {
     std::map<std::string, std::set<std::string>>& sig_line_name_index() {
         return model.sig_line_name_index;
     }
-    std::map<std::string, int>& sig_line_key_index() { return model.sig_line_key_index; }
     std::string get_unique_key(const flumo_model::phys_comp_map* items, char letter) {
         return model.get_unique_key(items, letter, model.seq_counter);
     }
