@@ -8,6 +8,7 @@
 #include "items/flumo_item.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,11 +38,13 @@ class FLUMO_API flumo_node : public flumo_item {
 
     // Lists a physical component (or a sensor) once; others are refused.
     void connect(flumo_component& component);
-    // Forgets the first listed component with the same complete name spec.
+    // Forgets the component; for a component that is not listed itself, the
+    // first listed one with the same complete name spec.
     void disconnect(flumo_component& component);
     // Forgets every component.
     void disconnect();
-    std::vector<flumo_component*> get_connected_components() const { return connected_components; }
+    // The listed components in connection order.
+    std::vector<flumo_component*> get_connected_components() const;
     // The node's core quantity; empty for a node without one.
     std::string get_core_quants() const;
 
@@ -51,5 +54,10 @@ class FLUMO_API flumo_node : public flumo_item {
     void take_type_definitions();
 
     std::uint64_t hash = class_tag;
-    std::vector<flumo_component*> connected_components;
+    // The listed components by a connection number that only grows, and the
+    // number of each, so that listing and forgetting one cost O(log n) on a
+    // node with many joints.
+    std::map<std::uint64_t, flumo_component*> connected_components;
+    std::map<const flumo_component*, std::uint64_t> connection_numbers;
+    std::uint64_t next_connection_number = 0;
 };

@@ -1,3 +1,4 @@
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -142,6 +143,49 @@ TEST_F(node_test, disconnect_forgets_by_name_and_a_missing_component_changes_not
     hub.reset_modified();
     hub.disconnect();
     EXPECT_TRUE(hub.is_modified());
+}
+
+// Components leaving and joining a node with several: the others keep their
+// order, and a listed component is the one forgotten even when an earlier
+// listed one has the same complete name spec.
+TEST_F(node_test, the_listed_order_survives_components_leaving_and_joining) {
+    struct order_case {
+        const char* what;
+        std::size_t listed;             // pipes[0..listed) are listed first
+        std::vector<std::string> edits; // "-i" forgets pipes[i], "+i" lists it
+        std::vector<int> expected;
+    };
+    const order_case cases[] = {
+        {"the middle one leaves", 5, {"-2"}, {0, 1, 3, 4}},
+        {"the first and the last leave", 5, {"-0", "-4"}, {1, 2, 3}},
+        {"one that left and joined again stands last", 5, {"-1", "+1"}, {0, 2, 3, 4, 1}},
+        {"listing a listed one again changes nothing", 5, {"+3"}, {0, 1, 2, 3, 4}},
+        {"of two namesakes the later one asked for leaves", 6, {"-5"}, {0, 1, 2, 3, 4}},
+        {"of two namesakes the earlier one asked for leaves", 6, {"-1"}, {0, 2, 3, 4, 5}},
+    };
+    for (const order_case& test : cases) {
+        SCOPED_TRACE(test.what);
+        flumo_node hub(20, "NODE", "HNODE", "Node", "N20", "Hydraulic node");
+        std::vector<std::unique_ptr<flumo_component>> pipes;
+        // The last pipe has the name of pipe 1.
+        const char* const names[] = {"P0", "P1", "P2", "P3", "P4", "P1"};
+        for (int i = 0; i < 6; ++i) {
+            pipes.push_back(std::make_unique<flumo_component>(10 + i, "PIPE", "PIPE1", "Pipe",
+                                                              names[i], physical, "PIPE", "Pipe"));
+        }
+        for (std::size_t i = 0; i < test.listed; ++i) {
+            hub.connect(*pipes[i]);
+        }
+        for (const std::string& edit : test.edits) {
+            flumo_component& pipe = *pipes[static_cast<std::size_t>(std::stoi(edit.substr(1)))];
+            edit[0] == '-' ? hub.disconnect(pipe) : hub.connect(pipe);
+        }
+        std::vector<flumo_component*> expected;
+        for (int i : test.expected) {
+            expected.push_back(pipes[static_cast<std::size_t>(i)].get());
+        }
+        EXPECT_EQ(hub.get_connected_components(), expected);
+    }
 }
 
 namespace {
