@@ -10,6 +10,7 @@
 #include "container/flumo_export.h"
 #include "items/flumo_class_tag.h"
 #include "items/flumo_item.h"
+#include "items/sig_line_slots.h"
 
 #include <cstdint>
 #include <map>
@@ -96,12 +97,16 @@ class FLUMO_API flumo_component : public flumo_item {
     void connect(flumo_node& node, int point);
     void connect(flumo_sig_line& line, int point, bool input_side);
     void disconnect(flumo_node& node);
+    // Drops the line, looking at the input side first; a line that is not
+    // stored itself drops the first stored line of the same key.
     void disconnect(flumo_sig_line& line);
     void disconnect(int point);
     void disconnect(int point, bool input_side);
 
     bool is_node_connected(int point) const;
     bool is_sigline_connected(int point, bool input_side) const;
+    // Whether this very line is stored at the point on that side.
+    bool stores_sigline(int point, bool input_side, const flumo_sig_line& line) const;
     flumo_node& get_connected_node(int point);
     std::vector<flumo_sig_line*> get_connected_sigline(int point, bool input_side);
     // The point or channel at which a node or signal line is connected.
@@ -121,10 +126,10 @@ class FLUMO_API flumo_component : public flumo_item {
     void initialize();
     void take_physical_definitions();
     void take_control_definitions();
-    std::multimap<int, flumo_sig_line*>& sigline_side(bool input_side) {
+    sig_line_slots& sigline_side(bool input_side) {
         return input_side ? input_siglines : output_siglines;
     }
-    const std::multimap<int, flumo_sig_line*>& sigline_side(bool input_side) const {
+    const sig_line_slots& sigline_side(bool input_side) const {
         return input_side ? input_siglines : output_siglines;
     }
     // Refuses a channel index outside 1..min(channel count, list size).
@@ -142,8 +147,8 @@ class FLUMO_API flumo_component : public flumo_item {
     std::vector<std::string> input_channel_type;
     std::vector<std::string> output_channel_type;
     std::map<int, flumo_node*> connected_nodes;
-    std::multimap<int, flumo_sig_line*> input_siglines;
-    std::multimap<int, flumo_sig_line*> output_siglines;
+    sig_line_slots input_siglines;
+    sig_line_slots output_siglines;
     std::string ctrl_input_type;
     int number_of_connect_points = 1;
     bool controlable = false;

@@ -20,8 +20,8 @@ void flumo_component::connect(flumo_node& node, int point) {
 }
 
 void flumo_component::connect(flumo_sig_line& line, int point, bool input_side) {
-    // A multimap keeps lines of one point in the order they were added.
-    sigline_side(input_side).emplace(point, &line);
+    // Lines of one point keep the order they were added in.
+    sigline_side(input_side).add(point, &line);
     set_modified(true);
 }
 
@@ -38,12 +38,18 @@ void flumo_component::disconnect(flumo_node& node) {
 }
 
 void flumo_component::disconnect(flumo_sig_line& line) {
+    for (bool input_side : {true, false}) {
+        if (sigline_side(input_side).erase_first(&line)) {
+            set_modified(true);
+            return;
+        }
+    }
     const int key = line.get_key();
     for (bool input_side : {true, false}) {
         auto& side = sigline_side(input_side);
-        for (auto entry = side.begin(); entry != side.end(); ++entry) {
-            if (entry->second->get_key() == key) {
-                side.erase(entry);
+        for (const auto& [place, stored] : side.entries()) {
+            if (stored->get_key() == key) {
+                side.erase(place);
                 set_modified(true);
                 return;
             }
@@ -59,7 +65,7 @@ void flumo_component::disconnect(int point) {
 }
 
 void flumo_component::disconnect(int point, bool input_side) {
-    sigline_side(input_side).erase(point);
+    sigline_side(input_side).erase_point(point);
     set_modified(true);
 }
 
@@ -68,7 +74,11 @@ bool flumo_component::is_node_connected(int point) const {
 }
 
 bool flumo_component::is_sigline_connected(int point, bool input_side) const {
-    return sigline_side(input_side).count(point) > 0;
+    return sigline_side(input_side).holds_at(point);
+}
+
+bool flumo_component::stores_sigline(int point, bool input_side, const flumo_sig_line& line) const {
+    return sigline_side(input_side).holds(point, &line);
 }
 
 flumo_node& flumo_component::get_connected_node(int point) {
@@ -86,16 +96,12 @@ flumo_node& flumo_component::get_connected_node(int point) {
 
 std::vector<flumo_sig_line*> flumo_component::get_connected_sigline(int point, bool input_side) {
     const auto& side = sigline_side(input_side);
-    std::vector<flumo_sig_line*> lines;
     if (side.empty()) {
-        return lines;
+        return {};
     }
-    const auto [first, last] = side.equal_range(point);
-    if (first == last) {
+    std::vector<flumo_sig_line*> lines = side.at(point);
+    if (lines.empty()) {
         throw std::invalid_argument("No signal lines connected to this connection point");
-    }
-    for (auto entry = first; entry != last; ++entry) {
-        lines.push_back(entry->second);
     }
     return lines;
 }
@@ -108,9 +114,9 @@ int flumo_component::get_connect_point(flumo_item& item) {
         }
     }
     for (bool input_side : {true, false}) {
-        for (const auto& [point, line] : sigline_side(input_side)) {
+        for (const auto& [place, line] : sigline_side(input_side).entries()) {
             if (line->get_complete_name_spec() == spec) {
-                return point;
+                return place.first;
             }
         }
     }

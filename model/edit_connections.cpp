@@ -4,6 +4,7 @@
 // Every check runs before anything is stored, so a refused call leaves the
 // model as it was.
 #include <stdexcept>
+#include <vector>
 
 #include "definitions/flumo_definitions.h"
 #include "model/edit_joints.h"
@@ -40,6 +41,31 @@ bool holds_node_anywhere(flumo_component& component, flumo_node& node) {
         }
     }
     return false;
+}
+
+// The first line that c1 stores at output channel p1 going to input channel
+// p2 of c2. The few lines c2 stores at p2 are looked at first, so that a
+// channel feeding many components is not searched whole; only when more
+// than one of them comes from c1 at p1 does c1's order decide.
+flumo_sig_line* existing_line(flumo_component& c1, int p1, flumo_component& c2, int p2) {
+    auto goes_to_c2 = [&](const flumo_sig_line* line) {
+        return line->get_input_component() == &c2 && line->get_input_connection_point() == p2;
+    };
+    std::vector<flumo_sig_line*> candidates;
+    for (flumo_sig_line* line : lines_at(c2, p2, true)) {
+        if (goes_to_c2(line) && c1.stores_sigline(p1, false, *line)) {
+            candidates.push_back(line);
+        }
+    }
+    if (candidates.size() <= 1) {
+        return candidates.empty() ? nullptr : candidates.front();
+    }
+    for (flumo_sig_line* line : lines_at(c1, p1, false)) {
+        if (goes_to_c2(line)) {
+            return line;
+        }
+    }
+    return nullptr;
 }
 
 // Plugs the node into a point of a component that holds no node there.
@@ -187,10 +213,8 @@ flumo_sig_line& flumo_model::connect_ctrl_comps(flumo_component& c1, int p1, flu
     if (line_type != c2.get_input_channel_type(p2)) {
         throw std::runtime_error("It is not possible to connect to different type of components");
     }
-    for (flumo_sig_line* line : lines_at(c1, p1, false)) {
-        if (line->get_input_component() == &c2 && line->get_input_connection_point() == p2) {
-            return *line;
-        }
+    if (flumo_sig_line* existing = existing_line(c1, p1, c2, p2)) {
+        return *existing;
     }
     const std::size_t stored = lines_at(c2, p2, true).size();
     if (stored > 0 &&

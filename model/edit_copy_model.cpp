@@ -103,12 +103,13 @@ void flumo_model::copy_all_from_model(flumo_model& source, float dx, float dy) {
         flumo_component& to_copy = copy_of(copies, *to);
         const int from_point = original.get_output_connection_point();
         const int to_point = original.get_input_connection_point();
-        const std::vector<flumo_sig_line*> before = lines_at(from_copy, from_point, false);
+        const std::size_t lines_before = signal_lines.size();
         flumo_item& joined = connect(from_copy, from_point, to_copy, to_point);
         flumo_sig_line* line = &signal_lines.at(joined.get_key_as_string());
         // A second source line from one output channel to one destination is
-        // a line of its own, not the first one again.
-        if (std::find(before.begin(), before.end(), line) != before.end()) {
+        // a line of its own, not the first one again (connect then made no
+        // line).
+        if (signal_lines.size() == lines_before) {
             line = &add_linked_line(line->get_signal_line_type(), from_copy, from_point, to_copy,
                                     to_point);
         }

@@ -12,8 +12,7 @@ std::vector<flumo_sig_line*> lines_at(flumo_component& component, int point, boo
 
 bool stores_line(flumo_component& component, int point, bool input_side,
                  const flumo_sig_line& line) {
-    const std::vector<flumo_sig_line*> stored = lines_at(component, point, input_side);
-    return std::find(stored.begin(), stored.end(), &line) != stored.end();
+    return component.stores_sigline(point, input_side, line);
 }
 
 std::vector<float> midpoint(const flumo_item& first, const flumo_item& second) {
@@ -66,9 +65,9 @@ void link_line(flumo_sig_line& line, flumo_component& source, int source_point,
 
 void unlink_line_end(flumo_component& component, int point, bool input_side, flumo_sig_line& line) {
     if (stores_line(component, point, input_side, line)) {
-        // The component drops the first stored line of this key, looking at
-        // its input side first; a line is never stored on both sides of one
-        // component, since no line joins a component to itself.
+        // The component drops the line, looking at its input side first; a
+        // line is never stored on both sides of one component, since no line
+        // joins a component to itself.
         component.disconnect(line);
     }
 }

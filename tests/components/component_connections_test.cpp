@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -129,4 +130,48 @@ TEST_F(component_connections_test, line_disconnect_removes_one_line_or_a_whole_c
     controller.disconnect(2, true);
     EXPECT_FALSE(controller.is_sigline_connected(2, true));
     EXPECT_TRUE(controller.is_sigline_connected(1, true));
+}
+
+// Many lines at one output channel, one of them a second line object with
+// the key of another: the line asked for is the one a component finds and
+// drops, and the others keep their order.
+TEST_F(component_connections_test, the_line_asked_for_is_found_and_dropped_among_many) {
+    struct drop_case {
+        const char* what;
+        std::vector<int> dropped; // indexes into lines; 4 is a stranger of key 30
+        std::vector<int> expected;
+    };
+    const drop_case cases[] = {
+        {"the second of two lines of one key", {2}, {0, 1, 3}},
+        {"the first of two lines of one key", {0}, {1, 2, 3}},
+        {"a stranger drops the first line of its key", {4}, {1, 2, 3}},
+        {"the last, then the first", {3, 0}, {1, 2}},
+    };
+    for (const drop_case& test : cases) {
+        SCOPED_TRACE(test.what);
+        flumo_component splitter{5,    "CTRL",  "SIGSPLIT",        "Split",
+                                 "S5", control, "Signal splitter", "Signal splitter"};
+        flumo_sig_line lines[] = {{30, "S30"}, {31, "S31"}, {30, "S30b"}, {32, "S32"}, {30, "X"}};
+        for (int i = 0; i < 4; ++i) {
+            splitter.connect(lines[i], 1, false);
+        }
+        for (int i : test.dropped) {
+            splitter.disconnect(lines[i]);
+        }
+        std::vector<flumo_sig_line*> expected;
+        for (int i : test.expected) {
+            expected.push_back(&lines[i]);
+        }
+        EXPECT_EQ(splitter.get_connected_sigline(1, false), expected);
+        for (int i = 0; i < 5; ++i) {
+            const bool kept =
+                std::find(expected.begin(), expected.end(), &lines[i]) != expected.end();
+            EXPECT_EQ(splitter.stores_sigline(1, false, lines[i]), kept) << i;
+            EXPECT_FALSE(splitter.stores_sigline(1, true, lines[i])) << i;
+            EXPECT_FALSE(splitter.stores_sigline(2, false, lines[i])) << i;
+        }
+        splitter.disconnect(1, false);
+        EXPECT_FALSE(splitter.is_sigline_connected(1, false));
+        EXPECT_FALSE(splitter.stores_sigline(1, false, lines[1]));
+    }
 }
