@@ -68,8 +68,20 @@ void copy_properties(flumo_component& successor, flumo_component& obsolete) {
 } // namespace
 
 void flumo_model::upgrade_components() {
-    for (const std::string& spec : get_all_components_str()) {
-        flumo_component& component = get_component(spec);
+    // The components as they are now, physical then control, each by its
+    // key: replacing one adds and deletes items, and a look-up by key costs
+    // O(log n) where one by name may visit every component.
+    std::vector<std::pair<bool, std::string>> listed;
+    for (flumo_component* component : get_all_components()) {
+        listed.emplace_back(holds_physical(*component), component->get_key_as_string());
+    }
+    for (const auto& [physical, key] : listed) {
+        ctrl_comp_map& kind_map = physical ? physical_components : control_components;
+        const auto found = kind_map.find(key);
+        if (found == kind_map.end()) {
+            continue;
+        }
+        flumo_component& component = found->second;
         if (component.get_default_mask().empty() || component.get_default_mask()[0] != 'X') {
             continue;
         }

@@ -371,4 +371,57 @@ TEST_F(case_upgrade_test, unreadable_dates_are_refused_before_anything_changes) 
     }
 }
 
+// Two obsolete pipes whose component cells hold one name, as a case file
+// may: each is replaced, and the upgraded case holds no obsolete pipe.
+TEST_F(case_upgrade_test, obsolete_components_sharing_a_name_are_each_replaced) {
+    {
+        flumo_model model(case_path, bin_dir);
+        flumo_node& left = model.add_node("Hydraulic node", {0.0f, 0.0f});
+        flumo_node& middle = model.add_node("Hydraulic node", {10.0f, 0.0f});
+        flumo_node& right = model.add_node("Hydraulic node", {20.0f, 0.0f});
+        flumo_component& first = model.add_component("Pipe", {5.0f, 0.0f}, "twin");
+        flumo_component& second = model.add_component("Pipe", {15.0f, 0.0f}, "twin b");
+        model.connect(first, 1, left);
+        model.connect(first, 2, middle);
+        model.connect(second, 1, middle);
+        model.connect(second, 2, right);
+        model.save_model_input();
+    }
+    write_definition_date(case_path, old_date);
+    make_pipes_obsolete(case_path);
+    {
+        vexis_file file(case_path);
+        file.open('u');
+        const std::string group(layout::groups::h_components.name);
+        const std::string element(layout::elements::name.name);
+        const int width = layout::elements::name.width;
+        const int cells = file.get_maxdim_index(group);
+        std::vector<std::string> names(static_cast<std::size_t>(cells));
+        file.get_string_element(group, element, 1, cells, 1, width, names);
+        for (int cell = 1; cell <= cells; ++cell) {
+            if (names.at(static_cast<std::size_t>(cell - 1)) == "twin b") {
+                file.write_string_elements(group, element, cell, cell, 1, width, {"twin"});
+            }
+        }
+        file.flush();
+        file.close();
+    }
+    {
+        auto old = open_case();
+        ASSERT_EQ(old->get_all_pipes().size(), 2u);
+        for (flumo_component* pipe : old->get_all_pipes()) {
+            ASSERT_EQ(pipe->get_complete_name_spec(), "Pipe twin");
+            ASSERT_EQ(pipe->get_type_name(), "Pipe (old input)");
+        }
+    }
+
+    open_case()->upgrade_model();
+    auto reloaded = open_case();
+    std::vector<std::string> types;
+    for (flumo_component* pipe : reloaded->get_all_pipes()) {
+        types.push_back(pipe->get_type_name());
+    }
+    EXPECT_THAT(types, ::testing::ElementsAre("Pipe", "Pipe"));
+}
+
 } // namespace
