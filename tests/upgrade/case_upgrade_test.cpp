@@ -13,6 +13,7 @@
 #include <gmock/gmock.h>
 #include <unistd.h>
 
+#include "../support/definition_date.h"
 #include "../support/scratch_directory.h"
 #include "model/case_file_layout.h"
 #include "model/flumo_model.h"
@@ -30,27 +31,6 @@ const std::string old_date = "2020-DEC-31 23:59";
 std::string bytes_of(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-std::string definition_date(const std::string& path) {
-    vexis_file file(path);
-    file.open('r');
-    std::vector<std::string> texts(1);
-    file.get_string_element(std::string(layout::groups::flumo.name),
-                            std::string(layout::elements::date_time_hyf.name), 1, 1, 1,
-                            layout::elements::date_time_hyf.width, texts);
-    file.close();
-    return texts.at(0);
-}
-
-void write_definition_date(const std::string& path, const std::string& date) {
-    vexis_file file(path);
-    file.open('u');
-    file.write_string_elements(std::string(layout::groups::flumo.name),
-                               std::string(layout::elements::date_time_hyf.name), 1, 1, 1,
-                               layout::elements::date_time_hyf.width, {date});
-    file.flush();
-    file.close();
 }
 
 // Turns every pipe of the current pipe type into a pipe of the obsolete one,
