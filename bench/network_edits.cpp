@@ -4,6 +4,7 @@
 // 10,000 to 100,000 items (10x the items within 12x the time):
 // - deleting every signal line of a case, first to last and last to first;
 // - joining many pipes to one node, and taking them off again;
+// - hanging many sensors on one node;
 // - merging two nodes that each hold half of the pipes;
 // - one control output feeding many controllers, made and deleted;
 // - tracing the route of a chain of pipes, and checking its joints;
@@ -46,7 +47,8 @@ std::unique_ptr<flumo_model> empty_model(const std::string& name) {
     return std::make_unique<flumo_model>(path, sample_bin);
 }
 
-// `pipes` pipes joined end to start, each tagged with the route keyword.
+// `pipes` pipes joined end to start between two end nodes, each tagged
+// with the route keyword.
 std::vector<flumo_component*> add_chain(flumo_model& model, int pipes) {
     std::vector<flumo_component*> chain;
     chain.reserve(static_cast<std::size_t>(pipes));
@@ -57,6 +59,11 @@ std::vector<flumo_component*> add_chain(flumo_model& model, int pipes) {
             model.connect(*chain.back(), 2, pipe, 1);
         }
         chain.push_back(&pipe);
+    }
+    if (!chain.empty()) {
+        model.connect(*chain.front(), 1, model.add_node("Hydraulic node", {-1.0f, 0.0f}));
+        model.connect(*chain.back(), 2,
+                      model.add_node("Hydraulic node", {static_cast<float>(pipes), 0.0f}));
     }
     return chain;
 }
@@ -152,6 +159,17 @@ void BM_delete_busy_node(benchmark::State& state) {
         [&hub](flumo_model& model) { model.delete_node(*hub); });
 }
 
+void BM_sensors_on_one_node(benchmark::State& state) {
+    measure(
+        state, [](flumo_model&, int) {},
+        [&state](flumo_model& model) {
+            flumo_node& hub = model.add_node("Hydraulic node", {0.0f, 0.0f});
+            for (int i = 0; i < state.range(0); ++i) {
+                model.connect(model.add_component("Sensor", {0.0f, 1.0f}), 1, hub);
+            }
+        });
+}
+
 void BM_merge_busy_nodes(benchmark::State& state) {
     flumo_node* kept = nullptr;
     flumo_node* removed = nullptr;
@@ -241,6 +259,7 @@ FLUMO_NETWORK_BENCHMARK(BM_delete_signal_lines_first_to_last);
 FLUMO_NETWORK_BENCHMARK(BM_delete_signal_lines_last_to_first);
 FLUMO_NETWORK_BENCHMARK(BM_join_and_free_one_node);
 FLUMO_NETWORK_BENCHMARK(BM_delete_busy_node);
+FLUMO_NETWORK_BENCHMARK(BM_sensors_on_one_node);
 FLUMO_NETWORK_BENCHMARK(BM_merge_busy_nodes);
 FLUMO_NETWORK_BENCHMARK(BM_fan_out_lines);
 FLUMO_NETWORK_BENCHMARK(BM_get_route);

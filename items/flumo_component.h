@@ -116,9 +116,10 @@ class FLUMO_API flumo_component : public flumo_item {
     void fill_profile_table();
     void change_profile_tab(std::string new_mode);
     float get_area();
-    // Sensor quantity lists; this component is the sensor.
-    void fill_sensor_list(flumo_component measured, int point);
-    void fill_sensor_list(flumo_node measured);
+    // Sensor quantity lists; this component is the sensor. The measured item
+    // is only read (a copy would cost as much as its joints).
+    void fill_sensor_list(const flumo_component& measured, int point);
+    void fill_sensor_list(const flumo_node& measured);
     // Calculated specifications through the component-calculation library.
     void recalculate_hcs(std::vector<float> globals);
 

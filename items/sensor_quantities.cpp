@@ -16,7 +16,7 @@ void set_quantity_list(flumo_component& sensor, const std::vector<std::string>& 
 
 } // namespace
 
-void flumo_component::fill_sensor_list(flumo_component measured, int point) {
+void flumo_component::fill_sensor_list(const flumo_component& measured, int point) {
     flumo_definitions* definitions = get_definitions();
     std::vector<std::string> quantities;
     if (point <= measured.get_number_of_connnect_points()) {
@@ -41,7 +41,7 @@ void flumo_component::fill_sensor_list(flumo_component measured, int point) {
     set_quantity_list(*this, quantities);
 }
 
-void flumo_component::fill_sensor_list(flumo_node measured) {
+void flumo_component::fill_sensor_list(const flumo_node& measured) {
     std::vector<std::string> quantities =
         get_definitions()->get_sensor_quantities(measured.get_class_sort_key());
     for (const auto& [description, property] : measured) {
