@@ -11,22 +11,30 @@ namespace {
 // Makes one call's writes all-or-nothing inside the pending transaction.
 class call_savepoint {
   public:
-    explicit call_savepoint(database& db) : db_(db) { db_.exec("SAVEPOINT vexis_call"); }
+    explicit call_savepoint(savepoint_statements& statements) : statements_(statements) {
+        statements_.open.run();
+    }
     ~call_savepoint() {
-        if (!released_) {
-            sqlite3_exec(db_.handle(), "ROLLBACK TO vexis_call; RELEASE vexis_call", nullptr,
-                         nullptr, nullptr);
+        if (released_) {
+            return;
+        }
+        // The savepoint is gone when the storage engine abandoned the whole
+        // transaction; then there is nothing left to undo.
+        try {
+            statements_.roll_back.run();
+            statements_.release.run();
+        } catch (const failure&) {
         }
     }
     call_savepoint(const call_savepoint&) = delete;
     call_savepoint& operator=(const call_savepoint&) = delete;
     void release() {
-        db_.exec("RELEASE vexis_call");
+        statements_.release.run();
         released_ = true;
     }
 
   private:
-    database& db_;
+    savepoint_statements& statements_;
     bool released_ = false;
 };
 
@@ -36,6 +44,8 @@ void container::commit() {
     if (!in_transaction_) {
         return;
     }
+    // An open tile would hold the transaction open.
+    write_blob_.reset();
     if (sqlite3_get_autocommit(db_->handle())) {
         // The storage engine abandoned the transaction after a failure.
         in_transaction_ = false;
@@ -43,8 +53,33 @@ void container::commit() {
                                            "' since the last flush were lost after a storage "
                                            "failure");
     }
+    store_max_indexes();
     db_->exec("COMMIT");
     in_transaction_ = false;
+    unstored_max_indexes_.clear();
+}
+
+void container::store_max_indexes() {
+    if (unstored_max_indexes_.empty()) {
+        return;
+    }
+    if (!update_max_index_) {
+        update_max_index_ = std::make_unique<statement>(
+            db_->handle(), "UPDATE vexis_group SET max_index=?1 WHERE id=?2");
+    }
+    for (std::size_t position : unstored_max_indexes_) {
+        const group_def& raised = groups_[position];
+        update_max_index_->bind(1, raised.max_index_in_use).bind(2, raised.id).run();
+    }
+}
+
+savepoint_statements& container::call_savepoint_statements() {
+    // An open tile would keep the savepoint from being released.
+    write_blob_.reset();
+    if (!call_savepoint_) {
+        call_savepoint_ = std::make_unique<savepoint_statements>(db_->handle(), "vexis_call");
+    }
+    return *call_savepoint_;
 }
 
 void container::begin_write(const char* what) {
@@ -132,7 +167,7 @@ void container::define_element(const std::string& name, char type, int width, in
     element.width = width;
     element.ndims = ndims;
     std::copy(dims, dims + ndims, element.dims.begin());
-    call_savepoint savepoint(*db_);
+    call_savepoint savepoint(call_savepoint_statements());
     statement insert(db_->handle(), "INSERT INTO vexis_element(id, name, type, width, ndims, d1, "
                                     "d2, d3, d4, d5) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
                                     "?10)");
@@ -166,7 +201,7 @@ void container::define_cell(const std::string& name, const std::vector<std::stri
         }
         cell.elements.push_back(position);
     }
-    call_savepoint savepoint(*db_);
+    call_savepoint savepoint(call_savepoint_statements());
     statement insert(db_->handle(), "INSERT INTO vexis_cell(id, name) VALUES(?1, ?2)");
     insert.bind(1, cell.id).bind(2, name).run();
     statement member(db_->handle(),
@@ -203,7 +238,7 @@ void container::define_group(const std::string& name, const std::string& cell_na
     group.cell = static_cast<int>(&holder - cells_.data());
     group.ndims = ndims;
     std::copy(dims, dims + ndims, group.dims.begin());
-    call_savepoint savepoint(*db_);
+    call_savepoint savepoint(call_savepoint_statements());
     statement insert(db_->handle(),
                      "INSERT INTO vexis_group(id, name, cell, ndims, d1, d2, d3, d4, d5, has_data, "
                      "max_index) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, 0, 0)");
@@ -272,9 +307,12 @@ int container::attribute(const std::string& group_name, const std::string& name)
 void container::put_attribute(const std::string& group_name, const std::string& name, int value) {
     const group_def& owner = group(group_name);
     begin_write("write an attribute");
-    statement insert(db_->handle(),
-                     "INSERT OR REPLACE INTO vexis_attribute(grp, name, value) VALUES(?1, ?2, ?3)");
-    insert.bind(1, owner.id).bind(2, name).bind(3, value).run();
+    if (!put_attribute_) {
+        put_attribute_ = std::make_unique<statement>(
+            db_->handle(),
+            "INSERT OR REPLACE INTO vexis_attribute(grp, name, value) VALUES(?1, ?2, ?3)");
+    }
+    put_attribute_->bind(1, owner.id).bind(2, name).bind(3, value).run();
 }
 
 std::int64_t container::max_index(const std::string& group_name) const {
@@ -335,17 +373,33 @@ void container::write(const std::string& group_name, const std::string& element_
     if (buf == nullptr) {
         throw failure(bad_argument, "no buffer given");
     }
-    call_savepoint savepoint(*db_);
-    write_tiles(owner, wanted, cells, static_cast<const char*>(buf));
-    std::int64_t highest = cells.last.back() + 1;
-    bool grows = owner.is_variable() && highest > owner.max_index_in_use;
-    if (grows) {
-        statement update(db_->handle(), "UPDATE vexis_group SET max_index=?1 WHERE id=?2");
-        update.bind(1, highest).bind(2, owner.id).run();
+    try {
+        if (writes_one_stored_row(owner, wanted, cells)) {
+            // A single change of a stored row, which the storage engine
+            // makes whole or not at all: no savepoint needed.
+            write_tiles(owner, wanted, cells, static_cast<const char*>(buf));
+        } else {
+            call_savepoint savepoint(call_savepoint_statements());
+            try {
+                write_tiles(owner, wanted, cells, static_cast<const char*>(buf));
+            } catch (...) {
+                write_blob_.reset();
+                throw;
+            }
+            write_blob_.reset();
+            savepoint.release();
+        }
+    } catch (...) {
+        // Tile rows that the failed call made may have been undone.
+        written_tile_rowids_.clear();
+        write_blob_.reset();
+        throw;
     }
-    savepoint.release();
-    if (grows) {
+    // The raised highest index is stored with the commit.
+    std::int64_t highest = cells.last.back() + 1;
+    if (owner.is_variable() && highest > owner.max_index_in_use) {
         owner.max_index_in_use = highest;
+        unstored_max_indexes_.insert(static_cast<std::size_t>(&owner - groups_.data()));
     }
 }
 

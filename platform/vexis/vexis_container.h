@@ -3,9 +3,11 @@
 #ifndef VEXIS_CONTAINER_H
 #define VEXIS_CONTAINER_H
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,10 +63,24 @@ class container {
     container(const std::string& path, std::unique_ptr<database> db, bool writable);
     void load_definitions();
     void begin_write(const char* what);
+    savepoint_statements& call_savepoint_statements();
     const element_def& element_of(const group_def& group, const std::string& name) const;
     group_def& data_group(const std::string& name);
     std::int64_t tile_rowid(std::int64_t group, std::int64_t element, std::int64_t row_block,
                             std::int64_t column_block);
+    // As tile_rowid, for writes: remembers the rows found and made, since a
+    // tile keeps its row once stored.
+    std::int64_t written_tile_rowid(std::int64_t group, std::int64_t element,
+                                    std::int64_t row_block, std::int64_t column_block);
+    void remember_tile_rowid(std::int64_t group, std::int64_t element, std::int64_t row_block,
+                             std::int64_t column_block, std::int64_t rowid);
+    // Stores the highest indexes that writes have raised since the last
+    // commit; part of the commit.
+    void store_max_indexes();
+    // Whether a write of these cells changes a single stored row that lies
+    // in one page of the file.
+    bool writes_one_stored_row(const group_def& group, const element_def& element,
+                               const selection& cells);
     void read_tiles(const group_def& group, const element_def& element, const selection& cells,
                     char* buf);
     void write_tiles(const group_def& group, const element_def& element, const selection& cells,
@@ -86,6 +102,17 @@ class container {
     std::unique_ptr<statement> update_tile_;
     std::unique_ptr<statement> begin_read_;
     std::unique_ptr<statement> end_read_;
+    // The write side: tile rows by (group, element, row block, column
+    // block), the groups (by position) whose raised highest index is not
+    // stored yet, the open tile that writes go through, and the statements
+    // that every call would otherwise prepare again.
+    std::map<std::array<std::int64_t, 4>, std::int64_t> written_tile_rowids_;
+    std::set<std::size_t> unstored_max_indexes_;
+    std::unique_ptr<blob_cursor> write_blob_;
+    std::unique_ptr<statement> update_max_index_;
+    std::unique_ptr<statement> put_attribute_;
+    std::unique_ptr<savepoint_statements> call_savepoint_;
+    std::int64_t page_bytes_ = 0; // 0 until asked
 };
 
 } // namespace vexis

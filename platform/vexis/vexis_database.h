@@ -36,6 +36,18 @@ class statement {
     sqlite3_stmt* handle_ = nullptr;
 };
 
+// The statements of one savepoint, prepared once: opening it, releasing it,
+// and rolling back to it.
+struct savepoint_statements {
+    savepoint_statements(sqlite3* db, const std::string& name)
+        : open(db, ("SAVEPOINT " + name).c_str()), release(db, ("RELEASE " + name).c_str()),
+          roll_back(db, ("ROLLBACK TO " + name).c_str()) {}
+
+    statement open;
+    statement release;
+    statement roll_back;
+};
+
 // An open BLOB of the tile table, moved from row to row.
 class blob_cursor {
   public:

@@ -1,6 +1,7 @@
 // Reading and writing an element's data tile by tile (layout in
 // vexis_selection.h).
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "vexis_container.h"
@@ -133,6 +134,44 @@ std::int64_t container::tile_rowid(std::int64_t group, std::int64_t element, std
     return rowid;
 }
 
+std::int64_t container::written_tile_rowid(std::int64_t group, std::int64_t element,
+                                           std::int64_t row_block, std::int64_t column_block) {
+    const std::array<std::int64_t, 4> tile{group, element, row_block, column_block};
+    auto found = written_tile_rowids_.find(tile);
+    if (found != written_tile_rowids_.end()) {
+        return found->second;
+    }
+    std::int64_t rowid = tile_rowid(group, element, row_block, column_block);
+    if (rowid >= 0) {
+        written_tile_rowids_.emplace(tile, rowid);
+    }
+    return rowid;
+}
+
+void container::remember_tile_rowid(std::int64_t group, std::int64_t element,
+                                    std::int64_t row_block, std::int64_t column_block,
+                                    std::int64_t rowid) {
+    written_tile_rowids_.insert_or_assign({group, element, row_block, column_block}, rowid);
+}
+
+bool container::writes_one_stored_row(const group_def& group, const element_def& element,
+                                      const selection& cells) {
+    const tile_layout layout(group, element);
+    const bool one_tile = cells.outer[0] / layout.rows == cells.outer.back() / layout.rows &&
+                          cells.last[0] / layout.columns == cells.last.back() / layout.columns;
+    if (!one_tile) {
+        return false;
+    }
+    // The whole row must lie in one page of the file: a row spread over
+    // several pages changes page by page.
+    if (page_bytes_ == 0) {
+        statement query(db_->handle(), "PRAGMA page_size");
+        page_bytes_ = query.step() ? query.integer(0) : -1;
+    }
+    constexpr std::int64_t row_overhead = 160;
+    return layout.rows * layout.columns * layout.cell_bytes + row_overhead <= page_bytes_;
+}
+
 void container::read_tiles(const group_def& group, const element_def& element,
                            const selection& cells, char* buf) {
     tile_layout layout(group, element);
@@ -201,7 +240,10 @@ void container::write_tiles(const group_def& group, const element_def& element,
     tile_layout layout(group, element);
     const std::int64_t cell_bytes = layout.cell_bytes;
     const std::size_t last_count = cells.last.size();
-    blob_cursor blob(db_->handle(), true);
+    if (!write_blob_) {
+        write_blob_ = std::make_unique<blob_cursor>(db_->handle(), true);
+    }
+    blob_cursor& blob = *write_blob_;
     if (!insert_tile_) {
         insert_tile_ = std::make_unique<statement>(
             db_->handle(),
@@ -213,7 +255,7 @@ void container::write_tiles(const group_def& group, const element_def& element,
     std::vector<char> scratch;
     std::vector<char> old;
     auto lookup = [&](std::int64_t row_block, std::int64_t column_block) {
-        return tile_rowid(group.id, element.id, row_block, column_block);
+        return written_tile_rowid(group.id, element.id, row_block, column_block);
     };
     visit_tiles(
         layout, group, element, cells, blob, lookup,
@@ -261,6 +303,10 @@ void container::write_tiles(const group_def& group, const element_def& element,
                     store.bind(4, columns.block);
                 }
                 store.run();
+                if (rowid < 0) {
+                    remember_tile_rowid(group.id, element.id, rows.block, columns.block,
+                                        sqlite3_last_insert_rowid(db_->handle()));
+                }
                 return;
             }
             std::int64_t first = part.offset(cells.outer[rows.begin], cells.last[columns.begin]);
