@@ -83,24 +83,30 @@ vexis_file::vexis_file() : fd(0), file_name(), file_open(false) {}
 
 vexis_file::vexis_file(const std::string& name) : fd(0), file_name(name), file_open(false) {}
 
-void vexis_file::set_file(const std::string& name) { file_name = name; }
+void vexis_file::set_file(const std::string& name) {
+    file_name = name;
+}
 
-std::string vexis_file::get_filename() const { return file_name; }
+std::string vexis_file::get_filename() const {
+    return file_name;
+}
 
-bool vexis_file::is_open() const { return file_open; }
+bool vexis_file::is_open() const {
+    return file_open;
+}
 
 bool vexis_file::file_exists(std::string path) {
     std::error_code error;
     std::filesystem::file_status status = std::filesystem::status(path, error);
     if (error && error != std::errc::no_such_file_or_directory) {
-        throw std::filesystem::filesystem_error("cannot test the existence of a file", path,
-                                                error);
+        throw std::filesystem::filesystem_error("cannot test the existence of a file", path, error);
     }
     return std::filesystem::exists(status);
 }
 
 int vexis_file::open(char access) {
     file_open = false;
+    forget_definitions();
     if (access != 'c' && access != 'r' && access != 'u') {
         throw invalid_access_letter();
     }
@@ -115,13 +121,16 @@ int vexis_file::open(char access) {
     return 0;
 }
 
-int vexis_file::open() { return open('u'); }
+int vexis_file::open() {
+    return open('u');
+}
 
 int vexis_file::close() {
     if (Clsvex(&fd) != 0) {
         throw vexis_exception(*this);
     }
     file_open = false;
+    forget_definitions();
     return 0;
 }
 
@@ -141,6 +150,7 @@ void vexis_file::roll_back() {
     if (!file_open) {
         return;
     }
+    forget_definitions();
     if (Rbkvex(&fd) != 0) {
         file_open = false;
         throw vexis_exception(*this);
@@ -265,12 +275,34 @@ int vexis_file::get_element_value_count(std::string element) {
     return element_value_count(element);
 }
 
+const vexis_file::element_facts& vexis_file::written_element(const std::string& element) {
+    auto found = written_elements.find(element);
+    if (found == written_elements.end()) {
+        const element_facts facts{get_element_size(element), element_value_count(element)};
+        found = written_elements.emplace(element, facts).first;
+    }
+    return found->second;
+}
+
+int vexis_file::written_group_dims(const std::string& group) {
+    auto found = written_groups.find(group);
+    if (found == written_groups.end()) {
+        found = written_groups.emplace(group, get_group_dim(group)).first;
+    }
+    return found->second;
+}
+
+void vexis_file::forget_definitions() {
+    written_elements.clear();
+    written_groups.clear();
+}
+
 long long vexis_file::values_needed(const std::string& group, const std::string& element,
                                     long long cells1, long long cells2) {
     // A group of one dimension ignores the second range: each cell gives all
     // values of its element.
-    const long long cells = get_group_dim(group) >= 2 ? cells1 * cells2 : cells1;
-    return cells * element_value_count(element);
+    const long long cells = written_group_dims(group) >= 2 ? cells1 * cells2 : cells1;
+    return cells * written_element(element).value_count;
 }
 
 std::string vexis_file::get_first_int_attribute(std::string group) {
@@ -364,8 +396,8 @@ void vexis_file::get_string_element(std::string group, std::string element, int 
 }
 
 template <typename Value>
-void vexis_file::read_two_ranges(const std::string& group, const std::string& element,
-                                 int start1, int end1, int step1, int start2, int end2, int step2,
+void vexis_file::read_two_ranges(const std::string& group, const std::string& element, int start1,
+                                 int end1, int step1, int start2, int end2, int step2,
                                  std::vector<std::vector<Value>>& result,
                                  const char* too_small_text) {
     const long long p = count_range(start1, end1, step1);
@@ -479,8 +511,8 @@ void require_values(long long held, long long needed, const char* operation) {
 void vexis_file::write_int_elements(std::string group, std::string element, int start, int end,
                                     int step, std::vector<int> values) {
     const long long cells = count_range(start, end, step);
-    require_values(static_cast<long long>(values.size()),
-                   values_needed(group, element, cells, 1), "write_int_elements");
+    require_values(static_cast<long long>(values.size()), values_needed(group, element, cells, 1),
+                   "write_int_elements");
     index_ranges ranges(start, end, step);
     if (Putelt(&fd, group.c_str(), element.c_str(), ranges.data(), dimension_order,
                values.data()) != 0) {
@@ -491,8 +523,8 @@ void vexis_file::write_int_elements(std::string group, std::string element, int 
 void vexis_file::write_float_elements(std::string group, std::string element, int start, int end,
                                       int step, std::vector<float> values) {
     const long long cells = count_range(start, end, step);
-    require_values(static_cast<long long>(values.size()),
-                   values_needed(group, element, cells, 1), "write_float_elements");
+    require_values(static_cast<long long>(values.size()), values_needed(group, element, cells, 1),
+                   "write_float_elements");
     index_ranges ranges(start, end, step);
     if (Putelt(&fd, group.c_str(), element.c_str(), ranges.data(), dimension_order,
                values.data()) != 0) {
@@ -500,8 +532,8 @@ void vexis_file::write_float_elements(std::string group, std::string element, in
     }
 }
 
-void vexis_file::write_float_elements(std::string group, std::string element, int start1,
-                                      int end1, int step1, int start2, int end2, int step2,
+void vexis_file::write_float_elements(std::string group, std::string element, int start1, int end1,
+                                      int step1, int start2, int end2, int step2,
                                       std::vector<std::vector<float>> values) {
     const long long p = count_range(start1, end1, step1);
     const long long q = count_range(start2, end2, step2);
@@ -522,7 +554,7 @@ void vexis_file::write_string_elements(std::string group, std::string element, i
                                        int step, int width, std::vector<std::string> values) {
     const long long cells = count_range(start, end, step);
     if (width == 0) {
-        width = get_element_size(element);
+        width = written_element(element).size;
     }
     if (width <= 0) {
         throw std::runtime_error("write_string_elements(): invalid string width");
@@ -543,13 +575,13 @@ void vexis_file::write_string_elements(std::string group, std::string element, i
     }
 }
 
-void vexis_file::write_string_elements(std::string group, std::string element, int start1,
-                                       int end1, int step1, int start2, int end2, int step2,
-                                       int width, std::vector<std::vector<std::string>> values) {
+void vexis_file::write_string_elements(std::string group, std::string element, int start1, int end1,
+                                       int step1, int start2, int end2, int step2, int width,
+                                       std::vector<std::vector<std::string>> values) {
     const long long p = count_range(start1, end1, step1);
     const long long q = count_range(start2, end2, step2);
     if (width == 0) {
-        width = get_element_size(element);
+        width = written_element(element).size;
     }
     if (width <= 0) {
         throw std::runtime_error("write_string_elements(): invalid string width");

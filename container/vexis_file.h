@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -61,11 +62,11 @@ class FLUMO_API vexis_file {
                             int width, std::vector<std::string>& result);
     void get_int_element(std::string group, std::string element, int start1, int end1, int step1,
                          int start2, int end2, int step2, std::vector<std::vector<int>>& result);
-    void get_float_element(std::string group, std::string element, int start1, int end1,
-                           int step1, int start2, int end2, int step2,
+    void get_float_element(std::string group, std::string element, int start1, int end1, int step1,
+                           int start2, int end2, int step2,
                            std::vector<std::vector<float>>& result);
-    void get_string_element(std::string group, std::string element, int start1, int end1,
-                            int step1, int start2, int end2, int step2, int width,
+    void get_string_element(std::string group, std::string element, int start1, int end1, int step1,
+                            int start2, int end2, int step2, int width,
                             std::vector<std::vector<std::string>>& result);
     // Cells start1..end1 by start2..end2 in one block, row after row: the
     // value of cell (j, i) of the selection stands at j * columns + i. The
@@ -80,13 +81,13 @@ class FLUMO_API vexis_file {
 
     void write_int_elements(std::string group, std::string element, int start, int end, int step,
                             std::vector<int> values);
-    void write_float_elements(std::string group, std::string element, int start, int end,
-                              int step, std::vector<float> values);
+    void write_float_elements(std::string group, std::string element, int start, int end, int step,
+                              std::vector<float> values);
     void write_float_elements(std::string group, std::string element, int start1, int end1,
                               int step1, int start2, int end2, int step2,
                               std::vector<std::vector<float>> values);
-    void write_string_elements(std::string group, std::string element, int start, int end,
-                               int step, int width, std::vector<std::string> values);
+    void write_string_elements(std::string group, std::string element, int start, int end, int step,
+                               int width, std::vector<std::string> values);
     void write_string_elements(std::string group, std::string element, int start1, int end1,
                                int step1, int start2, int end2, int step2, int width,
                                std::vector<std::vector<std::string>> values);
@@ -95,6 +96,16 @@ class FLUMO_API vexis_file {
     static bool file_exists(std::string path);
     // Number of values one cell of the element holds.
     int element_value_count(const std::string& element);
+    // The definitions that every write is checked against, asked of the
+    // library once per element and group while the file is open (they only
+    // change through a roll back).
+    struct element_facts {
+        int size = 0;
+        int value_count = 0;
+    };
+    const element_facts& written_element(const std::string& element);
+    int written_group_dims(const std::string& group);
+    void forget_definitions();
     // Values a write over these ranges takes from its buffer.
     long long values_needed(const std::string& group, const std::string& element, long long cells1,
                             long long cells2);
@@ -107,11 +118,13 @@ class FLUMO_API vexis_file {
     void read_into(const std::string& group, const std::string& element, const int* ranges,
                    Value* buffer, std::size_t count);
     template <typename Value>
-    void read_two_ranges(const std::string& group, const std::string& element, int start1,
-                         int end1, int step1, int start2, int end2, int step2,
+    void read_two_ranges(const std::string& group, const std::string& element, int start1, int end1,
+                         int step1, int start2, int end2, int step2,
                          std::vector<std::vector<Value>>& result, const char* too_small_text);
 
     int32_t fd;
     std::string file_name;
     bool file_open;
+    std::map<std::string, element_facts> written_elements;
+    std::map<std::string, int> written_groups;
 };

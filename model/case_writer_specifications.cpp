@@ -50,11 +50,11 @@ const slot_elements control_slots{layout::groups::c_components, el::spec_numval_
 
 // The slot's position; a slot outside the 36 of a cell is refused (the
 // checks before the save find it first).
-std::size_t slot(int index, const std::string& owner) {
+std::size_t slot(int index, const std::string& owner, const std::string& description) {
     if (index < 0 || index >= layout::spec_slot_count) {
-        throw std::out_of_range(owner + ": specification slot " + std::to_string(index) +
-                                " is not one of the " + std::to_string(layout::spec_slot_count) +
-                                " slots of a cell");
+        throw std::out_of_range(owner + "/" + description + ": specification slot " +
+                                std::to_string(index) + " is not one of the " +
+                                std::to_string(layout::spec_slot_count) + " slots of a cell");
     }
     return static_cast<std::size_t>(index);
 }
@@ -114,7 +114,7 @@ void store_column_keys(const flumo_table& table, const std::string& owner, Choos
                        bool mark_visible) {
     for (const std::string& column : table.get_descriptions()) {
         slot_arrays& arrays = arrays_of(column);
-        const std::size_t at = slot(table.get_index(column), owner + "/" + column);
+        const std::size_t at = slot(table.get_index(column), owner, column);
         arrays.texts[at] = table.get_key(column);
         arrays.statuses[at] = has_input;
         if (mark_visible) {
@@ -204,7 +204,7 @@ void specification_writer::write_physical(flumo_component& component) {
         const char code = property.get_property_spec_code();
         const bool table_kind = is_table_field(property.get_property_spec_inp_fld());
         if (code == operational_code) {
-            const std::size_t at = slot(property.get_index(), owner + "/" + description);
+            const std::size_t at = slot(property.get_index(), owner, description);
             operational.statuses[at] = no_input;
             if (table_kind) {
                 if (std::as_const(property).get_table().is_modified()) {
@@ -227,7 +227,7 @@ void specification_writer::write_physical(flumo_component& component) {
                 save_table(table);
                 store_column_keys(table, owner, arrays_of_column(table), false);
             } else {
-                const std::size_t at = slot(property.get_index(), owner + "/" + description);
+                const std::size_t at = slot(property.get_index(), owner, description);
                 common.statuses[at] = no_input;
                 if (property.get_spec_status()) {
                     common.numbers[at] = property.get_scalar_float();
@@ -277,7 +277,7 @@ void specification_writer::write_node(flumo_node& node, bool new_in_this_save) {
             save_table(table);
             store_column_keys(table, owner, own_arrays, false);
         } else {
-            store_value(arrays, slot(property.get_index(), owner + "/" + description), property,
+            store_value(arrays, slot(property.get_index(), owner, description), property,
                         property.get_selected_item(), false);
         }
     }
@@ -317,8 +317,7 @@ void specification_writer::write_control(flumo_component& component, int cell) {
                                        property.get_spec_status();
         const std::string text = measured_quantity ? sensor_quantity_text(component, property)
                                                    : property.get_selected_item();
-        store_value(arrays, slot(property.get_index(), owner + "/" + description), property, text,
-                    true);
+        store_value(arrays, slot(property.get_index(), owner, description), property, text, true);
     }
     write_numbers(file, control_slots, cell, arrays);
     write_texts(file, control_slots, cell, arrays);

@@ -44,6 +44,12 @@ void container::commit() {
     if (!in_transaction_) {
         return;
     }
+    if (pending_runs_lost_) {
+        throw failure(storage_failure, "the writes to '" + path_ +
+                                           "' since the last flush were lost after a storage "
+                                           "failure; only a roll back is left");
+    }
+    write_pending_runs();
     // An open tile would hold the transaction open.
     write_blob_.reset();
     if (sqlite3_get_autocommit(db_->handle())) {
@@ -86,6 +92,11 @@ void container::begin_write(const char* what) {
     if (!writable_) {
         throw failure(read_only,
                       std::string("cannot ") + what + ": '" + path_ + "' is opened read only");
+    }
+    if (pending_runs_lost_) {
+        throw failure(storage_failure, "the writes to '" + path_ +
+                                           "' since the last flush were lost after a storage "
+                                           "failure; only a roll back is left");
     }
     if (!in_transaction_) {
         db_->exec("BEGIN");
@@ -341,6 +352,7 @@ void container::read(const std::string& group_name, const std::string& element_n
     if (buf == nullptr) {
         throw failure(bad_argument, "no buffer given");
     }
+    write_pending_run(owner, wanted);
     // One read transaction for all tiles, unless a write transaction is
     // pending anyway.
     if (in_transaction_) {
@@ -373,15 +385,33 @@ void container::write(const std::string& group_name, const std::string& element_
     if (buf == nullptr) {
         throw failure(bad_argument, "no buffer given");
     }
+    if (gathers_into_run(owner, cells)) {
+        add_to_pending_run(owner, wanted, cells.last[0], static_cast<const char*>(buf));
+    } else {
+        // The element's gathered cells land first, so that this write
+        // overwrites them where both reach.
+        write_pending_run(owner, wanted);
+        write_now(owner, wanted, cells, static_cast<const char*>(buf));
+    }
+    // The raised highest index is stored with the commit.
+    std::int64_t highest = cells.last.back() + 1;
+    if (owner.is_variable() && highest > owner.max_index_in_use) {
+        owner.max_index_in_use = highest;
+        unstored_max_indexes_.insert(static_cast<std::size_t>(&owner - groups_.data()));
+    }
+}
+
+void container::write_now(const group_def& owner, const element_def& wanted, const selection& cells,
+                          const char* buf) {
     try {
         if (writes_one_stored_row(owner, wanted, cells)) {
             // A single change of a stored row, which the storage engine
             // makes whole or not at all: no savepoint needed.
-            write_tiles(owner, wanted, cells, static_cast<const char*>(buf));
+            write_tiles(owner, wanted, cells, buf);
         } else {
             call_savepoint savepoint(call_savepoint_statements());
             try {
-                write_tiles(owner, wanted, cells, static_cast<const char*>(buf));
+                write_tiles(owner, wanted, cells, buf);
             } catch (...) {
                 write_blob_.reset();
                 throw;
@@ -394,12 +424,6 @@ void container::write(const std::string& group_name, const std::string& element_
         written_tile_rowids_.clear();
         write_blob_.reset();
         throw;
-    }
-    // The raised highest index is stored with the commit.
-    std::int64_t highest = cells.last.back() + 1;
-    if (owner.is_variable() && highest > owner.max_index_in_use) {
-        owner.max_index_in_use = highest;
-        unstored_max_indexes_.insert(static_cast<std::size_t>(&owner - groups_.data()));
     }
 }
 

@@ -77,6 +77,18 @@ class container {
     // Stores the highest indexes that writes have raised since the last
     // commit; part of the commit.
     void store_max_indexes();
+    // Single-cell writes into a one-dimensional group are gathered, element
+    // by element, into runs of consecutive cells held in memory; a run is
+    // written to its tiles as one write before any read of its element,
+    // when it cannot take the next cell, and at the commit.
+    bool gathers_into_run(const group_def& group, const selection& cells) const;
+    void add_to_pending_run(const group_def& group, const element_def& element, std::int64_t index,
+                            const char* cell);
+    void write_pending_run(const group_def& group, const element_def& element);
+    void write_pending_runs();
+    // Writes the cells to their tiles now, all or nothing.
+    void write_now(const group_def& group, const element_def& element, const selection& cells,
+                   const char* buf);
     // Whether a write of these cells changes a single stored row that lies
     // in one page of the file.
     bool writes_one_stored_row(const group_def& group, const element_def& element,
@@ -113,6 +125,16 @@ class container {
     std::unique_ptr<statement> put_attribute_;
     std::unique_ptr<savepoint_statements> call_savepoint_;
     std::int64_t page_bytes_ = 0; // 0 until asked
+    struct pending_run {
+        std::int64_t first = 0; // index of the first cell, from 0
+        std::int64_t count = 0;
+        std::vector<char> bytes;
+    };
+    // By (group, element) positions.
+    std::map<std::pair<std::size_t, std::size_t>, pending_run> pending_runs_;
+    // A run that failed to reach its tiles lost writes that had been
+    // reported done: the transaction can then only be rolled back.
+    bool pending_runs_lost_ = false;
 };
 
 } // namespace vexis
