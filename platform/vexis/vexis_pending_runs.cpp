@@ -26,21 +26,22 @@ void container::add_to_pending_run(const group_def& group, const element_def& el
         static_cast<std::size_t>(&element - elements_.data())};
     const std::int64_t cell_bytes = element.cell_bytes();
     auto found = pending_runs_.find(key);
-    if (found != pending_runs_.end()) {
-        const pending_run& run = found->second;
-        const bool takes_cell =
-            index >= run.first && index <= run.first + run.count &&
-            (index < run.first + run.count || run.bytes.size() + cell_bytes <= largest_run_bytes);
-        if (!takes_cell) {
-            write_pending_run(group, element);
-            found = pending_runs_.end();
-        }
-    }
     if (found == pending_runs_.end()) {
-        found = pending_runs_.emplace(key, pending_run{index, 0, {}}).first;
+        found = pending_runs_.emplace(key, pending_run{}).first;
         found->second.bytes.reserve(largest_run_bytes);
     }
     pending_run& run = found->second;
+    const std::int64_t end = run.first + run.count;
+    const bool takes_cell =
+        index >= run.first && index <= end &&
+        (index < end ||
+         run.bytes.size() + static_cast<std::size_t>(cell_bytes) <= largest_run_bytes);
+    if (run.count > 0 && !takes_cell) {
+        write_pending_run(group, element);
+    }
+    if (run.count == 0) {
+        run.first = index;
+    }
     if (index == run.first + run.count) {
         run.bytes.resize(run.bytes.size() + static_cast<std::size_t>(cell_bytes));
         ++run.count;
@@ -55,8 +56,10 @@ void container::write_pending_run(const group_def& group, const element_def& ele
     if (found == pending_runs_.end()) {
         return;
     }
-    const pending_run run = std::move(found->second);
-    pending_runs_.erase(found);
+    pending_run& run = found->second;
+    if (run.count == 0) {
+        return;
+    }
     selection cells;
     cells.outer = index_list(0, 1, 1);
     cells.last = index_list(run.first, 1, run.count);
@@ -71,13 +74,18 @@ void container::write_pending_run(const group_def& group, const element_def& ele
         write_blob_.reset();
         throw;
     }
+    // The buffer is kept for the element's next run in this transaction.
+    run.count = 0;
+    run.bytes.clear();
 }
 
 void container::write_pending_runs() {
-    while (!pending_runs_.empty()) {
-        const auto positions = pending_runs_.begin()->first;
-        write_pending_run(groups_[positions.first], elements_[positions.second]);
+    for (const auto& [positions, run] : pending_runs_) {
+        if (run.count > 0) {
+            write_pending_run(groups_[positions.first], elements_[positions.second]);
+        }
     }
+    pending_runs_.clear();
 }
 
 } // namespace vexis

@@ -252,9 +252,97 @@ TEST_P(growth_test, appending_step_by_step_matches_a_plain_grid) {
     VEXIS_OK(Clsvex(&fd));
 }
 
+// One-dimensional groups, where single-cell writes are gathered in memory
+// before they reach the stored data.
+std::vector<data_case> gathered_cases() {
+    return {
+        {"floats_1d_variable", {VEXIS_REAL, 4, {}, {0}}, 40000},
+        {"ints_1d_fixed", {VEXIS_INTEGER, 4, {}, {40000}}, 0},
+        {"strings_1d_variable", {VEXIS_CHAR, 1000, {}, {0}}, 1500},
+        {"float_pairs_1d_variable", {VEXIS_REAL, 4, {2}, {0}}, 20000},
+    };
+}
+
+class gathered_writes_test : public scratch_test,
+                             public ::testing::WithParamInterface<data_case> {};
+
+TEST_P(gathered_writes_test, single_cells_in_any_order_with_ranges_reads_and_roll_backs) {
+    const data_case& c = GetParam();
+    grid_model model(c);
+    const int size = model.sizes().front();
+    const bool variable = c.shape.group_dims.front() == 0;
+    std::mt19937 random(3);
+    int fd = 0;
+    create_one_group_file(file("f.hyi"), c.shape, fd);
+    grid_model flushed = model;
+    int highest = variable ? 0 : size;
+    int flushed_highest = highest;
+    int next = 1;
+    auto random_range = [&] {
+        int start = 1 + static_cast<int>(random() % size);
+        int end = std::min(size, start + static_cast<int>(random() % 300));
+        return ranges({start, end, 1 + static_cast<int>(random() % 3)});
+    };
+    for (int step = 0; step < 4000; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        const unsigned roll = random() % 200;
+        if (roll < 172) {
+            // Mostly the cell after the last one, now and then a jump back
+            // or ahead, or the same cell again.
+            if (roll >= 156) {
+                next = roll >= 168 ? next : 1 + static_cast<int>(random() % size);
+            }
+            if (next > size) {
+                next = 1;
+            }
+            std::vector<int> one = ranges({next, next, 1});
+            std::vector<char> values = random_values(c.shape.cell_bytes(), c.shape.type, random);
+            ASSERT_EQ(Putelt(&fd, "G", "E", one.data(), dim_order, values.data()), 0)
+                << last_error();
+            model.write(one, values);
+            highest = variable ? std::max(highest, next) : size;
+            ++next;
+        } else if (roll < 182) {
+            std::vector<int> triples = random_range();
+            std::vector<char> values =
+                random_values(model.selected_bytes(triples), c.shape.type, random);
+            ASSERT_EQ(Putelt(&fd, "G", "E", triples.data(), dim_order, values.data()), 0)
+                << last_error();
+            model.write(triples, values);
+            highest = variable
+                          ? std::max(highest, triples[1] - (triples[1] - triples[0]) % triples[2])
+                          : size;
+        } else if (roll < 196) {
+            std::vector<int> probe = random_range();
+            ASSERT_EQ(read_back(fd, probe, model.selected_bytes(probe)), model.read(probe));
+            int reported = -1;
+            VEXIS_OK(Inqmxi(&fd, "G", &reported));
+            ASSERT_EQ(reported, highest);
+        } else if (roll < 198) {
+            VEXIS_OK(Flsdat(&fd));
+            flushed = model;
+            flushed_highest = highest;
+        } else {
+            VEXIS_OK(Rbkvex(&fd));
+            model = flushed;
+            highest = flushed_highest;
+        }
+    }
+    VEXIS_OK(Clsvex(&fd));
+    opened reader(file("f.hyi"), 'r');
+    VEXIS_OK(reader.rc);
+    std::vector<int> whole = model.whole();
+    EXPECT_EQ(read_back(reader.fd, whole, model.selected_bytes(whole)), model.read(whole));
+    int reported = -1;
+    VEXIS_OK(Inqmxi(&reader.fd, "G", &reported));
+    EXPECT_EQ(reported, highest);
+}
+
 INSTANTIATE_TEST_SUITE_P(shapes, strided_access_test, ::testing::ValuesIn(tiled_cases()),
                          [](const auto& info) { return info.param.name; });
 INSTANTIATE_TEST_SUITE_P(shapes, growth_test, ::testing::ValuesIn(growing_cases()),
+                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(shapes, gathered_writes_test, ::testing::ValuesIn(gathered_cases()),
                          [](const auto& info) { return info.param.name; });
 
 } // namespace
