@@ -101,17 +101,15 @@ std::vector<std::string> read_texts(vexis_file& file, const case_layout::group_d
     return values;
 }
 
-stored_texts read_stored_texts(vexis_file& file, const case_layout::group_def& group,
-                               const case_layout::element_def& element, int first_cell,
-                               int last_cell) {
+void read_stored_texts(vexis_file& file, const case_layout::group_def& group,
+                       const case_layout::element_def& element, int first_cell, int last_cell,
+                       stored_texts& texts) {
     const int width = width_of(file, element);
-    stored_texts texts;
+    const std::size_t count = values_in_range(file, group, element, first_cell, last_cell, width);
     texts.width = static_cast<std::size_t>(width);
-    texts.fields.resize(values_in_range(file, group, element, first_cell, last_cell, width) *
-                        texts.width);
+    texts.fields.resize(count * texts.width);
     file.get_text_block(std::string(group.name), name_of(element), first_cell, last_cell, width,
                         texts.fields);
-    return texts;
 }
 
 int last_int(vexis_file& file, const case_layout::group_def& group,

@@ -54,9 +54,10 @@ struct stored_texts {
     std::size_t size() const { return fields.size() / width; }
     stored_text_view view() const { return {fields, width}; }
 };
-stored_texts read_stored_texts(vexis_file& file, const case_layout::group_def& group,
-                               const case_layout::element_def& element, int first_cell,
-                               int last_cell);
+// Reads them into `texts`, whose room is used again.
+void read_stored_texts(vexis_file& file, const case_layout::group_def& group,
+                       const case_layout::element_def& element, int first_cell, int last_cell,
+                       stored_texts& texts);
 
 // The same reads for callers that find the values of cell i at i times the
 // layout's count: a file whose element holds another count of values per

@@ -32,9 +32,13 @@ template <typename Value> class element_blocks {
                                     std::string(group.name));
         }
         if (number < first_cell || number > last_cell) {
+            // No block is held until the read succeeds.
+            first_cell = 0;
+            last_cell = -1;
+            const int last = std::min(cell_count, number + block_cells - 1);
+            read(number, last);
             first_cell = number;
-            last_cell = std::min(cell_count, number + block_cells - 1);
-            values = read(first_cell, last_cell);
+            last_cell = last;
             per_cell = values.size() / static_cast<std::size_t>(last_cell - first_cell + 1);
         }
         const std::size_t first = static_cast<std::size_t>(number - first_cell) * per_cell;
@@ -51,15 +55,15 @@ template <typename Value> class element_blocks {
     using storage = std::conditional_t<std::is_same_v<Value, case_element_reader::stored_texts>,
                                        Value, std::vector<Value>>;
 
-    storage read(int first, int last) {
+    void read(int first, int last) {
         if constexpr (std::is_same_v<Value, case_element_reader::stored_texts>) {
-            return case_element_reader::read_stored_texts(file, group, element, first, last);
+            case_element_reader::read_stored_texts(file, group, element, first, last, values);
         } else if constexpr (std::is_same_v<Value, float>) {
-            return case_element_reader::read_floats(file, group, element, first, last);
+            values = case_element_reader::read_floats(file, group, element, first, last);
         } else if constexpr (std::is_same_v<Value, int>) {
-            return case_element_reader::read_ints(file, group, element, first, last);
+            values = case_element_reader::read_ints(file, group, element, first, last);
         } else {
-            return case_element_reader::read_texts(file, group, element, first, last);
+            values = case_element_reader::read_texts(file, group, element, first, last);
         }
     }
 
