@@ -48,4 +48,12 @@ void write_n_group(vexis_file& file, const case_layout::group_def& group, int va
                            value);
 }
 
+void write_table_group_sizes(vexis_file& file) {
+    for (const case_layout::group_def* group :
+         {&case_layout::groups::tables, &case_layout::groups::numcolumns,
+          &case_layout::groups::charcolumns}) {
+        write_n_group(file, *group, file.get_maxdim_index(std::string(group->name)));
+    }
+}
+
 } // namespace case_cell_writer

@@ -35,5 +35,7 @@ inline void write_float(vexis_file& file, const case_layout::group_def& group,
 
 // Sets the group's N_group attribute.
 void write_n_group(vexis_file& file, const case_layout::group_def& group, int value);
+// Sets the N_group attribute of each table-chain group to its highest cell.
+void write_table_group_sizes(vexis_file& file);
 
 } // namespace case_cell_writer

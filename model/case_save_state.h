@@ -55,5 +55,8 @@ struct case_save_state {
     std::map<std::string, saved_type_facts> type_facts;
     // Nodes that took their cell in this save; their slots start empty.
     std::set<const flumo_node*> nodes_new_in_this_save;
+    // Whether a table was written: the table groups' sizes are then set
+    // once, before the save's last writes.
+    bool tables_written = false;
     save_undo_journal journal;
 };

@@ -122,6 +122,9 @@ void flumo_model::save_model_input() {
             }
             save_sig_line_input(line);
         }
+        if (state.tables_written) {
+            case_cell_writer::write_table_group_sizes(input_file);
+        }
         case_cell_writer::write_int(input_file, info, el::next_seq_nr, 1, seq_counter + 1);
 
         std::string version;

@@ -246,10 +246,11 @@ void flumo_model::save_table(flumo_table& table) {
             }
         }
     }
-    for (const layout::group_def* group :
-         {&layout::groups::tables, &layout::groups::numcolumns, &layout::groups::charcolumns}) {
-        case_cell_writer::write_n_group(input_file, *group,
-                                        input_file.get_maxdim_index(std::string(group->name)));
+    if (save_state != nullptr) {
+        // A save sets them once, after its last table.
+        save_state->tables_written = true;
+    } else {
+        case_cell_writer::write_table_group_sizes(input_file);
     }
     table.set_modified(false);
 }
