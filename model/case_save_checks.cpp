@@ -114,13 +114,17 @@ bool is_measured_quantity(const flumo_item& item, const flumo_property& property
 
 // The properties whose slots the save writes.
 void check_properties(flumo_item& item, flumo_property_types input_type, bool written_whole) {
-    const std::string owner = item.get_complete_name_spec();
+    // Built for the first property checked: most items of a save have none.
+    std::string owner;
     for (const auto& [description, property] : std::as_const(item)) {
         if (!written_whole && !takes_part_in_save(property, input_type)) {
             continue;
         }
         if (property.get_property_type() != input_type && !property.has_table()) {
             continue;
+        }
+        if (owner.empty()) {
+            owner = item.get_complete_name_spec();
         }
         const char code = property.get_property_spec_code();
         const bool in_slots = input_type != HIS || code == 'C' || code == 'O';
@@ -230,7 +234,10 @@ void flumo_model::check_before_save(case_save_state& state) {
     };
 
     for (auto& [key, component] : physical_components) {
-        const std::string owner = component.get_complete_name_spec();
+        // Only a new or changed item has its own checks.
+        const bool modified = component.is_modified();
+        const std::string owner =
+            component.is_new() || modified ? component.get_complete_name_spec() : std::string();
         if (component.is_new()) {
             check_type_key(owner, component.get_class_sort_key());
             check_width(owner, el::comp_type, component.get_physcomp_type());
@@ -254,7 +261,7 @@ void flumo_model::check_before_save(case_save_state& state) {
                 }
             }
         }
-        if (component.is_modified()) {
+        if (modified) {
             check_general_texts(component, keywords2_list(component.get_keywords()), name_width);
             check_width(owner, el::material_name, component.get_material_name());
             check_width(owner, el::model_name, component.get_model_name());
@@ -265,7 +272,10 @@ void flumo_model::check_before_save(case_save_state& state) {
     }
 
     for (auto& [key, component] : control_components) {
-        const std::string owner = component.get_complete_name_spec();
+        // Only a new or changed item has its own checks.
+        const bool modified = component.is_modified();
+        const std::string owner =
+            component.is_new() || modified ? component.get_complete_name_spec() : std::string();
         if (component.is_new()) {
             check_type_key(owner, component.get_class_sort_key());
             check_position(owner, component.get_position());
@@ -290,7 +300,7 @@ void flumo_model::check_before_save(case_save_state& state) {
                 facts.input_field_letters.resize(layout::spec_slot_count, " ");
             });
         }
-        if (component.is_modified()) {
+        if (modified) {
             check_general_texts(component, keywords2_list(component.get_keywords()), name_width);
             check_width(owner, el::reference_id, component.get_ref_id());
             check_position(owner, component.get_position());
@@ -306,7 +316,10 @@ void flumo_model::check_before_save(case_save_state& state) {
     }
 
     for (auto& [key, node] : nodes) {
-        const std::string owner = node.get_complete_name_spec();
+        // Only a new or changed item has its own checks.
+        const bool modified = node.is_modified();
+        const std::string owner =
+            node.is_new() || modified ? node.get_complete_name_spec() : std::string();
         if (node.is_new()) {
             check_type_key(owner, node.get_class_sort_key());
             check_position(owner, node.get_position());
@@ -324,7 +337,7 @@ void flumo_model::check_before_save(case_save_state& state) {
                 }
             });
         }
-        if (node.is_modified()) {
+        if (modified) {
             check_general_texts(node, keywords2_list(node.get_keywords()), name_width);
             check_position(owner, node.get_position());
         }
