@@ -139,23 +139,18 @@ flumo_component& flumo_model::add_control_component(const std::string& type_key,
     }
     const std::string name_prefix =
         type_name_prefix(case_layout::key_letter::control_component, type_key);
-    const std::string class_name = definitions->get_ctrl_class_name(type_key);
-    const std::vector<int> max_lines = definitions->get_max_input_channels(type_key);
-    const std::vector<std::string> input_types = definitions->get_input_channel_types(type_key);
-    const std::vector<std::string> output_types = definitions->get_output_channel_types(type_key);
+    const flumo_component& type_template = control_type_template(type_key, type_name, name_prefix);
 
     const std::string key = get_unique_key(&control_components,
                                            case_layout::key_letter::control_component, seq_counter);
     const int number = seq_counter;
     const std::string name = default_item_name(name_prefix, number, key);
-    flumo_component made(number, class_name, type_key, name_prefix, name, control, type_name,
-                         type_name);
+    flumo_component made = type_template;
+    made.set_comp_key(number);
+    made.set_name(name);
     made.set_new(true);
     made.set_position(position);
     made.set_modified(true);
-    made.set_max_input_channels(max_lines);
-    made.set_input_channel_type(input_types);
-    made.set_output_channel_type(output_types);
     flumo_component& component = control_components.emplace(key, std::move(made)).first->second;
     ++num_ctrl_comps;
     enter_control_name(component);

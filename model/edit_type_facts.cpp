@@ -40,3 +40,18 @@ std::string flumo_model::node_type_core_quant(const std::string& type_name) {
         return definitions->get_node_core_quant(definitions->type_name_to_key(type_name));
     });
 }
+
+const flumo_component& flumo_model::control_type_template(const std::string& type_key,
+                                                          const std::string& type_name,
+                                                          const std::string& name_prefix) {
+    if (const auto found = control_type_templates.find(type_key);
+        found != control_type_templates.end()) {
+        return found->second;
+    }
+    flumo_component made(0, definitions->get_ctrl_class_name(type_key), type_key, name_prefix,
+                         std::string(), control, type_name, type_name);
+    made.set_max_input_channels(definitions->get_max_input_channels(type_key));
+    made.set_input_channel_type(definitions->get_input_channel_types(type_key));
+    made.set_output_channel_type(definitions->get_output_channel_types(type_key));
+    return control_type_templates.emplace(type_key, std::move(made)).first->second;
+}

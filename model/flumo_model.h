@@ -310,6 +310,12 @@ class FLUMO_API flumo_model {
     bool is_obsolete_type(const std::string& type_key);
     std::string type_name_prefix(char kind_letter, const std::string& type_key);
     std::string node_type_core_quant(const std::string& type_name);
+    // A control component of the type as adding makes it before it has a
+    // key and a name: its properties and channels, built from the definition
+    // database once per model and type.
+    const flumo_component& control_type_template(const std::string& type_key,
+                                                 const std::string& type_name,
+                                                 const std::string& name_prefix);
     // The type key of a component type name; refuses an obsolete type and a
     // type that is not a component type.
     std::string component_type_key(const std::string& type_name);
@@ -375,6 +381,8 @@ class FLUMO_API flumo_model {
     std::map<std::string, bool> obsolete_types;
     std::map<std::string, std::string> type_name_prefixes;
     std::map<std::string, std::string> node_core_quants;
+    // What control_type_template built, by type key.
+    std::map<std::string, flumo_component> control_type_templates;
     std::vector<int> deleted_nodes;
     std::vector<int> deleted_ctrl_comps;
     std::vector<int> deleted_phys_comps;

@@ -199,3 +199,44 @@ TEST_F(add_items_test, a_node_copy_takes_key_name_and_inputs) {
               "invalid_argument: No component given to copy");
     expect_sound();
 }
+
+// Control components of one type are made alike: what is done to one of
+// them never reaches a later one of that type.
+TEST_F(add_items_test, control_components_of_one_type_start_alike_whatever_the_first_went_through) {
+    auto values_of = [](flumo_component& component) {
+        std::vector<std::string> values;
+        for (flumo_property* property : component.get_all_properties()) {
+            std::string value = property->get_description() + " =";
+            if (property->has_scalar() && !property->has_string() && property->get_spec_status()) {
+                value += " " + std::to_string(property->get_scalar_float());
+            }
+            values.push_back(value + (property->is_modified() ? " modified" : ""));
+        }
+        return values;
+    };
+    for (const std::string type : {"PID controller", "Signal splitter", "Sensor"}) {
+        SCOPED_TRACE(type);
+        flumo_component& first = model->add_component(type, {0.0f, 0.0f});
+        const std::vector<std::string> fresh = values_of(first);
+        for (flumo_property* property : first.get_all_properties()) {
+            if (property->get_property_type() == CIS && property->has_scalar() &&
+                !property->has_string()) {
+                property->set_scalar(42.0f);
+            }
+        }
+        first.add_keyword("edited");
+        first.set_comment("edited");
+        model->change_component_name(first, "edited_" + std::to_string(first.get_key()));
+
+        flumo_component& second = model->add_component(type, {1.0f, 1.0f});
+        EXPECT_EQ(values_of(second), fresh);
+        EXPECT_GT(second.get_key(), first.get_key());
+        EXPECT_EQ(second.get_name(),
+                  second.get_name_prefix().substr(0, 1) + std::to_string(second.get_key()));
+        EXPECT_THAT(second.get_keywords(), ::testing::IsEmpty());
+        EXPECT_EQ(second.get_comment(), "");
+        EXPECT_THAT(second.get_position(), ElementsAre(1.0f, 1.0f));
+        EXPECT_NE(values_of(first), fresh);
+    }
+    expect_sound();
+}
