@@ -231,6 +231,9 @@ void flumo_definitions::get_ctrl_input_field_letters(std::string key,
 }
 
 std::vector<std::string> flumo_definitions::get_sensor_quantities(std::string key) {
+    if (const auto found = sensor_quantities.find(key); found != sensor_quantities.end()) {
+        return found->second;
+    }
     std::string symbols;
     if (is_physical_sort(key)) {
         symbols = read_gen_text(key, "_GEN", "Glob_outp_quant", 16);
@@ -245,7 +248,7 @@ std::vector<std::string> flumo_definitions::get_sensor_quantities(std::string ke
             names.push_back(quantity.name);
         }
     }
-    return names;
+    return sensor_quantities.emplace(key, std::move(names)).first->second;
 }
 
 std::map<std::string, std::map<std::string, float>> flumo_definitions::read_unit_factors() {

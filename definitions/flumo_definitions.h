@@ -195,6 +195,9 @@ class FLUMO_API flumo_definitions {
     std::map<std::string, flumo_property_map> node_templates;
     std::map<std::string, flumo_component> component_prototypes;
     std::map<std::string, flumo_node> node_prototypes;
+    // What get_sensor_quantities read, by type key: every sensor connected or
+    // read asks for the list of the item it measures.
+    std::map<std::string, std::vector<std::string>> sensor_quantities;
     std::string bin_dir;
 };
 
