@@ -118,15 +118,10 @@ bool flumo_item::is_modified() const {
     if (modified) {
         return true;
     }
-    for (const auto& [description, property] : properties) {
-        if (property.get_property_type() == HIS && property.is_modified()) {
-            return true;
-        }
-        if (property.has_table() && property.get_table().is_modified()) {
-            return true;
-        }
-    }
-    return false;
+    return any_property_unordered([](const flumo_property& property) {
+        return (property.get_property_type() == HIS && property.is_modified()) ||
+               (property.has_table() && property.get_table().is_modified());
+    });
 }
 
 bool flumo_item::is_new() const {

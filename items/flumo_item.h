@@ -123,6 +123,11 @@ class FLUMO_API flumo_item {
     template <class Visit> void for_each_property_unordered(Visit visit) {
         properties.for_each_in_storage_order(visit);
     }
+    // Whether test(property) holds for any property, tried in no particular
+    // order.
+    template <class Test> bool any_property_unordered(Test test) const {
+        return properties.any_in_storage_order(test);
+    }
 
   protected:
     std::uint64_t hash_item = class_tag;

@@ -156,6 +156,17 @@ class FLUMO_API flumo_property_map {
         }
     }
 
+    // Whether test(property) holds for any property, tried in the order they
+    // were added.
+    template <class Test> bool any_in_storage_order(Test test) const {
+        for (const flumo_property& property : values) {
+            if (test(property)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     // Whether both maps share their descriptions (for memory tests).
     bool shares_descriptions_with(const flumo_property_map& other) const {
         return layout.shares_with(other.layout);

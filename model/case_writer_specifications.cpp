@@ -100,12 +100,9 @@ bool is_table_field(char field) {
 }
 
 bool any_takes_part(const flumo_item& item, flumo_property_types input_type) {
-    for (const auto& [description, property] : item) {
-        if (takes_part_in_save(property, input_type)) {
-            return true;
-        }
-    }
-    return false;
+    return item.any_property_unordered([input_type](const flumo_property& property) {
+        return takes_part_in_save(property, input_type);
+    });
 }
 
 // Stores every column's chain key in its own slot.
