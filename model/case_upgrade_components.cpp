@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "definitions/flumo_definitions.h"
-#include "model/case_file_layout.h"
 #include "model/edit_joints.h"
 #include "model/flumo_model.h"
 #include "model/item_descriptive_data.h"
@@ -162,17 +161,9 @@ void flumo_model::replace_obsolete_component(flumo_component& obsolete) {
             return;
         }
         flumo_sig_line& line = made->second;
-        leave_sig_line_name(line);
-        line.set_name(noted.name);
-        enter_sig_line_name(line);
+        rename_sig_line(line, noted.name);
         line.set_disused(noted.disused);
-        const std::string noted_key =
-            case_layout::make_key_text(case_layout::key_letter::signal_line, noted.key);
-        if (noted.key >= 1 && noted.key <= case_layout::max_key_number &&
-            noted.key != line.get_key() && !signal_lines.contains(noted_key) &&
-            !sig_line_keys.contains(noted_key)) {
-            rekey_sig_line(line, noted.key);
-        }
+        take_free_sig_line_key(line, noted.key);
     };
     const int successor_points = successor.get_number_of_connnect_points();
     if (physical) {

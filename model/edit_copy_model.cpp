@@ -114,12 +114,18 @@ void flumo_model::copy_all_from_model(flumo_model& source, float dx, float dy) {
                                     to_point);
         }
         line->set_disused(original.is_disused());
-        const std::string source_key = original.get_key_as_string();
-        if (original.get_key() >= 1 && original.get_key() <= case_layout::max_key_number &&
-            source_key != line->get_key_as_string() && !signal_lines.contains(source_key) &&
-            !sig_line_keys.contains(source_key)) {
-            rekey_sig_line(*line, original.get_key());
-        }
+        take_free_sig_line_key(*line, original.get_key());
+    }
+}
+
+void flumo_model::take_free_sig_line_key(flumo_sig_line& line, int key) {
+    if (key < 1 || key > case_layout::max_key_number || key == line.get_key()) {
+        return;
+    }
+    const std::string key_text =
+        case_layout::make_key_text(case_layout::key_letter::signal_line, key);
+    if (!signal_lines.contains(key_text) && !sig_line_keys.contains(key_text)) {
+        rekey_sig_line(line, key);
     }
 }
 

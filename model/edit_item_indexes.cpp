@@ -102,6 +102,12 @@ void flumo_model::rename_node(flumo_node& node, const std::string& name) {
     node_index.emplace(node.get_complete_name_spec(), &node);
 }
 
+void flumo_model::rename_sig_line(flumo_sig_line& line, const std::string& name) {
+    leave_sig_line_name(line);
+    line.set_name(name);
+    enter_sig_line_name(line);
+}
+
 void flumo_model::take_out_component(flumo_component& component) {
     if (holds_physical(component)) {
         leave_pointer_index(phys_comp_index, component.get_complete_name_spec(), component);

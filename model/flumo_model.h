@@ -289,6 +289,7 @@ class FLUMO_API flumo_model {
     void rename_physical(flumo_component& component, const std::string& name);
     void rename_control(flumo_component& component, const std::string& name);
     void rename_node(flumo_node& node, const std::string& name);
+    void rename_sig_line(flumo_sig_line& line, const std::string& name);
     // Moves an item whose joints are gone out of the maps, the name indexes
     // and the counts into the retired lists. Deleting records its number for
     // the save first; an item a refused operation had just added has no cell
@@ -336,6 +337,9 @@ class FLUMO_API flumo_model {
     // Moves a signal line of the model to another key number, in the map, the
     // key list and the indexes; its joints stay.
     void rekey_sig_line(flumo_sig_line& line, int key);
+    // rekey_sig_line when the number is a valid key number that no other
+    // line holds or is listed under; otherwise nothing changes.
+    void take_free_sig_line_key(flumo_sig_line& line, int key);
 
     // ----- Computation and results ------------------------------------------
     void reload_component_indices();

@@ -73,9 +73,7 @@ void flumo_model::carry_network_data(flumo_model& old) {
     for (auto& [key, original] : old.signal_lines) {
         flumo_sig_line& line = signal_lines.at(key);
         if (line.get_name() != original.get_name()) {
-            leave_sig_line_name(line);
-            line.set_name(original.get_name());
-            enter_sig_line_name(line);
+            rename_sig_line(line, original.get_name());
         }
     }
     seq_counter = highest_key;
