@@ -27,7 +27,7 @@ install(TARGETS ${flumo_installed_libraries}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT development)
 
-foreach(subsystem IN ITEMS container items definitions model computation)
+foreach(subsystem IN ITEMS container items definitions model saving editing computation)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/${subsystem}/
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/flumo/${subsystem}
     COMPONENT development

@@ -29,7 +29,7 @@
 #include "items/flumo_property.h"
 #include "items/flumo_sig_line.h"
 #include "items/flumo_table.h"
-#include "model/ordered_key_list.h"
+#include "items/ordered_key_list.h"
 #include "model/tabcol_meta_record.h"
 
 class flumo_definitions;

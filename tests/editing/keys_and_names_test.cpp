@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "editing_fixture.h"
-#include "model/item_key_text.h"
+#include "editing/item_key_text.h"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;

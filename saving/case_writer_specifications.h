@@ -11,7 +11,7 @@
 #include "items/flumo_component.h"
 #include "items/flumo_node.h"
 #include "items/flumo_table.h"
-#include "model/case_save_state.h"
+#include "saving/case_save_state.h"
 
 // Whether a property's slots are written in this save: a changed input of
 // the item's kind, or a changed table.

@@ -6,9 +6,9 @@
 #include <stdexcept>
 
 #include "definitions/flumo_definitions.h"
+#include "editing/item_key_text.h"
 #include "model/case_file_layout.h"
 #include "model/flumo_model.h"
-#include "model/item_key_text.h"
 #include "model/mode_option_table.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "editing/pipe_profile_columns.h"
 #include "model/flumo_model.h"
-#include "model/pipe_profile_columns.h"
 
 namespace {
 

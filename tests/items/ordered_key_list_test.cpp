@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "model/ordered_key_list.h"
+#include "items/ordered_key_list.h"
 
 namespace {
 

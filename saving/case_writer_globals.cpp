@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "model/case_cell_writer.h"
 #include "model/case_element_reader.h"
 #include "model/case_file_layout.h"
 #include "model/flumo_model.h"
 #include "model/global_variable_table.h"
+#include "saving/case_cell_writer.h"
 
 namespace {
 

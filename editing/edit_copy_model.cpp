@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "model/case_file_layout.h"
-#include "model/edit_joints.h"
 #include "model/flumo_model.h"
+#include "model/item_joints.h"
 
 namespace {
 

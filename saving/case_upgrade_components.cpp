@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "definitions/flumo_definitions.h"
-#include "model/edit_joints.h"
 #include "model/flumo_model.h"
-#include "model/item_descriptive_data.h"
-#include "model/table_column_copy.h"
+#include "model/item_joints.h"
+#include "saving/item_descriptive_data.h"
+#include "saving/table_column_copy.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "model/item_cell_directory.h"
+#include "saving/item_cell_directory.h"
 
 #include "model/case_element_reader.h"
 

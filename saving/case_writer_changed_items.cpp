@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "model/case_cell_writer.h"
 #include "model/case_file_layout.h"
-#include "model/case_save_state.h"
-#include "model/case_writer_specifications.h"
 #include "model/flumo_model.h"
+#include "saving/case_cell_writer.h"
+#include "saving/case_save_state.h"
+#include "saving/case_writer_specifications.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "model/flumo_model.h"
-#include "model/item_descriptive_data.h"
-#include "model/table_column_copy.h"
+#include "saving/item_descriptive_data.h"
+#include "saving/table_column_copy.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/item_cell_directory.h"
+#include "saving/item_cell_directory.h"
 
 class flumo_node;
 

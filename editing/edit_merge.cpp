@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "model/edit_joints.h"
+#include "editing/pipe_profile_columns.h"
 #include "model/flumo_model.h"
-#include "model/pipe_profile_columns.h"
+#include "model/item_joints.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "model/edit_joints.h"
+#include "model/item_joints.h"
 
 #include <algorithm>
 #include <stdexcept>

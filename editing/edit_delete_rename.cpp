@@ -4,8 +4,8 @@
 // freed memory; the model refuses it from then on like a foreign item.
 #include <stdexcept>
 
-#include "model/edit_joints.h"
 #include "model/flumo_model.h"
+#include "model/item_joints.h"
 
 void flumo_model::delete_sig_line(flumo_sig_line& line) {
     if (!holds_sig_line(line)) {

@@ -1,4 +1,4 @@
-#include "model/item_descriptive_data.h"
+#include "saving/item_descriptive_data.h"
 
 #include "items/flumo_component.h"
 

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "definitions/flumo_definitions.h"
-#include "model/case_backup_files.h"
 #include "model/case_element_reader.h"
 #include "model/case_file_layout.h"
 #include "model/case_file_paths.h"
 #include "model/flumo_model.h"
+#include "saving/case_backup_files.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "editing/item_key_text.h"
 #include "items/flumo_helper_functions.h"
 #include "model/case_file_layout.h"
 #include "model/flumo_model.h"
-#include "model/item_key_text.h"
 
 std::string to_padded_decimal(int value, int width) {
     if (width <= 0) {

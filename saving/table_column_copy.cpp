@@ -1,4 +1,4 @@
-#include "model/table_column_copy.h"
+#include "saving/table_column_copy.h"
 
 #include <algorithm>
 #include <string>

@@ -1,4 +1,4 @@
-#include "model/case_writer_specifications.h"
+#include "saving/case_writer_specifications.h"
 
 #include <stdexcept>
 #include <string>
@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "items/flumo_sig_line.h"
-#include "model/case_cell_writer.h"
 #include "model/case_element_reader.h"
 #include "model/case_file_layout.h"
+#include "saving/case_cell_writer.h"
 
 namespace {
 

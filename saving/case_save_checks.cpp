@@ -12,10 +12,10 @@
 
 #include "definitions/flumo_definitions.h"
 #include "model/case_file_layout.h"
-#include "model/case_save_state.h"
-#include "model/case_writer_specifications.h"
 #include "model/flumo_model.h"
 #include "model/global_variable_table.h"
+#include "saving/case_save_state.h"
+#include "saving/case_writer_specifications.h"
 
 namespace {
 

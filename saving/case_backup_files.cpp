@@ -1,4 +1,4 @@
-#include "model/case_backup_files.h"
+#include "saving/case_backup_files.h"
 
 #include <algorithm>
 #include <cctype>

@@ -8,8 +8,8 @@
 #include <stdexcept>
 
 #include "definitions/flumo_definitions.h"
-#include "model/edit_joints.h"
 #include "model/flumo_model.h"
+#include "model/item_joints.h"
 
 namespace {
 

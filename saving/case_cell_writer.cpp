@@ -1,4 +1,4 @@
-#include "model/case_cell_writer.h"
+#include "saving/case_cell_writer.h"
 
 #include <stdexcept>
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "definitions/flumo_definitions.h"
-#include "model/edit_joints.h"
 #include "model/flumo_model.h"
+#include "model/item_joints.h"
 
 namespace {
 
