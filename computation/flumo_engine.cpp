@@ -5,12 +5,18 @@
 
 #include "computation/engine_case_names.h"
 #include "model/flumo_model.h"
+#include "model/model_release_hook.h"
 #include "platform/engine/flumo_engine_native.h"
 
 const std::string flumo_engine::_object_name{flumo_class_names::engine};
 flumo_engine* flumo_engine::instance = nullptr;
 
 namespace {
+
+// Registered when the library loads: a model that is destroyed is forgotten
+// by the engine, so the engine never reaches it.
+const bool engine_forgets_released_models =
+    (set_model_release_hook(&flumo_engine::forget_model), true);
 
 // Handle texts of the library.
 constexpr int unknown_component = -1;

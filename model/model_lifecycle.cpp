@@ -5,12 +5,12 @@
 #include <stdexcept>
 #include <utility>
 
-#include "computation/flumo_engine.h"
 #include "definitions/definition_file_name.h"
 #include "definitions/flumo_definitions.h"
 #include "model/case_file_layout.h"
 #include "model/case_file_paths.h"
 #include "model/flumo_model.h"
+#include "model/model_release_hook.h"
 #include "model/program_version_reader.h"
 
 namespace {
@@ -54,7 +54,7 @@ flumo_model::flumo_model(const std::string& case_path, const std::string& bin_di
 
 flumo_model::~flumo_model() {
     // The engine must not reach a model that is gone.
-    flumo_engine::forget_model(this);
+    notify_model_released(this);
     try {
         close();
     } catch (...) {
