@@ -6,40 +6,6 @@
 
 namespace vexis {
 
-namespace {
-
-// Makes one call's writes all-or-nothing inside the pending transaction.
-class call_savepoint {
-  public:
-    explicit call_savepoint(savepoint_statements& statements) : statements_(statements) {
-        statements_.open.run();
-    }
-    ~call_savepoint() {
-        if (released_) {
-            return;
-        }
-        // The savepoint is gone when the storage engine abandoned the whole
-        // transaction; then there is nothing left to undo.
-        try {
-            statements_.roll_back.run();
-            statements_.release.run();
-        } catch (const failure&) {
-        }
-    }
-    call_savepoint(const call_savepoint&) = delete;
-    call_savepoint& operator=(const call_savepoint&) = delete;
-    void release() {
-        statements_.release.run();
-        released_ = true;
-    }
-
-  private:
-    savepoint_statements& statements_;
-    bool released_ = false;
-};
-
-} // namespace
-
 void container::commit() {
     if (!in_transaction_) {
         return;
@@ -49,20 +15,37 @@ void container::commit() {
                                            "' since the last flush were lost after a storage "
                                            "failure; only a roll back is left");
     }
-    write_pending_runs();
-    // An open tile would hold the transaction open.
-    write_blob_.reset();
-    if (sqlite3_get_autocommit(db_->handle())) {
-        // The storage engine abandoned the transaction after a failure.
-        in_transaction_ = false;
-        throw failure(storage_failure, "the writes to '" + path_ +
-                                           "' since the last flush were lost after a storage "
-                                           "failure");
+    try {
+        write_pending_runs();
+        // An open tile would hold the transaction open.
+        tile_blob_.reset();
+        if (sqlite3_get_autocommit(db_->handle())) {
+            throw failure(storage_failure, "the writes to '" + path_ +
+                                               "' since the last flush were lost after a storage "
+                                               "failure");
+        }
+        store_max_indexes();
+        db_->exec("COMMIT");
+    } catch (...) {
+        after_failed_write();
+        throw;
     }
-    store_max_indexes();
-    db_->exec("COMMIT");
     in_transaction_ = false;
+    format_before_upgrade_ = 0;
     unstored_max_indexes_.clear();
+}
+
+void container::after_failed_write() {
+    forget_tiles();
+    if (in_transaction_ && sqlite3_get_autocommit(db_->handle())) {
+        // The storage engine abandoned the transaction, and with it what
+        // this one wrote, a raised format version included.
+        in_transaction_ = false;
+        if (format_before_upgrade_ != 0) {
+            format_version_ = format_before_upgrade_;
+            format_before_upgrade_ = 0;
+        }
+    }
 }
 
 void container::store_max_indexes() {
@@ -81,7 +64,7 @@ void container::store_max_indexes() {
 
 savepoint_statements& container::call_savepoint_statements() {
     // An open tile would keep the savepoint from being released.
-    write_blob_.reset();
+    tile_blob_.reset();
     if (!call_savepoint_) {
         call_savepoint_ = std::make_unique<savepoint_statements>(db_->handle(), "vexis_call");
     }
@@ -101,6 +84,20 @@ void container::begin_write(const char* what) {
     if (!in_transaction_) {
         db_->exec("BEGIN");
         in_transaction_ = true;
+        notice_other_writers();
+    }
+    upgrade_format();
+}
+
+void container::notice_other_writers() {
+    if (!data_version_) {
+        data_version_ = std::make_unique<statement>(db_->handle(), "PRAGMA data_version");
+    }
+    std::int64_t version = data_version_->step() ? data_version_->integer(0) : -1;
+    data_version_->reset();
+    if (version != data_version_seen_) {
+        forget_tiles();
+        data_version_seen_ = version;
     }
 }
 
@@ -365,8 +362,11 @@ void container::read(const std::string& group_name, const std::string& element_n
     }
     begin_read_->run();
     try {
+        notice_other_writers();
         read_tiles(owner, wanted, cells, static_cast<char*>(buf));
+        tile_blob_.reset();
     } catch (...) {
+        tile_blob_.reset();
         sqlite3_exec(db_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
@@ -404,25 +404,24 @@ void container::write(const std::string& group_name, const std::string& element_
 void container::write_now(const group_def& owner, const element_def& wanted, const selection& cells,
                           const char* buf) {
     try {
-        if (writes_one_stored_row(owner, wanted, cells)) {
-            // A single change of a stored row, which the storage engine
-            // makes whole or not at all: no savepoint needed.
+        if (writes_one_tile(owner, wanted, cells)) {
+            // One statement, which the storage engine makes whole or not at
+            // all: no savepoint needed.
             write_tiles(owner, wanted, cells, buf);
         } else {
             call_savepoint savepoint(call_savepoint_statements());
             try {
                 write_tiles(owner, wanted, cells, buf);
             } catch (...) {
-                write_blob_.reset();
+                tile_blob_.reset();
                 throw;
             }
-            write_blob_.reset();
+            tile_blob_.reset();
             savepoint.release();
         }
     } catch (...) {
-        // Tile rows that the failed call made may have been undone.
-        written_tile_rowids_.clear();
-        write_blob_.reset();
+        // The tiles and tile rows that the failed call stored were undone.
+        after_failed_write();
         throw;
     }
 }

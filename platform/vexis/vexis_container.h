@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "vexis_database.h"
@@ -89,10 +90,31 @@ class container {
     // Writes the cells to their tiles now, all or nothing.
     void write_now(const group_def& group, const element_def& element, const selection& cells,
                    const char* buf);
-    // Whether a write of these cells changes a single stored row that lies
-    // in one page of the file.
-    bool writes_one_stored_row(const group_def& group, const element_def& element,
-                               const selection& cells);
+    // Whether a write of these cells changes a single tile, which one
+    // statement of the storage engine stores whole or not at all.
+    bool writes_one_tile(const group_def& group, const element_def& element,
+                         const selection& cells) const;
+    // The bytes of the stored tile, decoded, from the cache of decoded
+    // tiles or from the file; max_bytes bounds what a sound tile holds.
+    const std::vector<char>& tile_bytes(const group_def& group, const element_def& element,
+                                        std::int64_t rowid, std::int64_t max_bytes);
+    const std::vector<char>& remember_tile(std::int64_t rowid, std::vector<char> bytes);
+    // Stores a tile's bytes (rowid -1 for a tile not stored yet): encoded,
+    // or not at all when every byte is the element's blank.
+    void store_tile(const group_def& group, const element_def& element, std::int64_t row_block,
+                    std::int64_t column_block, std::int64_t rowid, std::vector<char> bytes);
+    // Forgets what the container knows of stored tiles, after a failed write
+    // (whose savepoint rolled back) or a change by another connection.
+    void forget_tiles();
+    // Called with a transaction begun: forgets the tiles when another
+    // connection committed since this one last looked.
+    void notice_other_writers();
+    // A file of the previous format is brought to the current one at its
+    // first write, in the same transaction.
+    void upgrade_format();
+    // After a failure that the storage engine may have answered by
+    // abandoning the transaction.
+    void after_failed_write();
     void read_tiles(const group_def& group, const element_def& element, const selection& cells,
                     char* buf);
     void write_tiles(const group_def& group, const element_def& element, const selection& cells,
@@ -120,11 +142,23 @@ class container {
     // that every call would otherwise prepare again.
     std::map<std::array<std::int64_t, 4>, std::int64_t> written_tile_rowids_;
     std::set<std::size_t> unstored_max_indexes_;
-    std::unique_ptr<blob_cursor> write_blob_;
+    // The tile being read: kept open from tile to tile, closed before a
+    // savepoint is released and before the commit.
+    std::unique_ptr<blob_cursor> tile_blob_;
+    std::unique_ptr<statement> delete_tile_;
+    std::unique_ptr<statement> data_version_;
+    std::int64_t data_version_seen_ = -1;
+    // Decoded tiles by rowid, up to a bound of bytes.
+    std::unordered_map<std::int64_t, std::vector<char>> tile_cache_;
+    std::size_t tile_cache_bytes_ = 0;
+    std::vector<char> stored_scratch_;
+    // The format version the file has in the current transaction, and the
+    // one it had before this transaction raised it (0 when it did not).
+    int format_version_ = 0;
+    int format_before_upgrade_ = 0;
     std::unique_ptr<statement> update_max_index_;
     std::unique_ptr<statement> put_attribute_;
     std::unique_ptr<savepoint_statements> call_savepoint_;
-    std::int64_t page_bytes_ = 0; // 0 until asked
     struct pending_run {
         std::int64_t first = 0; // index of the first cell, from 0
         std::int64_t count = 0;

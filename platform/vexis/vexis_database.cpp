@@ -110,17 +110,6 @@ void blob_cursor::read(void* into, std::int64_t bytes, std::int64_t offset) {
     }
 }
 
-void blob_cursor::write(const void* from, std::int64_t bytes, std::int64_t offset) {
-    if (bytes <= 0) {
-        return;
-    }
-    if (bytes > INT_MAX || offset > INT_MAX ||
-        sqlite3_blob_write(handle_, from, static_cast<int>(bytes), static_cast<int>(offset)) !=
-            SQLITE_OK) {
-        fail_with(db_, "cannot write stored data");
-    }
-}
-
 database::database(const std::string& path, bool create) {
     int flags = create ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READWRITE;
     int rc = sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOFOLLOW, nullptr);

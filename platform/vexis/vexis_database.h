@@ -48,6 +48,36 @@ struct savepoint_statements {
     statement roll_back;
 };
 
+// Makes one call's writes all-or-nothing inside the pending transaction.
+class call_savepoint {
+  public:
+    explicit call_savepoint(savepoint_statements& statements) : statements_(statements) {
+        statements_.open.run();
+    }
+    ~call_savepoint() {
+        if (released_) {
+            return;
+        }
+        // The savepoint is gone when the storage engine abandoned the whole
+        // transaction; then there is nothing left to undo.
+        try {
+            statements_.roll_back.run();
+            statements_.release.run();
+        } catch (const failure&) {
+        }
+    }
+    call_savepoint(const call_savepoint&) = delete;
+    call_savepoint& operator=(const call_savepoint&) = delete;
+    void release() {
+        statements_.release.run();
+        released_ = true;
+    }
+
+  private:
+    savepoint_statements& statements_;
+    bool released_ = false;
+};
+
 // An open BLOB of the tile table, moved from row to row.
 class blob_cursor {
   public:
@@ -59,7 +89,6 @@ class blob_cursor {
     // Points at the data of the tile row; returns its size in bytes.
     std::int64_t open(std::int64_t rowid);
     void read(void* into, std::int64_t bytes, std::int64_t offset);
-    void write(const void* from, std::int64_t bytes, std::int64_t offset);
 
   private:
     sqlite3* db_;

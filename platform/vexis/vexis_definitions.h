@@ -27,6 +27,9 @@ struct element_def {
 
     std::int64_t values_per_cell() const;
     std::int64_t cell_bytes() const { return values_per_cell() * width; }
+    // The byte that unwritten values read as: blanks for strings, zeros
+    // for numbers.
+    char blank_byte() const { return type == 'C' ? ' ' : '\0'; }
 };
 
 struct cell_def {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "vexis_container.h"
+#include "vexis_tile_codec.h"
 
 namespace vexis {
 
@@ -14,7 +15,11 @@ namespace {
 constexpr const char* format_name = "vexis container";
 // 2: tiles stored row after row, each row holding as many columns as the
 // tile has widened to.
-constexpr int format_version = 2;
+// 3: the same tiles, encoded (vexis_tile_codec.h); a tile that is all blank
+// is not stored. Files of version 2 are read as they are and brought to 3
+// by their first write.
+constexpr int format_version = 3;
+constexpr int oldest_format_version = 2;
 
 // The schema of a container file; a file whose tables differ from these in
 // any way is not one of ours.
@@ -103,8 +108,12 @@ void container::load_definitions() {
     }
     {
         statement query(db_->handle(), "SELECT name, version FROM vexis_format");
-        if (!query.step() || query.text(0) != format_name || query.integer(1) != format_version ||
-            query.step()) {
+        if (!query.step() || query.text(0) != format_name ||
+            query.integer(1) < oldest_format_version || query.integer(1) > format_version) {
+            throw failure(bad_file, "unknown format or version");
+        }
+        format_version_ = static_cast<int>(query.integer(1));
+        if (query.step()) {
             throw failure(bad_file, "unknown format or version");
         }
     }
@@ -208,6 +217,66 @@ void container::load_definitions() {
         group_index_[group.name] = static_cast<int>(groups_.size());
         groups_.push_back(group);
     }
+}
+
+void container::upgrade_format() {
+    if (format_version_ >= format_version) {
+        return;
+    }
+    struct stored_tile {
+        std::int64_t rowid;
+        std::int64_t group;
+        std::int64_t element;
+    };
+    std::vector<stored_tile> tiles;
+    {
+        statement query(db_->handle(), "SELECT rowid, grp, element FROM vexis_tile ORDER BY rowid");
+        while (query.step()) {
+            tiles.push_back({query.integer(0), query.integer(1), query.integer(2)});
+        }
+    }
+    auto in_range = [](std::int64_t id, std::size_t count) {
+        return id >= 1 && id <= static_cast<std::int64_t>(count);
+    };
+    call_savepoint savepoint(call_savepoint_statements());
+    try {
+        blob_cursor blob(db_->handle(), false);
+        statement update(db_->handle(), "UPDATE vexis_tile SET data=?1 WHERE rowid=?2");
+        statement remove(db_->handle(), "DELETE FROM vexis_tile WHERE rowid=?1");
+        std::vector<char> bytes;
+        std::vector<char> encoded;
+        for (const stored_tile& tile : tiles) {
+            if (!in_range(tile.group, groups_.size()) ||
+                !in_range(tile.element, elements_.size())) {
+                throw failure(bad_file, "a stored tile of a group or element that is not defined");
+            }
+            const group_def& group = groups_[tile.group - 1];
+            const element_def& element = elements_[tile.element - 1];
+            const tile_layout layout(group, element);
+            const std::int64_t stored = blob.open(tile.rowid);
+            if (stored <= 0 || stored > layout.rows * layout.columns * layout.cell_bytes) {
+                throw failure(bad_file, "the stored data of element " + element.name +
+                                            " in group " + group.name + " is damaged");
+            }
+            bytes.resize(static_cast<std::size_t>(stored));
+            blob.read(bytes.data(), stored, 0);
+            if (all_blank(bytes.data(), bytes.size(), element.blank_byte())) {
+                remove.bind(1, tile.rowid).run();
+                continue;
+            }
+            encode_tile(bytes.data(), bytes.size(), encoded);
+            update.bind_blob(1, encoded.data(), encoded.size()).bind(2, tile.rowid).run();
+        }
+        statement version(db_->handle(), "UPDATE vexis_format SET version=?1");
+        version.bind(1, format_version).run();
+    } catch (...) {
+        forget_tiles();
+        throw;
+    }
+    savepoint.release();
+    forget_tiles();
+    format_before_upgrade_ = format_version_;
+    format_version_ = format_version;
 }
 
 } // namespace vexis

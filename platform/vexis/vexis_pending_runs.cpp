@@ -70,8 +70,7 @@ void container::write_pending_run(const group_def& group, const element_def& ele
     } catch (...) {
         pending_runs_lost_ = true;
         pending_runs_.clear();
-        written_tile_rowids_.clear();
-        write_blob_.reset();
+        after_failed_write();
         throw;
     }
     // The buffer is kept for the element's next run in this transaction.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "vexis_container.h"
+#include "vexis_tile_codec.h"
 
 namespace vexis {
 
@@ -37,17 +38,14 @@ inline void copy_cell(char* to, const char* from, std::int64_t bytes) {
     }
 }
 
-char blank_byte(const element_def& element) {
-    return element.type == 'C' ? ' ' : '\0';
-}
-
 // The tile of one row block and one column block, as far as a call uses it.
 struct tile_part {
     const tile_layout& layout;
     const block_run& rows;
     const block_run& columns;
     std::int64_t tile_rows;
-    std::int64_t stride = 0; // stored columns of each row; 0 for a tile not stored
+    std::int64_t stride = 0;    // stored columns of each row; 0 for a tile not stored
+    const char* data = nullptr; // the stored tile's bytes, decoded
 
     std::int64_t local_row(std::int64_t outer) const { return outer - rows.block * layout.rows; }
     std::int64_t local_column(std::int64_t last) const {
@@ -59,14 +57,18 @@ struct tile_part {
     }
 };
 
+failure damaged_tile(const group_def& group, const element_def& element, std::int64_t bytes) {
+    return failure(bad_file, "the stored data of element " + element.name + " in group " +
+                                 group.name + " is damaged (a block of " + std::to_string(bytes) +
+                                 " bytes)");
+}
+
 // Stored columns per row of a tile of the given size, checked.
 std::int64_t stored_stride(const tile_part& part, std::int64_t bytes, const group_def& group,
                            const element_def& element) {
     std::int64_t column_bytes = part.tile_rows * part.layout.cell_bytes;
     if (bytes <= 0 || bytes % column_bytes != 0 || bytes / column_bytes > part.layout.columns) {
-        throw failure(bad_file, "the stored data of element " + element.name + " in group " +
-                                    group.name + " is damaged (a block of " +
-                                    std::to_string(bytes) + " bytes)");
+        throw damaged_tile(group, element, bytes);
     }
     return bytes / column_bytes;
 }
@@ -101,18 +103,22 @@ struct column_run {
 };
 
 // Calls visit(part, rowid) for every tile the selection touches, with the
-// part's stride set from the stored tile; rowid is -1 for a tile not stored
-// yet.
-template <class Lookup, class Visit>
+// part's stride and bytes set from the stored tile; rowid is -1 for a tile
+// not stored.
+template <class Lookup, class Load, class Visit>
 void visit_tiles(const tile_layout& layout, const group_def& group, const element_def& element,
-                 const selection& cells, blob_cursor& blob, Lookup lookup, Visit visit) {
+                 const selection& cells, Lookup lookup, Load load, Visit visit) {
     std::vector<block_run> column_runs = block_runs(cells.last, layout.columns);
     for (const block_run& rows : block_runs(cells.outer, layout.rows)) {
         for (const block_run& columns : column_runs) {
             tile_part part{layout, rows, columns, layout.rows_in(rows.block)};
             std::int64_t rowid = lookup(rows.block, columns.block);
             if (rowid >= 0) {
-                part.stride = stored_stride(part, blob.open(rowid), group, element);
+                const std::vector<char>& bytes =
+                    load(rowid, part.tile_rows * layout.columns * layout.cell_bytes);
+                part.stride =
+                    stored_stride(part, static_cast<std::int64_t>(bytes.size()), group, element);
+                part.data = bytes.data();
             }
             visit(part, rowid);
         }
@@ -154,22 +160,110 @@ void container::remember_tile_rowid(std::int64_t group, std::int64_t element,
     written_tile_rowids_.insert_or_assign({group, element, row_block, column_block}, rowid);
 }
 
-bool container::writes_one_stored_row(const group_def& group, const element_def& element,
-                                      const selection& cells) {
+bool container::writes_one_tile(const group_def& group, const element_def& element,
+                                const selection& cells) const {
     const tile_layout layout(group, element);
-    const bool one_tile = cells.outer[0] / layout.rows == cells.outer.back() / layout.rows &&
-                          cells.last[0] / layout.columns == cells.last.back() / layout.columns;
-    if (!one_tile) {
-        return false;
+    return cells.outer[0] / layout.rows == cells.outer.back() / layout.rows &&
+           cells.last[0] / layout.columns == cells.last.back() / layout.columns;
+}
+
+const std::vector<char>& container::tile_bytes(const group_def& group, const element_def& element,
+                                               std::int64_t rowid, std::int64_t max_bytes) {
+    auto cached = tile_cache_.find(rowid);
+    if (cached != tile_cache_.end()) {
+        return cached->second;
     }
-    // The whole row must lie in one page of the file: a row spread over
-    // several pages changes page by page.
-    if (page_bytes_ == 0) {
-        statement query(db_->handle(), "PRAGMA page_size");
-        page_bytes_ = query.step() ? query.integer(0) : -1;
+    if (!tile_blob_) {
+        tile_blob_ = std::make_unique<blob_cursor>(db_->handle(), false);
     }
-    constexpr std::int64_t row_overhead = 160;
-    return layout.rows * layout.columns * layout.cell_bytes + row_overhead <= page_bytes_;
+    const bool encoded = format_version_ >= 3;
+    // The stored size is checked before anything of that size is made.
+    const std::int64_t stored = tile_blob_->open(rowid);
+    if (stored <= 0 || stored > (encoded ? max_encoded_tile_bytes(max_bytes) : max_bytes)) {
+        throw damaged_tile(group, element, stored);
+    }
+    stored_scratch_.resize(static_cast<std::size_t>(stored));
+    tile_blob_->read(stored_scratch_.data(), stored, 0);
+    if (!encoded) {
+        return remember_tile(rowid, stored_scratch_);
+    }
+    const std::int64_t bytes = encoded_tile_bytes(stored_scratch_.data(), stored_scratch_.size());
+    if (bytes <= 0 || bytes > max_bytes) {
+        throw damaged_tile(group, element, bytes);
+    }
+    std::vector<char> decoded(static_cast<std::size_t>(bytes));
+    if (!decode_tile(stored_scratch_.data(), stored_scratch_.size(), decoded.data(),
+                     decoded.size())) {
+        throw damaged_tile(group, element, bytes);
+    }
+    return remember_tile(rowid, std::move(decoded));
+}
+
+const std::vector<char>& container::remember_tile(std::int64_t rowid, std::vector<char> bytes) {
+    // Enough for the tiles of a few hundred elements that a walk over the
+    // items reads in turn.
+    constexpr std::size_t cache_bytes = 32 << 20;
+    auto cached = tile_cache_.find(rowid);
+    if (cached != tile_cache_.end()) {
+        tile_cache_bytes_ -= cached->second.size();
+        tile_cache_.erase(cached);
+    }
+    if (tile_cache_bytes_ + bytes.size() > cache_bytes) {
+        tile_cache_.clear();
+        tile_cache_bytes_ = 0;
+    }
+    tile_cache_bytes_ += bytes.size();
+    return tile_cache_.emplace(rowid, std::move(bytes)).first->second;
+}
+
+void container::forget_tiles() {
+    tile_cache_.clear();
+    tile_cache_bytes_ = 0;
+    written_tile_rowids_.clear();
+    tile_blob_.reset();
+}
+
+void container::store_tile(const group_def& group, const element_def& element,
+                           std::int64_t row_block, std::int64_t column_block, std::int64_t rowid,
+                           std::vector<char> bytes) {
+    if (all_blank(bytes.data(), bytes.size(), element.blank_byte())) {
+        if (rowid >= 0) {
+            if (!delete_tile_) {
+                delete_tile_ = std::make_unique<statement>(db_->handle(),
+                                                           "DELETE FROM vexis_tile WHERE rowid=?1");
+            }
+            delete_tile_->bind(1, rowid).run();
+            auto cached = tile_cache_.find(rowid);
+            if (cached != tile_cache_.end()) {
+                tile_cache_bytes_ -= cached->second.size();
+                tile_cache_.erase(cached);
+            }
+        }
+        remember_tile_rowid(group.id, element.id, row_block, column_block, -1);
+        return;
+    }
+    if (!insert_tile_) {
+        insert_tile_ = std::make_unique<statement>(
+            db_->handle(),
+            "INSERT INTO vexis_tile(grp, element, rowblock, colblock, data) VALUES(?1, ?2, ?3, "
+            "?4, ?5)");
+        update_tile_ = std::make_unique<statement>(db_->handle(),
+                                                   "UPDATE vexis_tile SET data=?1 WHERE rowid=?2");
+    }
+    encode_tile(bytes.data(), bytes.size(), stored_scratch_);
+    statement& store = rowid >= 0 ? *update_tile_ : *insert_tile_;
+    store.bind_blob(rowid >= 0 ? 1 : 5, stored_scratch_.data(), stored_scratch_.size());
+    if (rowid >= 0) {
+        store.bind(2, rowid);
+    } else {
+        store.bind(1, group.id).bind(2, element.id).bind(3, row_block).bind(4, column_block);
+    }
+    store.run();
+    if (rowid < 0) {
+        rowid = sqlite3_last_insert_rowid(db_->handle());
+        remember_tile_rowid(group.id, element.id, row_block, column_block, rowid);
+    }
+    remember_tile(rowid, std::move(bytes));
 }
 
 void container::read_tiles(const group_def& group, const element_def& element,
@@ -177,14 +271,15 @@ void container::read_tiles(const group_def& group, const element_def& element,
     tile_layout layout(group, element);
     const std::int64_t cell_bytes = layout.cell_bytes;
     const std::size_t last_count = cells.last.size();
-    const char blank = blank_byte(element);
-    blob_cursor blob(db_->handle(), false);
-    std::vector<char> scratch;
+    const char blank = element.blank_byte();
     auto lookup = [&](std::int64_t row_block, std::int64_t column_block) {
         return tile_rowid(group.id, element.id, row_block, column_block);
     };
+    auto load = [&](std::int64_t rowid, std::int64_t max_bytes) -> const std::vector<char>& {
+        return tile_bytes(group, element, rowid, max_bytes);
+    };
     visit_tiles(
-        layout, group, element, cells, blob, lookup, [&](const tile_part& part, std::int64_t) {
+        layout, group, element, cells, lookup, load, [&](const tile_part& part, std::int64_t) {
             const block_run& rows = part.rows;
             const block_run& columns = part.columns;
             const column_run run(part, cells.last);
@@ -192,27 +287,13 @@ void container::read_tiles(const group_def& group, const element_def& element,
             char* out = buf + (rows.begin * last_count + columns.begin) * cell_bytes;
             const std::int64_t first =
                 part.offset(cells.outer[rows.begin], cells.last[columns.begin]);
+            const char* source = run.present > 0 ? part.data + first * cell_bytes : nullptr;
             if (run.present > 0 && run.consecutive && run.first == 0 &&
                 static_cast<std::int64_t>(run.count) == part.stride && run.count == last_count &&
                 consecutive_rows(part, cells.outer)) {
                 // Whole stored rows that are whole rows of the buffer as well.
-                blob.read(out, row_count * run.count * cell_bytes, first * cell_bytes);
+                std::memcpy(out, source, row_count * run.count * cell_bytes);
                 return;
-            }
-            if (run.present > 0 && row_count == 1 && run.consecutive) {
-                blob.read(out, run.present * cell_bytes, first * cell_bytes);
-                std::memset(out + run.present * cell_bytes, blank,
-                            (run.count - run.present) * cell_bytes);
-                return;
-            }
-            const char* source = nullptr;
-            if (run.present > 0) {
-                std::int64_t end = part.offset(cells.outer[rows.end - 1],
-                                               cells.last[columns.begin + run.present - 1]) +
-                                   1;
-                scratch.resize((end - first) * cell_bytes);
-                blob.read(scratch.data(), (end - first) * cell_bytes, first * cell_bytes);
-                source = scratch.data();
             }
             for (std::size_t o = rows.begin; o < rows.end; ++o) {
                 char* row_out = buf + (o * last_count + columns.begin) * cell_bytes;
@@ -240,85 +321,47 @@ void container::write_tiles(const group_def& group, const element_def& element,
     tile_layout layout(group, element);
     const std::int64_t cell_bytes = layout.cell_bytes;
     const std::size_t last_count = cells.last.size();
-    if (!write_blob_) {
-        write_blob_ = std::make_unique<blob_cursor>(db_->handle(), true);
-    }
-    blob_cursor& blob = *write_blob_;
-    if (!insert_tile_) {
-        insert_tile_ = std::make_unique<statement>(
-            db_->handle(),
-            "INSERT INTO vexis_tile(grp, element, rowblock, colblock, data) VALUES(?1, ?2, ?3, "
-            "?4, ?5)");
-        update_tile_ = std::make_unique<statement>(db_->handle(),
-                                                   "UPDATE vexis_tile SET data=?1 WHERE rowid=?2");
-    }
-    std::vector<char> scratch;
-    std::vector<char> old;
     auto lookup = [&](std::int64_t row_block, std::int64_t column_block) {
         return written_tile_rowid(group.id, element.id, row_block, column_block);
     };
+    auto load = [&](std::int64_t rowid, std::int64_t max_bytes) -> const std::vector<char>& {
+        return tile_bytes(group, element, rowid, max_bytes);
+    };
     visit_tiles(
-        layout, group, element, cells, blob, lookup,
+        layout, group, element, cells, lookup, load,
         [&](const tile_part& part, std::int64_t rowid) {
             const block_run& rows = part.rows;
             const block_run& columns = part.columns;
             const column_run run(part, cells.last);
-            // Copies the run's cells from the buffer into `into`, which holds
-            // tile rows of `stride` cells from tile cell `start` on.
-            auto overlay = [&](char* into, std::int64_t start, std::int64_t stride) {
-                for (std::size_t o = rows.begin; o < rows.end; ++o) {
-                    const char* row_in = buf + (o * last_count + columns.begin) * cell_bytes;
-                    char* row_out =
-                        into +
-                        (part.local_row(cells.outer[o]) * stride + run.first - start) * cell_bytes;
-                    if (run.consecutive) {
-                        std::memcpy(row_out, row_in, run.count * cell_bytes);
-                        continue;
-                    }
-                    for (std::size_t i = 0; i < run.count; ++i) {
-                        copy_cell(row_out + run.offset(i) * cell_bytes, row_in + i * cell_bytes,
-                                  cell_bytes);
-                    }
-                }
-            };
-            std::int64_t needed = part.local_column(cells.last[columns.end - 1]) + 1;
-            if (needed > part.stride) {
-                // The tile is new or grows: lay it out anew with wider rows.
-                std::int64_t stride = layout.grown_stride(columns.block, part.stride, needed);
-                std::int64_t row_bytes = part.stride * cell_bytes;
-                scratch.assign(part.tile_rows * stride * cell_bytes, blank_byte(element));
-                old.resize(part.tile_rows * row_bytes);
-                blob.read(old.data(), part.tile_rows * row_bytes, 0);
+            // A tile widens when the write reaches past its stored columns.
+            const std::int64_t needed = part.local_column(cells.last[columns.end - 1]) + 1;
+            const std::int64_t stride =
+                needed > part.stride ? layout.grown_stride(columns.block, part.stride, needed)
+                                     : part.stride;
+            std::vector<char> tile(part.tile_rows * stride * cell_bytes, element.blank_byte());
+            const std::int64_t row_bytes = part.stride * cell_bytes;
+            if (stride == part.stride) {
+                std::memcpy(tile.data(), part.data, tile.size());
+            } else {
                 for (std::int64_t r = 0; r < part.tile_rows && row_bytes > 0; ++r) {
-                    std::memcpy(scratch.data() + r * stride * cell_bytes,
-                                old.data() + r * row_bytes, row_bytes);
+                    std::memcpy(tile.data() + r * stride * cell_bytes, part.data + r * row_bytes,
+                                row_bytes);
                 }
-                overlay(scratch.data(), 0, stride);
-                statement& store = rowid >= 0 ? *update_tile_ : *insert_tile_;
-                store.bind_blob(rowid >= 0 ? 1 : 5, scratch.data(), scratch.size());
-                if (rowid >= 0) {
-                    store.bind(2, rowid);
-                } else {
-                    store.bind(1, group.id).bind(2, element.id).bind(3, rows.block);
-                    store.bind(4, columns.block);
-                }
-                store.run();
-                if (rowid < 0) {
-                    remember_tile_rowid(group.id, element.id, rows.block, columns.block,
-                                        sqlite3_last_insert_rowid(db_->handle()));
-                }
-                return;
             }
-            std::int64_t first = part.offset(cells.outer[rows.begin], cells.last[columns.begin]);
-            std::int64_t end =
-                part.offset(cells.outer[rows.end - 1], cells.last[columns.end - 1]) + 1;
-            std::int64_t selected = static_cast<std::int64_t>((rows.end - rows.begin) * run.count);
-            scratch.resize((end - first) * cell_bytes);
-            if (selected != end - first) {
-                blob.read(scratch.data(), (end - first) * cell_bytes, first * cell_bytes);
+            for (std::size_t o = rows.begin; o < rows.end; ++o) {
+                const char* row_in = buf + (o * last_count + columns.begin) * cell_bytes;
+                char* row_out = tile.data() +
+                                (part.local_row(cells.outer[o]) * stride + run.first) * cell_bytes;
+                if (run.consecutive) {
+                    std::memcpy(row_out, row_in, run.count * cell_bytes);
+                    continue;
+                }
+                for (std::size_t i = 0; i < run.count; ++i) {
+                    copy_cell(row_out + run.offset(i) * cell_bytes, row_in + i * cell_bytes,
+                              cell_bytes);
+                }
             }
-            overlay(scratch.data(), first, part.stride);
-            blob.write(scratch.data(), (end - first) * cell_bytes, first * cell_bytes);
+            store_tile(group, element, rows.block, columns.block, rowid, std::move(tile));
         });
 }
 

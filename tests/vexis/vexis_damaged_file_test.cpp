@@ -134,6 +134,12 @@ TEST_F(damaged_file_test, damaged_stored_data_fails_to_read) {
         "UPDATE vexis_tile SET data=x'010203'",
         "UPDATE vexis_tile SET data=zeroblob(1000000)",
         "UPDATE vexis_tile SET data='a text'",
+        // Encoded tiles that claim a huge size, whose body is cut short or
+        // replaced, or that decode to fewer bytes than they claim.
+        "UPDATE vexis_tile SET data=x'FFFFFF7F00112233'",
+        "UPDATE vexis_tile SET data=substr(data, 1, length(data) - 3)",
+        "UPDATE vexis_tile SET data=substr(data, 1, 4) || randomblob(200)",
+        "UPDATE vexis_tile SET data=x'00010000' || substr(data, 5)",
         "UPDATE vexis_attribute SET value=4294967296",
     };
     for (const char* sql : damages) {

@@ -1,0 +1,57 @@
+#include "vexis_tile_codec.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <lz4.h>
+
+namespace vexis {
+
+namespace {
+
+constexpr std::size_t count_bytes = 4;
+
+} // namespace
+
+bool all_blank(const char* bytes, std::size_t count, char blank) {
+    return std::all_of(bytes, bytes + count, [blank](char b) { return b == blank; });
+}
+
+void encode_tile(const char* bytes, std::size_t count, std::vector<char>& stored) {
+    // Tiles are far below 2 GiB (one cell holds at most 16 MiB).
+    const int size = static_cast<int>(count);
+    stored.resize(count_bytes + static_cast<std::size_t>(LZ4_compressBound(size)));
+    for (std::size_t i = 0; i < count_bytes; ++i) {
+        stored[i] = static_cast<char>((count >> (8 * i)) & 0xff);
+    }
+    const int packed = LZ4_compress_default(bytes, stored.data() + count_bytes, size,
+                                            static_cast<int>(stored.size() - count_bytes));
+    stored.resize(count_bytes + static_cast<std::size_t>(packed));
+}
+
+std::int64_t max_encoded_tile_bytes(std::int64_t bytes) {
+    return static_cast<std::int64_t>(count_bytes) +
+           LZ4_compressBound(static_cast<int>(std::min<std::int64_t>(bytes, INT_MAX / 2)));
+}
+
+std::int64_t encoded_tile_bytes(const char* stored, std::size_t count) {
+    if (count < count_bytes) {
+        return -1;
+    }
+    std::int64_t bytes = 0;
+    for (std::size_t i = 0; i < count_bytes; ++i) {
+        bytes |= static_cast<std::int64_t>(static_cast<unsigned char>(stored[i])) << (8 * i);
+    }
+    return bytes;
+}
+
+bool decode_tile(const char* stored, std::size_t count, char* into, std::size_t bytes) {
+    if (count < count_bytes || count - count_bytes > INT_MAX || bytes > INT_MAX) {
+        return false;
+    }
+    const int unpacked = LZ4_decompress_safe(
+        stored + count_bytes, into, static_cast<int>(count - count_bytes), static_cast<int>(bytes));
+    return unpacked >= 0 && static_cast<std::size_t>(unpacked) == bytes;
+}
+
+} // namespace vexis

@@ -1,0 +1,184 @@
+// How tiles are kept in the file: blank tiles not at all, the others
+// encoded and much smaller than their bytes; and files of the previous
+// format, whose tiles were kept as plain bytes, open, read and are brought
+// to the current form by their first write.
+#include <cstring>
+#include <sqlite3.h>
+
+#include "vexis_test_support.h"
+
+namespace vexis_test {
+namespace {
+
+// Runs a query and gives its first column of its first row as a number.
+std::int64_t query_number(const std::string& path, const char* sql) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* query = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &query, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    std::int64_t value = -1;
+    if (sqlite3_step(query) == SQLITE_ROW) {
+        value = sqlite3_column_int64(query, 0);
+    }
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    return value;
+}
+
+void run_sql(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+std::string hex(const std::vector<char>& bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (char b : bytes) {
+        text += digits[(static_cast<unsigned char>(b) >> 4) & 0xf];
+        text += digits[static_cast<unsigned char>(b) & 0xf];
+    }
+    return text;
+}
+
+class stored_form_test : public scratch_test {
+  protected:
+    // Writes `cells` cells of element E in a variable group of the shape,
+    // cell i (from 0) holding fill(i), and closes the file.
+    std::vector<char> write_cells(const std::string& path, const element_shape& shape, int cells,
+                                  char (*fill)(std::size_t)) {
+        int fd = 0;
+        create_one_group_file(path, shape, fd);
+        std::vector<char> bytes(shape.cell_bytes() * cells);
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            bytes[i] = fill(i / shape.cell_bytes());
+        }
+        std::vector<int> all = ranges({1, cells, 1});
+        EXPECT_EQ(Putelt(&fd, "G", "E", all.data(), dim_order, bytes.data()), 0) << last_error();
+        EXPECT_EQ(Clsvex(&fd), 0) << last_error();
+        return bytes;
+    }
+
+    std::vector<char> read_cells(const std::string& path, const element_shape& shape, int cells) {
+        opened reader(path, 'r');
+        EXPECT_EQ(reader.rc, 0) << last_error();
+        std::vector<char> bytes(shape.cell_bytes() * cells, '?');
+        std::vector<int> all = ranges({1, cells, 1});
+        int buflen = static_cast<int>(bytes.size());
+        EXPECT_EQ(Getelt(&reader.fd, "G", "E", all.data(), dim_order, &buflen, bytes.data()), 0)
+            << last_error();
+        return bytes;
+    }
+};
+
+TEST_F(stored_form_test, blank_tiles_are_not_stored_and_others_are_stored_small) {
+    struct form_case {
+        const char* name;
+        element_shape shape;
+        int cells;
+        char (*fill)(std::size_t cell);
+        std::int64_t tiles;     // stored tile rows
+        std::int64_t max_bytes; // at most this many stored bytes in all
+    };
+    const form_case cases[] = {
+        {"blank names", {VEXIS_CHAR, 128, {}, {0}}, 2000, [](std::size_t) { return ' '; }, 0, 0},
+        {"zero values", {VEXIS_REAL, 4, {36}, {0}}, 2000, [](std::size_t) { return '\0'; }, 0, 0},
+        {"short names, mostly blank",
+         {VEXIS_CHAR, 128, {}, {0}},
+         2000,
+         [](std::size_t cell) { return static_cast<char>(cell % 7 == 0 ? 'A' + cell % 26 : ' '); },
+         5,
+         20000},
+        {"a few values among zeros",
+         {VEXIS_INTEGER, 4, {36}, {0}},
+         2000,
+         [](std::size_t cell) { return static_cast<char>(cell % 3); },
+         5,
+         20000},
+    };
+    for (const form_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = file("form.hyi");
+        std::vector<char> written = write_cells(path, c.shape, c.cells, c.fill);
+        EXPECT_EQ(query_number(path, "SELECT count(*) FROM vexis_tile"), c.tiles);
+        EXPECT_LE(query_number(path, "SELECT total(length(data)) FROM vexis_tile"), c.max_bytes);
+        EXPECT_EQ(read_cells(path, c.shape, c.cells), written);
+    }
+}
+
+TEST_F(stored_form_test, a_tile_written_back_to_blank_is_dropped_and_reads_blank) {
+    const element_shape shape{VEXIS_CHAR, 16, {}, {0}};
+    std::string path = file("blanked.hyi");
+    write_cells(path, shape, 100, [](std::size_t) { return 'x'; });
+    ASSERT_EQ(query_number(path, "SELECT count(*) FROM vexis_tile"), 1);
+    {
+        opened writer(path, 'u');
+        VEXIS_OK(writer.rc);
+        std::vector<char> blanks(16 * 100, ' ');
+        std::vector<int> all = ranges({1, 100, 1});
+        VEXIS_OK(Putelt(&writer.fd, "G", "E", all.data(), dim_order, blanks.data()));
+        // Within the transaction the blank tile reads blank already.
+        std::vector<char> back(16, '?');
+        std::vector<int> one = ranges({50, 50, 1});
+        int buflen = 16;
+        VEXIS_OK(Getelt(&writer.fd, "G", "E", one.data(), dim_order, &buflen, back.data()));
+        EXPECT_EQ(back, std::vector<char>(16, ' '));
+        VEXIS_OK(Clsvex(&writer.fd));
+    }
+    EXPECT_EQ(query_number(path, "SELECT count(*) FROM vexis_tile"), 0);
+    EXPECT_EQ(read_cells(path, shape, 100), std::vector<char>(16 * 100, ' '));
+    EXPECT_EQ(query_number(path, "SELECT max_index FROM vexis_group"), 100);
+}
+
+// A file of the previous format: the current library's file with its format
+// version set back and each tile replaced by its plain bytes.
+TEST_F(stored_form_test, a_file_of_the_previous_format_reads_and_is_upgraded_by_its_first_write) {
+    const element_shape shape{VEXIS_INTEGER, 4, {}, {0}};
+    std::string path = file("old.hyi");
+    write_cells(path, shape, 3, [](std::size_t cell) { return static_cast<char>(cell + 1); });
+    // A plain tile of stride 3: cells 1, 2, 3 of bytes 1, 2 and 3; and a
+    // plain tile of the next column block that is all zeros, which the
+    // upgrade drops.
+    std::vector<char> plain(12);
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        plain[i] = static_cast<char>(i / 4 + 1);
+    }
+    run_sql(path, "UPDATE vexis_format SET version=2; UPDATE vexis_tile SET data=x'" + hex(plain) +
+                      "'; INSERT INTO vexis_tile(grp, element, rowblock, colblock, data) "
+                      "VALUES(1, 1, 0, 1, zeroblob(40))");
+    EXPECT_EQ(read_cells(path, shape, 3), plain);
+
+    {
+        opened writer(path, 'u');
+        VEXIS_OK(writer.rc);
+        const std::int32_t five = 0x05050505;
+        std::vector<int> fifth = ranges({5, 5, 1});
+        VEXIS_OK(Putelt(&writer.fd, "G", "E", fifth.data(), dim_order, &five));
+        VEXIS_OK(Clsvex(&writer.fd));
+    }
+    EXPECT_EQ(query_number(path, "SELECT version FROM vexis_format"), 3);
+    EXPECT_EQ(query_number(path, "SELECT count(*) FROM vexis_tile"), 1);
+    std::vector<char> expected = plain;
+    expected.resize(20, '\0');
+    std::memset(expected.data() + 16, 5, 4);
+    EXPECT_EQ(read_cells(path, shape, 5), expected);
+
+    // Rolled back, the upgrade leaves the old file as it was, its format too.
+    run_sql(path,
+            "UPDATE vexis_format SET version=2; UPDATE vexis_tile SET data=x'" + hex(plain) + "'");
+    {
+        opened writer(path, 'u');
+        VEXIS_OK(writer.rc);
+        const std::int32_t seven = 7;
+        std::vector<int> first = ranges({1, 1, 1});
+        VEXIS_OK(Putelt(&writer.fd, "G", "E", first.data(), dim_order, &seven));
+        VEXIS_OK(Rbkvex(&writer.fd));
+    }
+    EXPECT_EQ(query_number(path, "SELECT version FROM vexis_format"), 2);
+    EXPECT_EQ(read_cells(path, shape, 3), plain);
+}
+
+} // namespace
+} // namespace vexis_test
