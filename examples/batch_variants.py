@@ -1,10 +1,15 @@
 #!/usr/bin/env python3
 """Batch use: one input over a range of values, one result per variant.
 
-Opens a case (by default it first makes one with examples/network_run.py's
-network), sets the valve's initial position to each value of a range, runs
-the steady computation of each variant, and collects the feed pipe's first
-discharge.
+Makes a case with examples/network_run.py's network, sets the valve's
+initial position to each value of a range, runs the steady computation of
+each variant, and prints the valve's discharge beside the feed pipe's.
+
+The computation programs here are stand-ins that solve no hydraulics: each
+item's results are a fixed function of that item's own inputs (see
+platform/programs/README.md). So the valve's position changes the valve's
+results, by as much as the position changes, and leaves the feed pipe's as
+they were; with the package's own programs both would follow the valve.
 
     python3 examples/batch_variants.py BIN_DIR [WORK_DIR]
 """
@@ -32,12 +37,17 @@ def base_case(bin_dir, work_dir):
 
 
 def run_variant(case_path, bin_dir, position):
+    """(feed discharge, valve discharge) of the steady run at one valve position."""
     model = pyflumo.FlumoModel(case_path, bin_dir)
-    model.get_component("Valve Main").get_property("Initial position").set_scalar(position)
+    valve = model.get_component("Valve Main")
+    valve.get_property("Initial position").set_scalar(position)
     model.run_steady()
     feed = model.get_component("Pipe Feed")
-    model.read_component_output(feed)
-    return feed.get_property("Discharge 1").get_series()[-1]
+    results = []
+    for component in (feed, valve):
+        model.read_component_output(component)
+        results.append(component.get_property("Discharge 1").get_series()[-1])
+    return tuple(results)
 
 
 def main():
@@ -47,8 +57,14 @@ def main():
     args = parser.parse_args()
     work_dir = args.work_dir or tempfile.mkdtemp(prefix="flumo-batch-")
     case_path = base_case(args.bin_dir, work_dir)
-    rows = [(position, run_variant(case_path, args.bin_dir, position)) for position in POSITIONS]
-    print_table(("valve position", "feed discharge"), rows)
+    rows = []
+    for position in POSITIONS:
+        feed, valve = run_variant(case_path, args.bin_dir, position)
+        # Two decimals: the stand-in results are large, their changes small.
+        rows.append((f"{position:.1f}", f"{feed:.2f}", f"{valve:.2f}"))
+    print_table(("valve position", "feed discharge", "valve discharge"), rows)
+    print("\nStand-in programs: they solve no hydraulics; each item's results follow "
+          "its own inputs only, so only the valve's discharge changes with its position.")
     return 0
 
 

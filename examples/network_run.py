@@ -5,7 +5,8 @@ Makes a new case from the template of a bin directory, builds reservoir,
 pipe, valve, pipe, reservoir with a sensor and a PID controller on the valve,
 sets values (a pipe profile table among them), saves, closes and reopens the
 case, runs the steady and the unsteady computation, and prints the results
-and messages. When matplotlib is installed it also plots one series to a PNG.
+and messages. When matplotlib is installed it also plots the valve's
+discharge over time to a PNG, in the case's units.
 
     python3 examples/network_run.py BIN_DIR [WORK_DIR]
 """
@@ -128,8 +129,20 @@ def print_messages(model):
         print("(no messages)")
 
 
+def axis_label(model, prop):
+    """The property's description with the case's unit of its dimension."""
+    dimension = prop.get_unit_dim()
+    if dimension in ("", "."):
+        return prop.get_description()
+    return f"{prop.get_description()} [{model.get_current_dim(dimension)}]"
+
+
 def plot_series(model, spec, quantity, path):
-    """Writes one series over the time axis to a PNG; False without matplotlib."""
+    """Writes one series over the time axis to a PNG; False without matplotlib.
+
+    The values are stored in SI units; the property's unit factor turns them
+    into the unit that the case shows. The time axis is stored in seconds.
+    """
     try:
         import matplotlib
 
@@ -137,13 +150,16 @@ def plot_series(model, spec, quantity, path):
         import matplotlib.pyplot as plt
     except ImportError:
         return False
-    series = model.get_component(spec).get_property(quantity).get_series()
+    prop = model.get_component(spec).get_property(quantity)
+    factor = prop.get_unit_factor()
+    series = [value * factor for value in prop.get_series()]
     times = model.get_time_steps()[: len(series)]
     figure, axes = plt.subplots()
     axes.plot(times, series[: len(times)])
-    axes.set_xlabel("time")
-    axes.set_ylabel(quantity)
-    axes.set_title(spec)
+    axes.set_xlabel("Time [s]")
+    axes.set_ylabel(axis_label(model, prop))
+    axes.set_title(f"{spec}: {quantity} (stand-in results)")
+    figure.tight_layout()
     figure.savefig(path)
     plt.close(figure)
     return True
@@ -184,14 +200,12 @@ def main():
     print()
     print_messages(model)
 
-    rows = result_rows(model)
-    if rows:
-        spec, quantity = rows[0][0], rows[0][1]
-        png = os.path.join(work_dir, "series.png")
-        if plot_series(model, spec, quantity, png):
-            print(f"\nPlot of {spec} {quantity}: {png}")
-        else:
-            print("\n(matplotlib is not installed: no plot)")
+    spec, quantity = "Valve Main", "Discharge 1"
+    png = os.path.join(work_dir, "series.png")
+    if plot_series(model, spec, quantity, png):
+        print(f"\nPlot of {spec} {quantity}: {png}")
+    else:
+        print("\n(matplotlib is not installed: no plot)")
     return 0
 
 
