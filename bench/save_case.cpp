@@ -65,6 +65,8 @@ long long item_count(flumo_model& model) {
 
 void report(benchmark::State& state, flumo_model& model) {
     state.counters["items"] = static_cast<double>(item_count(model));
+    state.counters["file_mb"] =
+        static_cast<double>(std::filesystem::file_size(model.get_case_path())) / 1e6;
     state.counters["signal_lines"] = static_cast<double>(model.get_all_signal_lines().size());
     state.counters["items_per_second"] = benchmark::Counter(
         static_cast<double>(item_count(model)) * static_cast<double>(state.iterations()),
@@ -117,12 +119,14 @@ void BM_save_after_one_change(benchmark::State& state) {
 BENCHMARK(BM_first_save)
     ->Arg(5'000)
     ->Arg(50'000)
+    ->Arg(100'000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_save_after_one_change)
     ->Arg(5'000)
     ->Arg(50'000)
+    ->Arg(100'000)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -3,6 +3,7 @@
 // shape and attributes, and damaged copies of them (truncated, overwritten,
 // a foreign SQLite database, plain text).
 #include "vexis_authoring.h"
+#include "vexis_tile_codec.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <iterator>
 #include <sqlite3.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -131,6 +133,52 @@ void write_bytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+// A copy of a valid file in the previous format: version 2, each tile kept
+// as its plain bytes.
+void write_previous_format(const std::string& from, const std::string& path) {
+    write_bytes(path, read_bytes(from));
+    sqlite3* db = nullptr;
+    sqlite3_stmt* tiles = nullptr;
+    sqlite3_stmt* update = nullptr;
+    auto fail = [&](const char* what) {
+        std::fprintf(stderr, "make_fuzz_seeds: previous format: %s: %s\n", what,
+                     sqlite3_errmsg(db));
+        std::exit(1);
+    };
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, "SELECT rowid, data FROM vexis_tile", -1, &tiles, nullptr) !=
+            SQLITE_OK ||
+        sqlite3_prepare_v2(db, "UPDATE vexis_tile SET data=?1 WHERE rowid=?2", -1, &update,
+                           nullptr) != SQLITE_OK) {
+        fail("open");
+    }
+    std::vector<std::pair<std::int64_t, std::vector<char>>> plain;
+    while (sqlite3_step(tiles) == SQLITE_ROW) {
+        const char* stored = static_cast<const char*>(sqlite3_column_blob(tiles, 1));
+        const std::size_t count = static_cast<std::size_t>(sqlite3_column_bytes(tiles, 1));
+        std::vector<char> bytes(static_cast<std::size_t>(vexis::encoded_tile_bytes(stored, count)));
+        if (!vexis::decode_tile(stored, count, bytes.data(), bytes.size())) {
+            fail("decode");
+        }
+        plain.emplace_back(sqlite3_column_int64(tiles, 0), std::move(bytes));
+    }
+    sqlite3_finalize(tiles);
+    for (const auto& [rowid, bytes] : plain) {
+        sqlite3_bind_blob(update, 1, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(update, 2, rowid);
+        if (sqlite3_step(update) != SQLITE_DONE) {
+            fail("update");
+        }
+        sqlite3_reset(update);
+    }
+    sqlite3_finalize(update);
+    if (sqlite3_exec(db, "UPDATE vexis_format SET version=2", nullptr, nullptr, nullptr) !=
+        SQLITE_OK) {
+        fail("version");
+    }
+    sqlite3_close(db);
+}
+
 // Damaged copies of a valid file: cut short at several lengths, and single
 // regions overwritten at several offsets.
 void write_damaged_copies(const std::string& dir, const std::string& stem) {
@@ -164,5 +212,7 @@ int main(int argc, char** argv) {
     write_foreign_database(dir + "/foreign.db");
     write_bytes(dir + "/plain_text", "This is not a container file.\n");
     write_damaged_copies(dir, "all_types");
+    write_previous_format(dir + "/all_types.vex", dir + "/previous_format.vex");
+    write_damaged_copies(dir, "previous_format");
     return 0;
 }
