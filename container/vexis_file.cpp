@@ -402,8 +402,11 @@ void vexis_file::read_two_ranges(const std::string& group, const std::string& el
                                  const char* too_small_text) {
     const long long p = count_range(start1, end1, step1);
     const long long q = count_range(start2, end2, step2);
+    if (p <= 0) {
+        return; // no cells selected: nothing to read, and no room needed
+    }
     if (static_cast<long long>(result.size()) < p ||
-        (p > 0 && static_cast<long long>(result.front().size()) < q) || result.empty()) {
+        static_cast<long long>(result.front().size()) < q) {
         throw vexis_exception(too_small_text);
     }
     const size_t rows = result.size();
@@ -461,13 +464,16 @@ void vexis_file::get_float_block(std::string group, std::string element, int sta
     read_into(group, element, ranges.data(), block.data(), block.size());
 }
 
-void vexis_file::get_string_element(std::string group, std::string element, int start1,
-                                    int end1, int step1, int start2, int end2, int step2,
-                                    int width, std::vector<std::vector<std::string>>& result) {
+void vexis_file::get_string_element(std::string group, std::string element, int start1, int end1,
+                                    int step1, int start2, int end2, int step2, int width,
+                                    std::vector<std::vector<std::string>>& result) {
     const long long p = count_range(start1, end1, step1);
     const long long q = count_range(start2, end2, step2);
-    if (result.empty() || static_cast<long long>(result.size()) < p ||
-        (p > 0 && static_cast<long long>(result.front().size()) < q)) {
+    if (p <= 0) {
+        return; // no cells selected: nothing to read, and no room needed
+    }
+    if (static_cast<long long>(result.size()) < p ||
+        static_cast<long long>(result.front().size()) < q) {
         throw vexis_exception("get_string_element: resarray is too small");
     }
     if (width == 0) {

@@ -214,7 +214,8 @@ TEST_F(container_file_test, two_range_reads_run_the_second_range_fastest) {
 
     std::vector<std::vector<float>> positions(3, std::vector<float>(2));
     file.get_float_element("ITEMS", "Pos", 1, 3, 1, 1, 2, 1, positions);
-    EXPECT_EQ(positions, (std::vector<std::vector<float>>{{0.5f, 1.5f}, {2.5f, 3.5f}, {4.5f, 5.5f}}));
+    EXPECT_EQ(positions,
+              (std::vector<std::vector<float>>{{0.5f, 1.5f}, {2.5f, 3.5f}, {4.5f, 5.5f}}));
 
     std::vector<std::vector<std::string>> tags(3, std::vector<std::string>(2));
     file.get_string_element("ITEMS", "Tags", 1, 3, 1, 1, 2, 1, 4, tags);
@@ -231,6 +232,46 @@ TEST_F(container_file_test, two_range_reads_run_the_second_range_fastest) {
     std::vector<std::vector<int>> none;
     EXPECT_EQ(thrown_text<vexis_exception>(
                   [&] { file.get_int_element("ITEMS", "Pair", 1, 3, 1, 1, 2, 1, none); }),
+              "get_int_element: resarray is too small");
+    file.close();
+}
+
+TEST_F(container_file_test, an_empty_two_range_read_needs_no_room) {
+    struct empty_case {
+        const char* label;
+        int end2;
+    };
+    // No cells selected: an empty result holds all of nothing.
+    const empty_case cases[] = {
+        {"values of no cells", 2},
+        {"no values of no cells", 0},
+    };
+    vexis_file file(path);
+    file.open('r');
+    for (const empty_case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<std::vector<int>> ints;
+        EXPECT_EQ(thrown_text<vexis_exception>(
+                      [&] { file.get_int_element("ITEMS", "Pair", 1, 0, 1, 1, c.end2, 1, ints); }),
+                  "");
+        EXPECT_TRUE(ints.empty());
+        std::vector<std::vector<float>> floats;
+        EXPECT_EQ(thrown_text<vexis_exception>([&] {
+                      file.get_float_element("ITEMS", "Pos", 1, 0, 1, 1, c.end2, 1, floats);
+                  }),
+                  "");
+        EXPECT_TRUE(floats.empty());
+        std::vector<std::vector<std::string>> texts;
+        EXPECT_EQ(thrown_text<vexis_exception>([&] {
+                      file.get_string_element("ITEMS", "Tags", 1, 0, 1, 1, c.end2, 1, 4, texts);
+                  }),
+                  "");
+        EXPECT_TRUE(texts.empty());
+    }
+    // Cells selected still need their rows.
+    std::vector<std::vector<int>> none;
+    EXPECT_EQ(thrown_text<vexis_exception>(
+                  [&] { file.get_int_element("ITEMS", "Pair", 1, 1, 1, 1, 0, 1, none); }),
               "get_int_element: resarray is too small");
     file.close();
 }
@@ -288,11 +329,13 @@ TEST_F(container_file_test, string_writes_pad_to_the_width_and_refuse_longer_tex
 TEST_F(container_file_test, writes_refuse_vectors_shorter_than_the_selection) {
     vexis_file file(path);
     file.open('u');
-    EXPECT_NE(thrown_text<std::runtime_error>(
-                  [&] { file.write_int_elements("ITEMS", "Key", 1, 3, 1, {1, 2}); }),
+    EXPECT_NE(thrown_text<std::runtime_error>([&] {
+                  file.write_int_elements("ITEMS", "Key", 1, 3, 1, {1, 2});
+              }),
               "");
-    EXPECT_NE(thrown_text<std::runtime_error>(
-                  [&] { file.write_int_elements("ITEMS", "Pair", 1, 2, 1, {1, 2, 3}); }),
+    EXPECT_NE(thrown_text<std::runtime_error>([&] {
+                  file.write_int_elements("ITEMS", "Pair", 1, 2, 1, {1, 2, 3});
+              }),
               "");
     EXPECT_NE(thrown_text<std::runtime_error>(
                   [&] { file.write_float_elements("ITEMS", "Pos", 1, 1, 1, {1.0f}); }),
