@@ -27,12 +27,15 @@ constexpr std::size_t column_description_width = 16;
 constexpr std::size_t column_unit_width = 12;
 constexpr std::size_t column_text_width = 60;
 
+// A text too long for its element is refused as the write itself would
+// refuse it (the same class and text), followed by the item and the element.
 void check_width(const std::string& owner, std::string_view what, const std::string& text,
                  std::size_t width) {
     if (text.size() > width) {
-        throw std::length_error(owner + ": " + std::string(what) + " \"" + text + "\" has " +
-                                std::to_string(text.size()) + " characters; the case file holds " +
-                                std::to_string(width));
+        throw std::runtime_error("write_string_elements(): error during strncpy_s: " + owner +
+                                 ": " + std::string(what) + " \"" + text + "\" has " +
+                                 std::to_string(text.size()) + " characters; the case file holds " +
+                                 std::to_string(width));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "case_writer_fixture.h"
 #include "model_description.h"
 #include "sample_network.h"
+#include "tests/support/thrown_text.h"
 #include "vexis_testing.h"
 
 namespace {
@@ -16,6 +17,9 @@ struct refused_save {
     const char* label;
     // Makes the model unsavable; returns what mends it again.
     std::function<std::function<void()>(flumo_model&)> spoil;
+    // The class of the refusal with the start of its text, and a part of
+    // the text.
+    const char* starts;
     const char* text;
 };
 
@@ -32,14 +36,9 @@ std::function<void()> measure_unknown_quantity(flumo_component& sensor) {
     };
 }
 
-std::string thrown_text(flumo_model& model) {
-    try {
-        model.save_model_input();
-    } catch (const std::exception& failure) {
-        return failure.what();
-    }
-    return "nothing thrown";
-}
+// A text too long for its element, refused before the write as the write
+// itself refuses it, followed by the item and the column.
+constexpr const char* too_long = "runtime_error: write_string_elements(): error during strncpy_s: ";
 
 TEST_F(case_writer_test, what_a_save_cannot_write_is_refused_before_the_first_write) {
     const refused_save cases[] = {
@@ -56,7 +55,9 @@ TEST_F(case_writer_test, what_a_save_cannot_write_is_refused_before_the_first_wr
              return std::function<void()>(
                  [&table] { table.set_float_column("A description of 29 characters", {}); });
          },
-         "A description of 29 characters"},
+         too_long,
+         "strncpy_s: Tank T7, table column A description of 29 characters: the column "
+         "description"},
         {"a text cell wider than the column's cells",
          [](flumo_model& m) {
              flumo_table& table =
@@ -68,19 +69,19 @@ TEST_F(case_writer_test, what_a_save_cannot_write_is_refused_before_the_first_wr
                  table.set_string_column(column, {"salt", std::string(60, 'x')});
              });
          },
-         "has 61 characters; the case file holds 60"},
+         too_long, "has 61 characters; the case file holds 60"},
         {"a whole-number variable beyond the integers",
          [](flumo_model& m) {
              m.get_property("Test level").set_scalar(3.0e9f);
              return std::function<void()>([&m] { m.get_property("Test level").set_scalar(3.0f); });
          },
-         "Test level: the value"},
+         "out_of_range: ", "Test level: the value"},
         {"a sensor whose measured component lacks its quantity",
          [](flumo_model& m) { return measure_unknown_quantity(m.get_component("Sensor S9")); },
-         "Pipe main line has no property No quantity"},
+         "invalid_argument: ", "Pipe main line has no property No quantity"},
         {"a sensor whose measured node lacks its quantity",
          [](flumo_model& m) { return measure_unknown_quantity(m.get_component("Sensor S8")); },
-         "Node N2 has no property No quantity"},
+         "invalid_argument: ", "Node N2 has no property No quantity"},
         {"a chosen entry wider than its slot's text",
          [](flumo_model& m) {
              flumo_property& mode = m.get_component("Res R5").get_property("Level mode");
@@ -92,7 +93,7 @@ TEST_F(case_writer_test, what_a_save_cannot_write_is_refused_before_the_first_wr
                  mode.set_scalar(list.front());
              });
          },
-         "Res R5, Level mode: the chosen entry"},
+         too_long, "strncpy_s: Res R5, Level mode: the chosen entry"},
         {"a signal line with an end unset",
          [](flumo_model& m) {
              flumo_model_test_access access(m);
@@ -101,7 +102,7 @@ TEST_F(case_writer_test, what_a_save_cannot_write_is_refused_before_the_first_wr
              entry->second.set_modified(true);
              return std::function<void()>([&lines] { lines.erase("S0000090"); });
          },
-         "has an end that is not connected"},
+         "runtime_error: ", "has an end that is not connected"},
     };
     build_sample_network(*model);
     model->save_model_input();
@@ -117,7 +118,9 @@ TEST_F(case_writer_test, what_a_save_cannot_write_is_refused_before_the_first_wr
         model = reopen();
         const auto mend = c.spoil(*model);
         const int writes_before = Vextest_write_count();
-        EXPECT_THAT(thrown_text(*model), ::testing::HasSubstr(c.text));
+        const std::string thrown = refusal_of([&] { model->save_model_input(); });
+        EXPECT_THAT(thrown, ::testing::StartsWith(c.starts));
+        EXPECT_THAT(thrown, ::testing::HasSubstr(c.text));
         EXPECT_EQ(Vextest_write_count(), writes_before);
         EXPECT_EQ(describe(*reopen()), saved);
         mend();

@@ -14,6 +14,7 @@
 
 #include "joint_integrity.h"
 #include "model/flumo_model.h"
+#include "tests/support/thrown_text.h"
 
 class editing_fixture : public ::testing::Test {
   protected:
@@ -51,22 +52,3 @@ struct refused_call {
     std::function<void()> call;
     std::string refusal;
 };
-
-// What a call threw, as "<kind>: <text>", or "none" when it threw nothing.
-// The kinds: "string" for a thrown plain string, else the exception class.
-template <typename Call> std::string refusal_of(Call&& call) {
-    try {
-        call();
-    } catch (const std::string& text) {
-        return "string: " + text;
-    } catch (const std::invalid_argument& failure) {
-        return std::string("invalid_argument: ") + failure.what();
-    } catch (const std::length_error& failure) {
-        return std::string("length_error: ") + failure.what();
-    } catch (const std::runtime_error& failure) {
-        return std::string("runtime_error: ") + failure.what();
-    } catch (const std::exception& failure) {
-        return std::string("exception: ") + failure.what();
-    }
-    return "none";
-}
