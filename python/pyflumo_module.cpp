@@ -2,6 +2,11 @@
 // registers the enumeration and the classes in their fixed order.
 #include <Python.h>
 
+#include <cstring>
+#include <exception>
+#include <new>
+#include <stdexcept>
+
 #include "python/bindings.h"
 #include "python/python_version_check.h"
 
@@ -13,7 +18,50 @@ namespace {
 constexpr const char* built_python_version =
     PYBIND11_TOSTRING(PY_MAJOR_VERSION) "." PYBIND11_TOSTRING(PY_MINOR_VERSION);
 
+// Raises the Python exception with the text decoded as returned texts are
+// (UTF-8 with "surrogateescape"), so that a text holding bytes that are not
+// UTF-8, such as an item name read from a case, does not turn into a
+// UnicodeDecodeError in place of the exception itself.
+void raise_with_text(PyObject* type, const char* text) {
+    PyObject* message =
+        PyUnicode_DecodeUTF8(text, static_cast<Py_ssize_t>(std::strlen(text)), "surrogateescape");
+    if (message == nullptr) {
+        return; // the decoding failure (out of memory) is the error raised
+    }
+    PyErr_SetObject(type, message);
+    Py_DECREF(message);
+}
+
+// The standard exceptions by the binding library's table of classes. The
+// binding library's own exceptions go on to its own translation.
+void translate_standard_exception(std::exception_ptr thrown) {
+    try {
+        std::rethrow_exception(thrown);
+    } catch (const py::error_already_set&) {
+        throw;
+    } catch (const py::builtin_exception&) {
+        throw;
+    } catch (const std::invalid_argument& failure) {
+        raise_with_text(PyExc_ValueError, failure.what());
+    } catch (const std::length_error& failure) {
+        raise_with_text(PyExc_ValueError, failure.what());
+    } catch (const std::domain_error& failure) {
+        raise_with_text(PyExc_ValueError, failure.what());
+    } catch (const std::range_error& failure) {
+        raise_with_text(PyExc_ValueError, failure.what());
+    } catch (const std::out_of_range& failure) {
+        raise_with_text(PyExc_IndexError, failure.what());
+    } catch (const std::overflow_error& failure) {
+        raise_with_text(PyExc_OverflowError, failure.what());
+    } catch (const std::bad_alloc& failure) {
+        raise_with_text(PyExc_MemoryError, failure.what());
+    } catch (const std::exception& failure) {
+        raise_with_text(PyExc_RuntimeError, failure.what());
+    }
+}
+
 void init_pyflumo_module(py::module_& module) {
+    py::register_local_exception_translator(translate_standard_exception);
     bind_flumo_type(module);
     bind_flumo_item(module);
     bind_flumo_property(module);

@@ -9,8 +9,8 @@ import pytest
 import pyflumo
 
 
-def new_item():
-    return pyflumo.FlumoItem(7, "Pipe", "PIPE1", "Pipe", "P1", pyflumo.physical, "Pipe")
+def new_item(name="P1"):
+    return pyflumo.FlumoItem(7, "Pipe", "PIPE1", "Pipe", name, pyflumo.physical, "Pipe")
 
 
 # One bound call for each exception class the item classes throw.
@@ -31,10 +31,36 @@ def test_exception_translation(thrown, call, raised, text):
         assert str(refused.value) == text
 
 
-def test_translated_texts_that_are_not_utf8_still_raise_their_class():
-    item = pyflumo.FlumoItem(7, "Pipe", "PIPE1", "Pipe", b"P\xff", pyflumo.physical, "Pipe")
-    with pytest.raises(ValueError):
-        item.remove_keyword("gone")
+def pipe_named_in_a_case(fixtures, sample_bin, tmp_path):
+    """A model on a case whose one pipe has a name that is not UTF-8, and a
+    second pipe without inputs."""
+    path = str(tmp_path / "texts.hyi")
+    fixtures.write_case_with_texts(path, b"P\xe91", b"")
+    model = pyflumo.FlumoModel(path, sample_bin)
+    return model, model.get_component("Pipe P\udce91"), model.add_component("Pipe", [0.0, 0.0], "Q")
+
+
+# Texts holding bytes that are not UTF-8 (a name read from a case) cross in
+# the exception's own class, decoded as returned texts are.
+NOT_UTF8 = [
+    ("std::invalid_argument of an item",
+     lambda f, b, t: new_item(b"P\xff").remove_keyword("gone"),
+     ValueError, "Pipe P\udcff has no keyword gone"),
+    ("std::runtime_error of a case's pipe",
+     lambda f, b, t: (lambda m, p, q: m.merge_pipes(p, q, 0))(*pipe_named_in_a_case(f, b, t)),
+     RuntimeError, "Pipe P\udce91 not all inputs are filled in"),
+    ("std::invalid_argument naming a case's pipe",
+     lambda f, b, t: (lambda m, p, q: m.change_component_name(q, "P\udce91"))(*pipe_named_in_a_case(f, b, t)),
+     ValueError, "Component with name P\udce91 already exists in model"),
+]
+
+
+@pytest.mark.parametrize("thrown, call, raised, text", NOT_UTF8, ids=[case[0] for case in NOT_UTF8])
+def test_texts_that_are_not_utf8_raise_their_class(fixtures, sample_bin, tmp_path, thrown, call, raised, text):
+    with pytest.raises(raised) as refused:
+        call(fixtures, sample_bin, tmp_path)
+    assert type(refused.value) is raised
+    assert str(refused.value) == text
 
 
 @pytest.mark.parametrize(
