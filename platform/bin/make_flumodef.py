@@ -283,7 +283,7 @@ PHYSICAL = {
     "TEE1": {
         "gen": dict(Type_name="Tee piece", Class_name="JUNCT", Comp_contrl_code=0,
                     Convert2key="", Default_mask="", Name_prefix="Tee", H_node_count=3,
-                    Comp_type="JUNCT", Ctrl_input_type="", Glob_core_quant=["HQ", "HQ", "HQ"],
+                    Comp_type="TEE", Ctrl_input_type="", Glob_core_quant=["HQ", "HQ", "HQ"],
                     Glob_rest_quant=["", "", ""], Glob_outp_quant="HQ", Related_his="None",
                     Table_type_key=""),
         "common": [rec("Inner diameter", "D", "R", "length"),
@@ -293,7 +293,7 @@ PHYSICAL = {
     "CROSS1": {
         "gen": dict(Type_name="Cross piece", Class_name="JUNCT", Comp_contrl_code=0,
                     Convert2key="", Default_mask="", Name_prefix="Cross", H_node_count=4,
-                    Comp_type="JUNCT", Ctrl_input_type="",
+                    Comp_type="CROSS", Ctrl_input_type="",
                     Glob_core_quant=["HQ", "HQ", "HQ", "HQ"], Glob_rest_quant=["", "", "", ""],
                     Glob_outp_quant="HQ", Related_his="None", Table_type_key=""),
         "common": [rec("Inner diameter", "D", "R", "length"),
@@ -317,6 +317,16 @@ PHYSICAL = {
         "common": [rec("Boundary head", "BH", "R", "height", minimum=-1.0e4, maximum=1.0e4)],
         "operational": [], "hcs": [], "hos": [], "hov": [],
     },
+    # Route tracing takes a supplier for an end of a route.
+    "SUPPL1": {
+        "gen": dict(Type_name="Supplier", Class_name="SPECIAL", Comp_contrl_code=0,
+                    Convert2key="", Default_mask="", Name_prefix="Supply", H_node_count=1,
+                    Comp_type="SUPPLIER", Ctrl_input_type="", Glob_core_quant=["HQ"],
+                    Glob_rest_quant=[""], Glob_outp_quant="HQ", Related_his="",
+                    Table_type_key=""),
+        "common": [rec("Supply head", "SPH", "R", "height", minimum=-1.0e4, maximum=1.0e4)],
+        "operational": [], "hcs": [], "hos": [], "hov": [],
+    },
 }
 # Physical classes in offering order; a class without sorts is allowed.
 PHYSICAL_CLASSES = [
@@ -326,7 +336,7 @@ PHYSICAL_CLASSES = [
     ("TANK", ["TNK1_MS2"]),
     ("JUNCT", ["TEE1", "CROSS1"]),
     ("SPARE", []),
-    ("SPECIAL", ["LEAK1", "SYS1"]),
+    ("SPECIAL", ["LEAK1", "SYS1", "SUPPL1"]),
 ]
 
 

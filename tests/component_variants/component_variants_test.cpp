@@ -40,7 +40,7 @@ TEST(component_variants_test, offered_lists_leave_out_every_masked_type_of_each_
                joined(definitions.get_possible_ctrl_comp_type()) + "|" +
                joined(definitions.get_possible_node_type());
     });
-    EXPECT_EQ(lists, "Pipe;Control valve;Multi species supplier tank;Tee piece;|"
+    EXPECT_EQ(lists, "Pipe;Control valve;Multi species supplier tank;Tee piece;Supplier;|"
                      "PID controller;|Hydraulic node;Heat node;");
 }
 

@@ -12,10 +12,10 @@ using offered_types_test = sample_definitions_test;
 // class without sorts; the lists keep the order of the file, not of the names.
 TEST_F(offered_types_test, lists_follow_the_file_and_leave_out_types_not_offered) {
     flumo_definitions& definitions = *get_definitions();
-    EXPECT_EQ(
-        definitions.get_possible_phys_comp_type(),
-        (std::vector<std::string>{"Pipe", "Reservoir", "Control valve",
-                                  "Multi species supplier tank", "Tee piece", "Cross piece"}));
+    EXPECT_EQ(definitions.get_possible_phys_comp_type(),
+              (std::vector<std::string>{"Pipe", "Reservoir", "Control valve",
+                                        "Multi species supplier tank", "Tee piece", "Cross piece",
+                                        "Supplier"}));
     EXPECT_EQ(definitions.get_possible_ctrl_comp_type(),
               (std::vector<std::string>{"Sensor", "PID controller", "Signal splitter"}));
     EXPECT_EQ(definitions.get_possible_node_type(),

@@ -12,13 +12,11 @@ using ::testing::ElementsAreArray;
 
 namespace {
 
-// One component of a network: its label, its type (and a physical component
-// type put in place of the type's own), the labels of the nodes at its
-// points, and whether it carries the keyword.
+// One component of a network: its label, its type, the labels of the nodes
+// at its points, and whether it carries the keyword.
 struct piece {
     const char* label;
     const char* type = "Pipe";
-    const char* physical_type = "";
     std::vector<std::string> nodes;
     bool tagged = true;
 };
@@ -35,73 +33,57 @@ const std::string no_route = "runtime_error: No route possible with keyword rout
 
 const route_case route_cases[] = {
     {"chain",
-     {{"A", "Pipe", "", {"n0", "n1"}},
-      {"B", "Pipe", "", {"n1", "n2"}},
-      {"C", "Pipe", "", {"n2", "n3"}}},
+     {{"A", "Pipe", {"n0", "n1"}}, {"B", "Pipe", {"n1", "n2"}}, {"C", "Pipe", {"n2", "n3"}}},
      {"A", "B", "C"},
      {1, 1, 1},
      ""},
     {"reversed_middle_pipe",
-     {{"A", "Pipe", "", {"n0", "n1"}},
-      {"B", "Pipe", "", {"n2", "n1"}},
-      {"C", "Pipe", "", {"n2", "n3"}}},
+     {{"A", "Pipe", {"n0", "n1"}}, {"B", "Pipe", {"n2", "n1"}}, {"C", "Pipe", {"n2", "n3"}}},
      {"A", "B", "C"},
      {1, -1, 1},
      ""},
     {"chain_listed_backwards",
-     {{"C", "Pipe", "", {"n2", "n3"}},
-      {"B", "Pipe", "", {"n1", "n2"}},
-      {"A", "Pipe", "", {"n0", "n1"}}},
+     {{"C", "Pipe", {"n2", "n3"}}, {"B", "Pipe", {"n1", "n2"}}, {"A", "Pipe", {"n0", "n1"}}},
      {"C", "B", "A"},
      {-1, -1, -1},
      ""},
     {"ring",
-     {{"A", "Pipe", "", {"n0", "n1"}},
-      {"B", "Pipe", "", {"n1", "n2"}},
-      {"C", "Pipe", "", {"n2", "n0"}}},
+     {{"A", "Pipe", {"n0", "n1"}}, {"B", "Pipe", {"n1", "n2"}}, {"C", "Pipe", {"n2", "n0"}}},
      {"A", "B", "C"},
      {1, 1, 1},
      ""},
     {"tee_on_the_route",
-     {{"A", "Pipe", "", {"n0", "n1"}},
-      {"T", "Tee piece", "TEE", {"n1", "n2", "n3"}},
-      {"B", "Pipe", "", {"n2", "n4"}},
-      {"X", "Pipe", "", {"n3", "n5"}, false}},
+     {{"A", "Pipe", {"n0", "n1"}},
+      {"T", "Tee piece", {"n1", "n2", "n3"}},
+      {"B", "Pipe", {"n2", "n4"}},
+      {"X", "Pipe", {"n3", "n5"}, false}},
      {"A", "T", "B"},
      {1, 0, 1},
      ""},
     {"cross_on_the_route",
-     {{"A", "Pipe", "", {"n0", "n1"}},
-      {"X", "Cross piece", "CROSS", {"n1", "n2", "n3", "n4"}},
-      {"B", "Pipe", "", {"n5", "n2"}},
-      {"Y", "Pipe", "", {"n3", "n6"}, false},
-      {"Z", "Pipe", "", {"n4", "n7"}, false}},
+     {{"A", "Pipe", {"n0", "n1"}},
+      {"X", "Cross piece", {"n1", "n2", "n3", "n4"}},
+      {"B", "Pipe", {"n5", "n2"}},
+      {"Y", "Pipe", {"n3", "n6"}, false},
+      {"Z", "Pipe", {"n4", "n7"}, false}},
      {"A", "X", "B"},
      {1, 0, -1},
      ""},
     {"suppliers_at_both_ends",
-     {{"S", "Reservoir", "SUPPLIER", {"n0"}},
-      {"A", "Pipe", "", {"n0", "n1"}},
-      {"R", "Reservoir", "SUPPLIER", {"n1"}}},
+     {{"S", "Supplier", {"n0"}}, {"A", "Pipe", {"n0", "n1"}}, {"R", "Supplier", {"n1"}}},
      {"S", "A", "R"},
      {1, 1, 1},
      ""},
-    {"two_chains",
-     {{"A", "Pipe", "", {"n0", "n1"}}, {"B", "Pipe", "", {"n2", "n3"}}},
-     {},
-     {},
-     no_route},
+    {"two_chains", {{"A", "Pipe", {"n0", "n1"}}, {"B", "Pipe", {"n2", "n3"}}}, {}, {}, no_route},
     // The chain has two ends; the ring beside it must not be left out
     // silently.
     {"chain_and_a_separate_ring",
-     {{"A", "Pipe", "", {"n0", "n1"}},
-      {"B", "Pipe", "", {"n2", "n3"}},
-      {"C", "Pipe", "", {"n3", "n2"}}},
+     {{"A", "Pipe", {"n0", "n1"}}, {"B", "Pipe", {"n2", "n3"}}, {"C", "Pipe", {"n3", "n2"}}},
      {},
      {},
      no_route},
     {"free_point",
-     {{"A", "Pipe", "", {"n0", "n1"}}, {"B", "Pipe", "", {"n1"}}},
+     {{"A", "Pipe", {"n0", "n1"}}, {"B", "Pipe", {"n1"}}},
      {},
      {},
      "invalid_argument: No node connected to that connection point"},
@@ -117,9 +99,6 @@ class route_test : public compound_fixture, public ::testing::WithParamInterface
         std::map<std::string, flumo_node*> nodes;
         for (const piece& p : pieces) {
             flumo_component& made = model->add_component(p.type, {0.0f, 0.0f});
-            if (*p.physical_type != '\0') {
-                made.set_physcomp_type(p.physical_type);
-            }
             if (p.tagged) {
                 made.add_keyword("route");
             }

@@ -212,6 +212,46 @@ def test_edit(net, other, edit):
     edit(net, other)
 
 
+# Routes through the sample's branch pieces and suppliers: (label, pieces as
+# (name, type, node labels, carries the keyword) in the order they are
+# added, the route's names, its directions).
+BRANCH_ROUTES = [
+    ("tee", [("A", "Pipe", ["n0", "n1"], True), ("T", "Tee piece", ["n1", "n2", "n3"], True),
+             ("B", "Pipe", ["n2", "n4"], True), ("X", "Pipe", ["n3", "n5"], False)],
+     ["Pipe A", "Tee T", "Pipe B"], [1, 0, 1]),
+    ("cross", [("A", "Pipe", ["n0", "n1"], True), ("X", "Cross piece", ["n1", "n2", "n3", "n4"], True),
+               ("B", "Pipe", ["n5", "n2"], True), ("Y", "Pipe", ["n3", "n6"], False),
+               ("Z", "Pipe", ["n4", "n7"], False)],
+     ["Pipe A", "Cross X", "Pipe B"], [1, 0, -1]),
+    ("suppliers", [("S", "Supplier", ["n0"], True), ("A", "Pipe", ["n0", "n1"], True),
+                   ("R", "Supplier", ["n1"], True)],
+     ["Supply S", "Pipe A", "Supply R"], [1, 1, 1]),
+]
+
+
+@pytest.mark.parametrize("reopened", [False, True], ids=["built", "reopened"])
+@pytest.mark.parametrize("label, pieces, route, directions", BRANCH_ROUTES, ids=[row[0] for row in BRANCH_ROUTES])
+def test_route_through_branch_pieces_and_suppliers(case_path, sample_bin, reopened, label, pieces, route, directions):
+    model = pyflumo.FlumoModel(case_path, sample_bin)
+    nodes = {}
+    for name, type_name, node_labels, tagged in pieces:
+        made = model.add_component(type_name, [0.0, 0.0], name)
+        if tagged:
+            made.add_keyword("route")
+        for point, node_label in enumerate(node_labels, start=1):
+            if node_label not in nodes:
+                nodes[node_label] = model.add_node("Hydraulic node", [0.0, 0.0])
+            model.connect(made, point, nodes[node_label])
+    if reopened:
+        model.save_model_input()
+        model.close()
+        model = pyflumo.FlumoModel(case_path, sample_bin)
+    components, got = model.get_route("route")
+    assert specs(components) == route
+    assert got == directions
+    assert all(component is model.get_component(spec) for component, spec in zip(components, route))
+
+
 # ----- Refusals --------------------------------------------------------------
 
 # (label, the call on the network and the second model, Python class, text).
