@@ -55,14 +55,43 @@ template <typename Items> bool find_error_message(Items& items, std::string& fou
     return false;
 }
 
+// Whether an item holds an input that changed since the last save. An
+// item's own change test counts only the inputs of physical components, not
+// those of nodes and control components.
+bool has_changed_input(const flumo_item& item) {
+    for (const auto& [description, property] : item) {
+        if (property.is_modified() && (property.is_input() || property.has_table())) {
+            return true;
+        }
+    }
+    return false;
+}
+
+template <typename Items> bool any_changed_input(const Items& items) {
+    for (const auto& [key, item] : items) {
+        if (has_changed_input(item)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
-// Whether the case file lacks a change the program must see: a changed item,
-// a changed global variable, or a mode or option that differs from the one
-// the file's View_mask holds. The modified flags of modes and options survive
-// a save, so the file itself tells whether they were written.
+// Whether the case file lacks a change the program must see: a changed or
+// deleted item, a changed input of any item, a changed global variable, or a
+// mode or option that differs from the one the file's View_mask holds. The
+// modified flags of modes and options survive a save, so the file itself
+// tells whether they were written.
 bool flumo_model::has_unsaved_inputs() {
     if (is_modified() || glob_var_modified()) {
+        return true;
+    }
+    if (!deleted_phys_comps.empty() || !deleted_ctrl_comps.empty() || !deleted_nodes.empty() ||
+        !deleted_sig_lines.empty()) {
+        return true;
+    }
+    if (any_changed_input(nodes) || any_changed_input(control_components)) {
         return true;
     }
     if (!input_file.is_open()) {

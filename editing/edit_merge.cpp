@@ -288,12 +288,15 @@ void flumo_model::merge_pipes(flumo_component& p1, flumo_component& p2, int opti
         moves.push_back({sensor, 1, measuring_point, true, junction});
     }
 
-    // Every check has passed: the network changes from here on.
-    delete_node(shared);
+    // Every check has passed: the network changes from here on. The
+    // properties are taken over by description without get_property's
+    // species check: a species property beyond the case's species count is
+    // still the pipe's to keep.
     p1.set_num_elements(first.get_num_elements());
     for (auto& [description, property] : first) {
-        p1.get_property(description) = property;
+        p1[description] = property;
     }
+    delete_node(shared);
     auto hang = [&](const sensor_move& move) {
         disconnect(*move.sensor, move.channel, true);
         connect(p1, move.point, *move.sensor, move.channel);

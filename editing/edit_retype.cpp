@@ -20,17 +20,20 @@ bool is_sensor(const flumo_component& component) {
 // Copies values, not whole properties: a table through copy_table, a choice
 // by its text when the new type offers it, a scalar with its specified flag.
 // A value the source never had specified leaves the target as its type made
-// it.
-void copy_property_values(flumo_item& source, flumo_item& target) {
+// it. The source's properties are found in its map, without get_property's
+// species check: a species property beyond the case's species count is
+// still copied, as it is on a network that was never saved.
+void copy_property_values(const flumo_item& source, flumo_item& target) {
     for (flumo_property* property : target.get_all_properties()) {
         const std::string description = property->get_description();
-        if (!source.contains_property(description)) {
+        const auto found = source.find(description);
+        if (found == source.end()) {
             continue;
         }
-        flumo_property& from = source.get_property(description);
+        const flumo_property& from = found->second;
         if (property->has_table()) {
             if (from.has_table()) {
-                property->get_table().copy_table(std::as_const(from).get_table());
+                property->get_table().copy_table(from.get_table());
             }
             continue;
         }
@@ -184,6 +187,14 @@ void flumo_model::change_comp_type(std::string spec, std::string type_name) {
         disconnect(old, old_points + 1);
     }
     make_line_moves(moves, old, made);
+    // A sensor now measuring the new component offers that component's
+    // quantities, as it does when the case is opened again.
+    for (const line_move& move : moves) {
+        flumo_component* sensor = move.input_side ? nullptr : move.line->get_input_component();
+        if (sensor != nullptr && is_sensor(*sensor)) {
+            sensor->fill_sensor_list(made, move.point);
+        }
+    }
     const std::string name = old.get_name();
     delete_component(old);
     rename_physical(made, name);

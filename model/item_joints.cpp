@@ -91,6 +91,11 @@ void move_line_end(flumo_sig_line& line, flumo_component& from, flumo_component&
         line.connect_input(to, point);
     } else {
         line.connect_output(to, point);
+        // The destination's stored link (a sensor's measured component)
+        // may name the old source: it is written again at the next save.
+        if (flumo_component* destination = line.get_input_component()) {
+            destination->set_modified(true);
+        }
     }
     to.connect(line, point, input_side);
 }

@@ -46,6 +46,7 @@ void check_line_move(const flumo_sig_line& line, flumo_component& target, int po
                      bool input_side);
 
 // Moves one end of a line from one component to another: the old end drops
-// the line, the line takes the new end, the new end stores the line.
+// the line, the line takes the new end, the new end stores the line. A moved
+// source marks the destination modified, so that its link is saved again.
 void move_line_end(flumo_sig_line& line, flumo_component& from, flumo_component& to, int point,
                    bool input_side);

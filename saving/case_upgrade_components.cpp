@@ -43,19 +43,21 @@ void note_lines(flumo_component& component, int point, bool input_side,
 }
 
 // The successor's properties take the values of the old component's
-// properties of the same description.
-void copy_properties(flumo_component& successor, flumo_component& obsolete) {
+// properties of the same description, species properties beyond the case's
+// species count too (get_property would refuse them).
+void copy_properties(flumo_component& successor, const flumo_component& obsolete) {
     for (flumo_property* target : successor.get_all_properties()) {
         const std::string description = target->get_description();
-        if (!obsolete.contains_property(description)) {
+        const auto found = obsolete.find(description);
+        if (found == obsolete.end()) {
             continue;
         }
-        flumo_property& source = obsolete.get_property(description);
+        const flumo_property& source = found->second;
         if (target->has_table()) {
             if (!source.has_table()) {
                 continue;
             }
-            copy_matching_columns(target->get_table(), std::as_const(source).get_table());
+            copy_matching_columns(target->get_table(), source.get_table());
         } else if (target->get_property_spec_inp_fld() == 'C' && source.get_spec_status()) {
             target->set_scalar(source.get_selected_item());
         } else if (target->has_scalar() && source.get_spec_status()) {
