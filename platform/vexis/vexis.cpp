@@ -176,6 +176,17 @@ int Rbkvex(int* fd) {
     });
 }
 
+int Lckvex(int* fd) {
+    return guarded([&] { file_of(fd).begin_update(); });
+}
+
+int Inqstm(int* fd, int* stamp) {
+    return guarded([&] {
+        container& file = file_of(fd);
+        *required(stamp, "place for the change stamp") = file.change_stamp();
+    });
+}
+
 int Vexerr(const int* zero, char* text) {
     if (zero == nullptr || *zero != 0 || text == nullptr) {
         return vexis::bad_argument;

@@ -52,6 +52,15 @@ VEXIS_API int Flsdat(int* fd);
 /* Discards everything written since the last flush, close or open: the file
  * returns to what it last committed. The handle stays open. */
 VEXIS_API int Rbkvex(int* fd);
+/* Begins the pending transaction now as a write transaction, unless one is
+ * pending: until the handle's next flush, close or roll back no other handle
+ * or process can commit to the file. Waits a moment for another's commit;
+ * fails on a handle opened read only. */
+VEXIS_API int Lckvex(int* fd);
+/* The file's change stamp: every flush or close that commits a write
+ * transaction raises it by one (after 2147483647 it starts again at 0).
+ * Inside a pending transaction it is the stamp that the transaction found. */
+VEXIS_API int Inqstm(int* fd, int* stamp);
 /* Copies the most recent failure text, NUL-terminated, into a buffer of
  * VEXIS_ERROR_LEN bytes. zero must point to 0. */
 VEXIS_API int Vexerr(const int* zero, char* text);

@@ -3,6 +3,7 @@
 #include "vexis_container.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace vexis {
 
@@ -25,6 +26,10 @@ void container::commit() {
                                                "failure");
         }
         store_max_indexes();
+        const int stamp = change_stamp();
+        const std::string raise =
+            "PRAGMA user_version=" + std::to_string(stamp == INT32_MAX ? 0 : stamp + 1);
+        db_->exec(raise.c_str());
         db_->exec("COMMIT");
     } catch (...) {
         after_failed_write();
@@ -46,6 +51,20 @@ void container::after_failed_write() {
             format_before_upgrade_ = 0;
         }
     }
+}
+
+void container::begin_update() {
+    begin_write("begin an update", true);
+}
+
+int container::change_stamp() {
+    // The stamp lives in the storage engine's own header field for the
+    // application, outside the tables.
+    statement query(db_->handle(), "PRAGMA user_version");
+    if (!query.step()) {
+        throw failure(bad_file, "'" + path_ + "' has no change stamp");
+    }
+    return static_cast<int>(query.integer(0));
 }
 
 void container::store_max_indexes() {
@@ -71,7 +90,7 @@ savepoint_statements& container::call_savepoint_statements() {
     return *call_savepoint_;
 }
 
-void container::begin_write(const char* what) {
+void container::begin_write(const char* what, bool immediate) {
     if (!writable_) {
         throw failure(read_only,
                       std::string("cannot ") + what + ": '" + path_ + "' is opened read only");
@@ -82,7 +101,9 @@ void container::begin_write(const char* what) {
                                            "failure; only a roll back is left");
     }
     if (!in_transaction_) {
-        db_->exec("BEGIN");
+        // An immediate transaction takes the write lock now, waiting for
+        // another connection's commit; a deferred one when it first writes.
+        db_->exec(immediate ? "BEGIN IMMEDIATE" : "BEGIN");
         in_transaction_ = true;
         notice_other_writers();
     }

@@ -28,8 +28,15 @@ class container {
 
     const std::string& path() const { return path_; }
     bool writable() const { return writable_; }
-    // Commits everything written since the last commit.
+    // Commits everything written since the last commit. Every commit of a
+    // write transaction raises the file's change stamp by one.
     void commit();
+    // Begins the write transaction now, unless one is pending: until the
+    // next commit or roll back, no other connection can commit to the file.
+    void begin_update();
+    // The change stamp as last committed, or as the pending transaction
+    // found it.
+    int change_stamp();
 
     // Definitions.
     void define_element(const std::string& name, char type, int width, int ndims, const int* dims);
@@ -63,7 +70,7 @@ class container {
   private:
     container(const std::string& path, std::unique_ptr<database> db, bool writable);
     void load_definitions();
-    void begin_write(const char* what);
+    void begin_write(const char* what, bool immediate = false);
     savepoint_statements& call_savepoint_statements();
     const element_def& element_of(const group_def& group, const std::string& name) const;
     group_def& data_group(const std::string& name);

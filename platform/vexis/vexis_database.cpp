@@ -110,9 +110,21 @@ void blob_cursor::read(void* into, std::int64_t bytes, std::int64_t offset) {
     }
 }
 
-database::database(const std::string& path, bool create) {
+database::database(const std::string& path, access mode) {
+    const bool create = mode == access::create;
     int flags = create ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READWRITE;
     int rc = sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
+    if (rc == SQLITE_OK && mode == access::update && sqlite3_db_readonly(db_, "main") == 1) {
+        rc = SQLITE_READONLY;
+    }
+    if (rc != SQLITE_OK && mode == access::update) {
+        std::string text = rc == SQLITE_READONLY ? "the file can only be read"
+                           : db_                 ? sqlite3_errmsg(db_)
+                                                 : "out of memory";
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw failure(read_only, "cannot open '" + path + "' for update: " + text);
+    }
     if (rc != SQLITE_OK && !create) {
         sqlite3_close(db_);
         db_ = nullptr;

@@ -98,10 +98,12 @@ class blob_cursor {
 
 class database {
   public:
-    // Opens an existing file (read-write where the file system allows it,
-    // so that an interrupted transaction can be rolled back), or creates a
-    // new one.
-    database(const std::string& path, bool create);
+    enum class access { read, update, create };
+    // Opens an existing file, or creates a new one. A file opened for
+    // reading is opened read-write where the file system allows it, so that
+    // an interrupted transaction can be rolled back; a file opened for
+    // update that can only be read is refused.
+    database(const std::string& path, access mode);
     ~database();
     database(const database&) = delete;
     database& operator=(const database&) = delete;

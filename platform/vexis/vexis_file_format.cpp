@@ -2,6 +2,7 @@
 // the checks of a file being opened, which load its definitions.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <sys/stat.h>
 
@@ -59,7 +60,19 @@ container::container(const std::string& path, bool writable) : path_(path), writ
     if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         throw failure(not_found, "container file '" + path + "' does not exist");
     }
-    db_ = std::make_unique<database>(path, false);
+    // A path through a symbolic link opens the link's target, so that the
+    // storage engine keeps its journal beside the file it belongs to.
+    std::string target = path;
+    if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        char* resolved = realpath(path.c_str(), nullptr);
+        if (resolved == nullptr) {
+            throw failure(not_found, "the link '" + path + "' leads to no container file");
+        }
+        target = resolved;
+        std::free(resolved);
+    }
+    db_ = std::make_unique<database>(target,
+                                     writable ? database::access::update : database::access::read);
     try {
         db_->exec("PRAGMA cell_size_check=ON");
         // No memory-mapped reads: through a map, a damaged file can make the
@@ -70,6 +83,12 @@ container::container(const std::string& path, bool writable) : path_(path), writ
         load_definitions();
     } catch (const failure& f) {
         throw failure(bad_file, "'" + path + "' is not a valid container file: " + f.what());
+    }
+    // The storage engine finds some damage of the file's header, which
+    // leaves the file readable only, when it first reads the file.
+    if (writable && sqlite3_db_readonly(db_->handle(), "main") == 1) {
+        throw failure(read_only,
+                      "cannot open '" + path + "' for update: the file can only be read");
     }
     find_tile_ = std::make_unique<statement>(
         db_->handle(),
@@ -84,7 +103,7 @@ std::unique_ptr<container> container::create(const std::string& path) {
             throw failure(storage_failure, "cannot replace '" + name + "'");
         }
     }
-    auto db = std::make_unique<database>(path, true);
+    auto db = std::make_unique<database>(path, database::access::create);
     db->exec("PRAGMA page_size=65536");
     db->exec("BEGIN");
     for (const table_schema& table : schema) {
