@@ -236,7 +236,10 @@ void flumo_model::check_before_save(case_save_state& state) {
         }
     };
 
-    for (auto& [key, component] : physical_components) {
+    // Each item is named apart from the loop head, since the lambdas below
+    // capture it.
+    for (auto& entry : physical_components) {
+        auto& component = entry.second;
         // Only a new or changed item has its own checks.
         const bool modified = component.is_modified();
         const std::string owner =
@@ -274,7 +277,8 @@ void flumo_model::check_before_save(case_save_state& state) {
         check_properties(component, HIS, component.is_new());
     }
 
-    for (auto& [key, component] : control_components) {
+    for (auto& entry : control_components) {
+        auto& component = entry.second;
         // Only a new or changed item has its own checks.
         const bool modified = component.is_modified();
         const std::string owner =
@@ -318,7 +322,8 @@ void flumo_model::check_before_save(case_save_state& state) {
         check_sensor_lookups(component);
     }
 
-    for (auto& [key, node] : nodes) {
+    for (auto& entry : nodes) {
+        auto& node = entry.second;
         // Only a new or changed item has its own checks.
         const bool modified = node.is_modified();
         const std::string owner =

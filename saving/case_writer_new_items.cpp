@@ -94,7 +94,9 @@ bool flumo_model::save_new_phys_comp() {
     bool any_new = false;
     std::map<std::string, int> operational_keys;
     std::map<std::string, int> common_keys;
-    for (auto& [key, component] : physical_components) {
+    for (auto& entry : physical_components) {
+        // Named apart from the loop head: the journal's lambda captures it.
+        flumo_component& component = entry.second;
         if (!component.is_new()) {
             continue;
         }
@@ -208,7 +210,9 @@ bool flumo_model::save_new_node() {
     case_save_state& state = running_save();
     const auto& group = layout::groups::h_nodes;
     bool any_new = false;
-    for (auto& [key, node] : nodes) {
+    for (auto& entry : nodes) {
+        // Named apart from the loop head: the journal's lambda captures it.
+        flumo_node& node = entry.second;
         if (!node.is_new()) {
             continue;
         }
