@@ -16,12 +16,30 @@ bool is_single_value_kind(flumo_property_types type) {
     return type == HOV || type == COV || type == NOV;
 }
 
-int checked_count(int count, const std::string& group, const std::string& attribute) {
-    if (count < 0) {
-        throw std::runtime_error(group + " attribute " + attribute +
-                                 " is negative: " + std::to_string(count));
+// A count attribute of the output file, refused when it is negative or
+// claims more than `held`, what the file holds for it: the count sizes what
+// the readers allocate.
+int checked_count(vexis_file& file, const std::string& group, const std::string& attribute,
+                  int held) {
+    const int count = file.get_int_attribute(group, attribute);
+    if (count < 0 || count > held) {
+        throw std::runtime_error(file.get_filename() + ": " + group + " attribute " + attribute +
+                                 " is " + std::to_string(count) + ", but the group holds " +
+                                 std::to_string(held));
     }
     return count;
+}
+
+// The time steps of the output: at most the cells of its time axis.
+int time_step_count(vexis_file& file) {
+    return checked_count(file, "OUTPUT_TIME", "N_timesteps", file.get_maxdim_index("OUTPUT_TIME"));
+}
+
+// The rows of a values group: at most the declared size of its first
+// dimension.
+int row_count(vexis_file& file, const std::string& group) {
+    const std::vector<int> sizes = file.get_group_sizes(group);
+    return checked_count(file, group, "N_values", sizes.empty() ? 0 : sizes.front());
 }
 
 // Row k of the property in its record, or -1 when the property has no rows
@@ -75,7 +93,9 @@ void bind_to_record(flumo_property& property,
 void flumo_model::reload_output() {
     const std::string path = output_file.get_filename();
     std::error_code error;
-    if (path.empty() || !std::filesystem::exists(path, error)) {
+    // An output that could not be read when the case was loaded counts as
+    // none.
+    if (path.empty() || output_unreadable || !std::filesystem::exists(path, error)) {
         throw std::runtime_error("Flumo output file doesn't exist, run steady and/or unsteady "
                                  "computations to create simulation output");
     }
@@ -85,8 +105,7 @@ void flumo_model::reload_output() {
     // Every binding into the old records ends here: properties hold weak
     // handles, and the records go with the cache.
     output_cache.clear();
-    const int steps = checked_count(output_file.get_int_attribute("OUTPUT_TIME", "N_timesteps"),
-                                    "OUTPUT_TIME", "N_timesteps");
+    const int steps = time_step_count(output_file);
     std::vector<float> axis(static_cast<std::size_t>(steps));
     if (steps > 0) {
         output_file.get_float_element("OUTPUT_TIME", "Value", 1, steps, 1, axis);
@@ -145,13 +164,11 @@ void flumo_model::read_prop_output(flumo_property& property) {
     auto cached = output_cache.find(postfix);
     if (cached == output_cache.end()) {
         const std::string group = "OUTP_" + postfix;
-        const int rows =
-            checked_count(output_file.get_int_attribute(group, "N_values"), group, "N_values");
+        const int rows = row_count(output_file, group);
         if (rows == 0) {
             return;
         }
-        num_time_steps = checked_count(output_file.get_int_attribute("OUTPUT_TIME", "N_timesteps"),
-                                       "OUTPUT_TIME", "N_timesteps");
+        num_time_steps = time_step_count(output_file);
         cached = output_cache
                      .emplace(postfix, load_output_record(output_file, postfix, single_value, rows,
                                                           num_time_steps))

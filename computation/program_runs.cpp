@@ -133,14 +133,21 @@ void flumo_model::run_program(const std::string& program_name) {
     } catch (...) {
         // The case stays usable after a failed run: its files are reopened,
         // the output only when the program left one.
-        input_file.open('u');
+        reopen_after_run();
         if (file_exists(output_path)) {
             output_file.open('u');
         }
         throw;
     }
-    input_file.open('u');
+    reopen_after_run();
     output_file.open('u');
+    output_unreadable = false;
+}
+
+void flumo_model::reopen_after_run() {
+    input_file.open('u');
+    // The program's own commits to the case belong to this model's run.
+    case_stamp = input_file.get_change_stamp();
 }
 
 void flumo_model::run_steady() {
@@ -161,7 +168,8 @@ void flumo_model::run_unsteady() {
     }
     // A save deletes the output file, so a missing output means the steady
     // result, if any, was computed from an older state of the case.
-    const bool saved_since_steady_run = !file_exists(output_file.get_filename());
+    const bool saved_since_steady_run =
+        output_unreadable || !file_exists(output_file.get_filename());
     if (has_unsaved_inputs() || saved_since_steady_run || read_steady_status() == 0) {
         save_model_input();
         run_steady();

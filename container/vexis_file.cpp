@@ -1,5 +1,6 @@
 #include "container/vexis_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <exception>
@@ -157,6 +158,20 @@ void vexis_file::roll_back() {
     }
 }
 
+void vexis_file::begin_update() {
+    if (Lckvex(&fd) != 0) {
+        throw vexis_exception(*this);
+    }
+}
+
+int vexis_file::get_change_stamp() {
+    int stamp = 0;
+    if (Inqstm(&fd, &stamp) != 0) {
+        throw vexis_exception(*this);
+    }
+    return stamp;
+}
+
 std::string vexis_file::get_first_groupname() {
     char group[name_buffer_size] = {};
     char second[name_buffer_size] = {};
@@ -196,6 +211,17 @@ int vexis_file::get_group_dim(std::string group) {
         throw vexis_exception(*this);
     }
     return count;
+}
+
+std::vector<int> vexis_file::get_group_sizes(std::string group) {
+    char cell[name_buffer_size] = {};
+    int dims[VEXIS_MAX_DIMS] = {};
+    int order[VEXIS_MAX_DIMS] = {};
+    int count = VEXIS_MAX_DIMS;
+    if (Inqgrp(&fd, group.c_str(), cell, &count, dims, order) != 0) {
+        throw vexis_exception(*this);
+    }
+    return std::vector<int>(dims, dims + std::clamp(count, 0, VEXIS_MAX_DIMS));
 }
 
 int vexis_file::get_maxdim_index(std::string group) {

@@ -35,12 +35,21 @@ class FLUMO_API vexis_file {
     // Discards what was written since the last flush; the file stays open
     // and reads as it was then. Nothing when not open.
     void roll_back();
+    // Begins the pending transaction as a write transaction now: until the
+    // next flush or roll back no other writer can commit to the file.
+    void begin_update();
+    // A number that every committed write transaction of the file raises;
+    // inside a pending transaction, the one it found.
+    int get_change_stamp();
 
     std::string get_first_groupname();
     std::string get_next_groupname();
     void get_cel_name(std::string group, std::string& cel_name);
     int get_group_dim(std::string group);
     int get_maxdim_index(std::string group);
+    // The declared size of each of the group's dimensions, 0 for a variable
+    // last one.
+    std::vector<int> get_group_sizes(std::string group);
     void get_element_names(std::string cel, std::vector<std::string>& names);
     int get_element_size(std::string element);
     // Number of values one cell of the element holds (the product of its

@@ -174,6 +174,20 @@ std::runtime_error duplicate_key(const std::string& key_text, const case_layout:
                               std::string(group.name));
 }
 
+void check_item_key(const std::string& key_text, const case_layout::group_def& group, int cell) {
+    bool digits = key_text.size() >= 2;
+    for (std::size_t i = 1; i < key_text.size() && digits; ++i) {
+        digits = key_text[i] >= '0' && key_text[i] <= '9';
+    }
+    if (!digits || key_text.front() != group.key_letter) {
+        throw std::runtime_error("Cell " + std::to_string(cell + 1) + " of " +
+                                 std::string(group.name) + " holds the key '" + key_text +
+                                 "', which is not a key of that group (the letter " +
+                                 std::string(1, group.key_letter) + " and a number)");
+    }
+    item_number(key_text);
+}
+
 std::map<std::string, int> cells_by_key(const std::vector<std::string>& keys,
                                         const case_layout::group_def& group) {
     std::map<std::string, int> cells;

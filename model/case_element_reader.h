@@ -99,4 +99,8 @@ std::map<std::string, int> cells_by_key(const std::vector<std::string>& keys,
 // The refusal of a key that two cells of the group hold.
 std::runtime_error duplicate_key(const std::string& key_text, const case_layout::group_def& group);
 
+// Refuses the key of an item's cell (0-based) unless it is the group's key
+// letter followed by the digits of a number.
+void check_item_key(const std::string& key_text, const case_layout::group_def& group, int cell);
+
 } // namespace case_element_reader

@@ -2,6 +2,7 @@
 // component and signal line of the case file becomes an item of the model,
 // with its key, name, class, keywords, disused flag and position; signal
 // lines are joined to the components at their two ends.
+#include <climits>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -22,6 +23,9 @@ using case_element_reader::read_layout_ints;
 using case_element_reader::read_layout_texts;
 
 const std::string multi_species_tank = "TNK1_MS2";
+// The most elements a pipe may have: its output rows (one more) and the
+// sums over them stay within an int.
+constexpr int max_pipe_elements = INT_MAX / 2;
 const std::string species_composition = "Composition 1 1";
 
 // The position of cell i from an element of two floats per cell.
@@ -84,6 +88,8 @@ void flumo_model::read_physical_comp() {
     const auto element_counts = read_layout_ints(input_file, group, elements::n_elements, 1, count);
     const auto positions =
         read_layout_floats(input_file, group, elements::comp_centre_pos, 1, count);
+    // Summed in 64 bits: the element counts come from the file.
+    long long species_rows = species_block_size;
 
     for (int i = 0; i < count; ++i) {
         const auto cell = static_cast<std::size_t>(i);
@@ -91,6 +97,7 @@ void flumo_model::read_physical_comp() {
         if (is_free(key)) {
             continue;
         }
+        case_element_reader::check_item_key(key, group, i);
         refuse_duplicate(physical_components, key, group);
         if (sort_keys[cell] == multi_species_tank && ++number_of_species > max_species) {
             throw std::runtime_error(
@@ -102,6 +109,12 @@ void flumo_model::read_physical_comp() {
                 .first->second;
         component.set_physcomp_type(comp_types[cell]);
         shared.identify(component, cell, split_keyword_list(shared.keywords[cell]));
+        if (element_counts[cell] < 0 || element_counts[cell] > max_pipe_elements) {
+            throw std::runtime_error("Cell " + std::to_string(i + 1) + " of " +
+                                     std::string(group.name) + " holds the element count " +
+                                     std::to_string(element_counts[cell]) +
+                                     ", more than a case can hold");
+        }
         component.set_num_elements(element_counts[cell]);
         component.set_class_name(class_names[cell]);
         component.set_group_index(i);
@@ -112,10 +125,16 @@ void flumo_model::read_physical_comp() {
         // The component of the lowest cell keeps a name spec that two share.
         phys_comp_index.emplace(component.get_complete_name_spec(), &component);
         if (component.contains_property(species_composition)) {
-            species_block_size +=
-                component.get_number_of_connnect_points() + component.get_num_elements() - 1;
+            species_rows += static_cast<long long>(component.get_number_of_connnect_points()) +
+                            component.get_num_elements() - 1;
+            if (species_rows > INT_MAX) {
+                throw std::runtime_error(
+                    "The species blocks of the components of " + std::string(group.name) +
+                    " hold " + std::to_string(species_rows) + " rows, more than a case can hold");
+            }
         }
     }
+    species_block_size = static_cast<int>(species_rows);
 }
 
 void flumo_model::read_nodes() {
@@ -135,6 +154,7 @@ void flumo_model::read_nodes() {
         if (is_free(key)) {
             continue;
         }
+        case_element_reader::check_item_key(key, group, i);
         refuse_duplicate(nodes, key, group);
         flumo_node& node =
             nodes.emplace(key, definitions->get_node_prototype(class_names[cell])).first->second;
@@ -168,6 +188,7 @@ void flumo_model::read_control_comp() {
         if (is_free(key)) {
             continue;
         }
+        case_element_reader::check_item_key(key, group, i);
         refuse_duplicate(control_components, key, group);
         const std::string& type = class_names[cell];
         flumo_component& component =
@@ -225,6 +246,7 @@ void flumo_model::read_signal_lines() {
         if (is_free(key)) {
             continue;
         }
+        case_element_reader::check_item_key(key, group, i);
         refuse_duplicate(seen, key, group);
         seen.insert(key);
         flumo_sig_line line(item_number(key), shared.names[cell]);

@@ -243,6 +243,10 @@ class FLUMO_API flumo_model {
     // Checks everything that a save writes and that can be checked before
     // its first write, and gathers the type facts the new items need.
     void check_before_save(case_save_state& state);
+    // Takes the case file's write lock and refuses, rolling back, when the
+    // file's change stamp is not `expected`: another writer saved the case
+    // since this model read or last saved it.
+    void lock_unchanged_case(int expected);
     // The state of the save that is running; refused outside a save.
     case_save_state& running_save();
 
@@ -349,6 +353,15 @@ class FLUMO_API flumo_model {
     bool has_unsaved_inputs();
     int read_steady_status();
     void close_case_files();
+    // Opens the output file of a case being loaded and reads its indices and
+    // messages; an output that cannot be read is reported on standard output
+    // and the case is left as one without output.
+    void load_output_state();
+    // Takes from the items the messages that the last load of the message
+    // group gave them.
+    void forget_loaded_messages(const std::string& group);
+    // Opens the case file again after a program ran on it.
+    void reopen_after_run();
     void run_program(const std::string& program_name);
 
     // ----- State ------------------------------------------------------------
@@ -420,6 +433,11 @@ class FLUMO_API flumo_model {
     int number_of_species = 0;
     int max_species = 0;
     int species_block_size = 0;
+    // The output file at the case's path could not be read when the case
+    // was loaded: the output readers take the case as one without output.
+    bool output_unreadable = false;
+    // The case file's change stamp as this model last read or saved it.
+    int case_stamp = 0;
     // While a save runs: what it keeps (null otherwise).
     case_save_state* save_state = nullptr;
 

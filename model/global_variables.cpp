@@ -8,6 +8,7 @@
 
 #include "items/flumo_helper_functions.h"
 #include "model/case_element_reader.h"
+#include "model/case_file_paths.h"
 #include "model/flumo_model.h"
 #include "model/global_variable_table.h"
 #include "model/mode_option_table.h"
@@ -176,5 +177,6 @@ void flumo_model::add_data_from_template(flumo_prop_template_map entries) {
 }
 
 void flumo_model::add_data_from_template_file(std::string path) {
+    refuse_nul_in_path(path, "template path");
     add_data_from_template(flumo_helper_functions::load_template(path));
 }

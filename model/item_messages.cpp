@@ -61,20 +61,8 @@ void flumo_model::load_message(std::string group) {
 
     // The group is read whole: its messages now replace those an earlier
     // load of the same group gave (after a new computation run).
+    forget_loaded_messages(group);
     std::vector<std::pair<flumo_item*, flumo_message>>& loaded = loaded_messages[group];
-    std::map<flumo_item*, std::vector<flumo_message>> earlier;
-    for (const auto& [item, message] : loaded) {
-        earlier[item].push_back(message);
-    }
-    for (const auto& [item, removed] : earlier) {
-        const std::vector<flumo_message> kept = without(item->get_all_messages(), removed);
-        item->clear_messages();
-        for (const flumo_message& message : kept) {
-            item->add_message(message.text, message.type, message.time);
-        }
-    }
-    loaded.clear();
-
     for (std::size_t row = 0; row < count; ++row) {
         flumo_item* item = nullptr;
         if (auto found = physical_components.find(keys[row]); found != physical_components.end()) {
@@ -93,4 +81,20 @@ void flumo_model::load_message(std::string group) {
         item->add_message(message.text, message.type, message.time);
         loaded.emplace_back(item, message);
     }
+}
+
+void flumo_model::forget_loaded_messages(const std::string& group) {
+    std::vector<std::pair<flumo_item*, flumo_message>>& loaded = loaded_messages[group];
+    std::map<flumo_item*, std::vector<flumo_message>> earlier;
+    for (const auto& [item, message] : loaded) {
+        earlier[item].push_back(message);
+    }
+    for (const auto& [item, removed] : earlier) {
+        const std::vector<flumo_message> kept = without(item->get_all_messages(), removed);
+        item->clear_messages();
+        for (const flumo_message& message : kept) {
+            item->add_message(message.text, message.type, message.time);
+        }
+    }
+    loaded.clear();
 }

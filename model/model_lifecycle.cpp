@@ -29,6 +29,8 @@ bool file_exists(const std::string& path) {
 
 flumo_model::flumo_model(const std::string& case_path, const std::string& bin_dir)
     : flumobin(with_trailing_separator(bin_dir)) {
+    refuse_nul_in_path(bin_dir, "bin directory");
+    refuse_nul_in_path(case_path, "case path");
     if (find_definition_file(flumobin).empty()) {
         throw std::invalid_argument("Not a valid Flumo bin directory,  flumodef.dat not found: " +
                                     flumobin + "flumodef.dat");
@@ -62,6 +64,7 @@ flumo_model::~flumo_model() {
 }
 
 void flumo_model::initialize(std::string path) {
+    refuse_nul_in_path(path, "case path");
     // A model that already holds a case reloads from a clean state.
     empty_model();
     if (!file_exists(path)) {
@@ -73,6 +76,9 @@ void flumo_model::initialize(std::string path) {
     input_file = vexis_file(path);
     output_file = vexis_file(output_path);
     input_file.open('u');
+    // Read before the case: a save that another writer commits while the
+    // case is read refuses this model's next save.
+    case_stamp = input_file.get_change_stamp();
 
     std::vector<int> next_seq_nr(1);
     input_file.get_int_element(std::string(case_layout::groups::case_information.name),
@@ -94,15 +100,54 @@ void flumo_model::initialize(std::string path) {
     // reload_input has cleared the modified flags; what the output's indices
     // and messages set is cleared again.
     if (file_exists(output_path)) {
+        load_output_state();
+        reset_modified();
+    }
+    is_loaded = true;
+}
+
+void flumo_model::load_output_state() {
+    try {
         output_file.open('u');
         if (output_file.get_int_attribute("OUTPUT_TIME", "N_timesteps") > 0) {
             reload_component_indices();
             load_steady_messages();
             load_unsteady_messages();
         }
-        reset_modified();
+        return;
+    } catch (const std::exception& failure) {
+        // An output that a program left partial or damaged must not make an
+        // intact case unopenable: the case opens as one without output.
+        std::cout << "The output file " << output_file.get_filename()
+                  << " could not be read, so the case opens without output: " << failure.what()
+                  << std::endl;
     }
-    is_loaded = true;
+    output_unreadable = true;
+    try {
+        output_file.close();
+    } catch (...) {
+    }
+    for (auto& entry : loaded_messages) {
+        forget_loaded_messages(entry.first);
+    }
+    auto unbind = [](flumo_item& item) {
+        for (auto& entry : item) {
+            flumo_property& property = entry.second;
+            const flumo_property_types type = property.get_property_type();
+            if (type != HIS && type != HCS && type != CIS && type != NIS) {
+                property.set_group_index(0);
+            }
+        }
+    };
+    for (auto& entry : physical_components) {
+        unbind(entry.second);
+    }
+    for (auto& entry : control_components) {
+        unbind(entry.second);
+    }
+    for (auto& entry : nodes) {
+        unbind(entry.second);
+    }
 }
 
 void flumo_model::close() {
@@ -121,6 +166,7 @@ void flumo_model::close() {
 
 void flumo_model::empty_model() {
     close();
+    output_unreadable = false;
     retire_all_items();
     phys_comp_index.clear();
     node_index.clear();

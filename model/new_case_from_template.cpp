@@ -75,6 +75,7 @@ std::vector<std::string> padded_to(std::vector<std::string> values, std::size_t 
 } // namespace
 
 void flumo_model::new_flumo_case(std::string path) {
+    refuse_nul_in_path(path, "case path");
     // Every check before the first deletion: a refused call leaves the files
     // at the path, and the model, as they were.
     if (!path.ends_with(case_extension)) {

@@ -4,8 +4,10 @@
 // transaction of the container file that the save commits at its end; a
 // save that fails rolls it back and puts back what it had changed in the
 // model, so a later save starts from the same state again.
+#include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -50,22 +52,53 @@ bool free_deleted_cells(vexis_file& file, item_cell_directory& cells,
     return freed;
 }
 
+// The change stamp that a commit gives the file after `stamp`.
+int next_stamp(int stamp) {
+    return stamp == INT_MAX ? 0 : stamp + 1;
+}
+
 } // namespace
 
+void flumo_model::lock_unchanged_case(int expected) {
+    input_file.begin_update();
+    if (input_file.get_change_stamp() == expected) {
+        return;
+    }
+    try {
+        input_file.roll_back();
+    } catch (...) {
+        // Nothing of this save was written.
+    }
+    throw std::runtime_error("The case file " + input_file.get_filename() +
+                             " was changed by another writer since this model read or last saved "
+                             "it; the save is refused and the file is left as that writer left "
+                             "it. Open the case again to change it.");
+}
+
 void flumo_model::save_model_input() {
+    if (is_loaded) {
+        if (!input_file.is_open()) {
+            input_file.open('u');
+        }
+        // Another writer's save refuses this one before anything is lost,
+        // the output file included.
+        lock_unchanged_case(case_stamp);
+    }
     if (output_file.is_open()) {
         output_file.close();
     }
     delete_file_quietly(output_file.get_filename());
+    output_unreadable = false;
     if (!is_loaded) {
         return;
     }
-    if (!input_file.is_open()) {
-        input_file.open('u');
-    }
     // Whatever was written before belongs to no save; committing it now lets
-    // a failed save take back exactly its own writes.
+    // a failed save take back exactly its own writes. That commit raises the
+    // stamp once; nobody else could commit meanwhile.
     input_file.flush();
+    const int flushed_stamp = next_stamp(case_stamp);
+    case_stamp = flushed_stamp;
+    lock_unchanged_case(flushed_stamp);
 
     case_save_state state;
     save_state = &state;
@@ -100,7 +133,9 @@ void flumo_model::save_model_input() {
 
         changed |= save_new_phys_comp();
         save_phys_comp_input();
-        for (auto& [key, component] : control_components) {
+        for (auto& entry : control_components) {
+            // Named apart from the loop head: the journal's lambda captures it.
+            flumo_component& component = entry.second;
             if (component.is_new()) {
                 save_new_ctrl_comp(component);
                 changed = true;
@@ -132,6 +167,7 @@ void flumo_model::save_model_input() {
         case_cell_writer::write_text(input_file, layout::groups::flumo, el::flumo_version, 1,
                                      version);
         input_file.flush();
+        case_stamp = next_stamp(flushed_stamp);
     } catch (...) {
         save_state = nullptr;
         try {
