@@ -22,7 +22,11 @@ bool is_single_value_kind(flumo_property_types type) {
 int checked_count(vexis_file& file, const std::string& group, const std::string& attribute,
                   int held) {
     const int count = file.get_int_attribute(group, attribute);
-    if (count < 0 || count > held) {
+    if (count < 0) {
+        throw std::runtime_error(group + " attribute " + attribute +
+                                 " is negative: " + std::to_string(count));
+    }
+    if (count > held) {
         throw std::runtime_error(file.get_filename() + ": " + group + " attribute " + attribute +
                                  " is " + std::to_string(count) + ", but the group holds " +
                                  std::to_string(held));

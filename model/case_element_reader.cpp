@@ -153,6 +153,23 @@ int cell_count(vexis_file& file, const case_layout::group_def& group) {
     return count > 0 ? count : 0;
 }
 
+int item_cell_count(vexis_file& file, const case_layout::group_def& group) {
+    const int count = cell_count(file, group);
+    if (count == 0) {
+        return 0;
+    }
+    const std::string last = last_of(read_texts(file, group, *group.key_element, count, count));
+    if (last.empty()) {
+        throw std::runtime_error(file.get_filename() + ": " + std::string(group.name) +
+                                 " claims " + std::to_string(count) +
+                                 " cells, but its last cell holds no key");
+    }
+    if (!is_free(last)) {
+        check_item_key(last, group, count - 1);
+    }
+    return count;
+}
+
 bool is_free(const std::string& key_text) {
     return key_text == case_layout::free_key;
 }

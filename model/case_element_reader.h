@@ -99,6 +99,13 @@ std::map<std::string, int> cells_by_key(const std::vector<std::string>& keys,
 // The refusal of a key that two cells of the group hold.
 std::runtime_error duplicate_key(const std::string& key_text, const case_layout::group_def& group);
 
+// The cells of a group of one cell per item (or specification cell): the
+// highest index in use, refused unless its last cell holds a key of the
+// group or the free key. Every cell of such a group holds one, so a count
+// beyond the cells that the file really holds, which read as blank, is
+// refused before anything is sized by it.
+int item_cell_count(vexis_file& file, const case_layout::group_def& group);
+
 // Refuses the key of an item's cell (0-based) unless it is the group's key
 // letter followed by the digits of a number.
 void check_item_key(const std::string& key_text, const case_layout::group_def& group, int cell);

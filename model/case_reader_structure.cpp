@@ -77,7 +77,7 @@ void flumo_model::read_physical_comp() {
         retired_components.push_back(physical_components.extract(physical_components.begin()));
     }
     num_phys_comps = 0;
-    const int count = case_element_reader::cell_count(input_file, group);
+    const int count = case_element_reader::item_cell_count(input_file, group);
     if (count == 0) {
         return;
     }
@@ -140,7 +140,7 @@ void flumo_model::read_physical_comp() {
 void flumo_model::read_nodes() {
     const layout::group_def& group = layout::groups::h_nodes;
     num_nodes = 0;
-    const int count = case_element_reader::cell_count(input_file, group);
+    const int count = case_element_reader::item_cell_count(input_file, group);
     if (count == 0) {
         return;
     }
@@ -170,7 +170,7 @@ void flumo_model::read_nodes() {
 void flumo_model::read_control_comp() {
     const layout::group_def& group = layout::groups::c_components;
     num_ctrl_comps = 0;
-    const int count = case_element_reader::cell_count(input_file, group);
+    const int count = case_element_reader::item_cell_count(input_file, group);
     if (count == 0) {
         return;
     }
@@ -218,7 +218,7 @@ void flumo_model::read_signal_lines() {
     const layout::group_def& group = layout::groups::signal_lines;
     const std::string group_name(group.name);
     num_sig_lines = 0;
-    const int count = case_element_reader::cell_count(input_file, group);
+    const int count = case_element_reader::item_cell_count(input_file, group);
     if (count == 0) {
         return;
     }

@@ -104,9 +104,9 @@ physical_cell_keys read_physical_cell_keys(vexis_file& file) {
     const layout::group_def& operational = layout::groups::h_ope_spec_val;
     const layout::group_def& common = layout::groups::h_com_spec_val;
     physical_cell_keys keys{};
-    keys.component_count = case_element_reader::cell_count(file, components);
-    keys.operational_count = case_element_reader::cell_count(file, operational);
-    keys.common_count = case_element_reader::cell_count(file, common);
+    keys.component_count = case_element_reader::item_cell_count(file, components);
+    keys.operational_count = case_element_reader::item_cell_count(file, operational);
+    keys.common_count = case_element_reader::item_cell_count(file, common);
     if (keys.component_count > 0) {
         keys.component_keys =
             read_layout_texts(file, components, elements::h_comp_key, 1, keys.component_count);
@@ -203,7 +203,7 @@ void flumo_model::reload_input() {
         refuse_new(signal_lines);
 
         const layout::group_def& components = layout::groups::h_components;
-        const int component_count = case_element_reader::cell_count(input_file, components);
+        const int component_count = case_element_reader::item_cell_count(input_file, components);
         if (!physical_components.empty() && component_count > 0) {
             const auto keys =
                 read_layout_texts(input_file, components, elements::h_comp_key, 1, component_count);
@@ -227,7 +227,7 @@ void flumo_model::reload_input() {
             }
         }
         const layout::group_def& controls = layout::groups::c_components;
-        const int control_count = case_element_reader::cell_count(input_file, controls);
+        const int control_count = case_element_reader::item_cell_count(input_file, controls);
         if (!control_components.empty() && control_count > 0) {
             const auto keys =
                 read_layout_texts(input_file, controls, elements::c_comp_key, 1, control_count);
@@ -270,7 +270,7 @@ void flumo_model::read_phys_node_input() {
         return;
     }
     const layout::group_def& group = layout::groups::h_nodes;
-    const int count = case_element_reader::cell_count(input_file, group);
+    const int count = case_element_reader::item_cell_count(input_file, group);
     std::vector<std::string> keys, comments, user_names, dates;
     std::vector<int> sequence;
     if (count > 0) {
@@ -432,7 +432,7 @@ void flumo_model::read_ctrl_component_input() {
         return;
     }
     const layout::group_def& group = layout::groups::c_components;
-    const int count = case_element_reader::cell_count(input_file, group);
+    const int count = case_element_reader::item_cell_count(input_file, group);
     std::vector<std::string> keys, comments, user_names, dates, reference_ids, linked_keys;
     std::vector<int> sequence, links;
     if (count > 0) {

@@ -1,5 +1,6 @@
 // The messages of the computations, read from the message groups of the
 // output file and handed to the items they name.
+#include <algorithm>
 #include <stdexcept>
 
 #include "model/flumo_model.h"
@@ -48,39 +49,51 @@ void flumo_model::load_message(std::string group) {
     if (cells < 0) {
         throw std::runtime_error(group + " has a negative cell count: " + std::to_string(cells));
     }
-    const auto count = static_cast<std::size_t>(cells);
-    std::vector<std::string> texts(count), classes(count), keys(count);
-    std::vector<float> times(count);
-    if (cells > 0) {
-        output_file.get_string_element(group, "Message", 1, cells, 1, message_width, texts);
-        output_file.get_string_element(group, "Message_class", 1, cells, 1, message_class_width,
+    // Read a block of cells at a time, and only the messages of the model's
+    // items kept: what is held does not grow with the count the file
+    // claims.
+    constexpr int block_cells = 4096;
+    std::vector<std::pair<flumo_item*, flumo_message>> found;
+    std::vector<std::string> texts, classes, keys;
+    std::vector<float> times;
+    for (int first = 1; first <= cells; first += block_cells) {
+        const int last = first + std::min(block_cells - 1, cells - first);
+        const auto count = static_cast<std::size_t>(last - first + 1);
+        texts.assign(count, std::string());
+        classes.assign(count, std::string());
+        keys.assign(count, std::string());
+        times.assign(count, 0.0f);
+        output_file.get_string_element(group, "Message", first, last, 1, message_width, texts);
+        output_file.get_string_element(group, "Message_class", first, last, 1, message_class_width,
                                        classes);
-        output_file.get_string_element(group, "Message_comp_key", 1, cells, 1, key_width, keys);
-        output_file.get_float_element(group, "Time", 1, cells, 1, times);
+        output_file.get_string_element(group, "Message_comp_key", first, last, 1, key_width, keys);
+        output_file.get_float_element(group, "Time", first, last, 1, times);
+        for (std::size_t row = 0; row < count; ++row) {
+            flumo_item* item = nullptr;
+            if (auto component = physical_components.find(keys[row]);
+                component != physical_components.end()) {
+                item = &component->second;
+            } else if (auto control = control_components.find(keys[row]);
+                       control != control_components.end()) {
+                item = &control->second;
+            } else if (auto node = nodes.find(keys[row]); node != nodes.end()) {
+                item = &node->second;
+            }
+            if (item != nullptr) {
+                found.emplace_back(
+                    item, flumo_message{texts[row], classes[row].empty() ? '\0' : classes[row][0],
+                                        times[row]});
+            }
+        }
     }
 
     // The group is read whole: its messages now replace those an earlier
     // load of the same group gave (after a new computation run).
     forget_loaded_messages(group);
-    std::vector<std::pair<flumo_item*, flumo_message>>& loaded = loaded_messages[group];
-    for (std::size_t row = 0; row < count; ++row) {
-        flumo_item* item = nullptr;
-        if (auto found = physical_components.find(keys[row]); found != physical_components.end()) {
-            item = &found->second;
-        } else if (auto control = control_components.find(keys[row]);
-                   control != control_components.end()) {
-            item = &control->second;
-        } else if (auto node = nodes.find(keys[row]); node != nodes.end()) {
-            item = &node->second;
-        }
-        if (item == nullptr) {
-            continue;
-        }
-        const flumo_message message{texts[row], classes[row].empty() ? '\0' : classes[row][0],
-                                    times[row]};
+    for (const auto& [item, message] : found) {
         item->add_message(message.text, message.type, message.time);
-        loaded.emplace_back(item, message);
     }
+    loaded_messages[group] = std::move(found);
 }
 
 void flumo_model::forget_loaded_messages(const std::string& group) {

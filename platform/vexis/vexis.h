@@ -54,8 +54,8 @@ VEXIS_API int Flsdat(int* fd);
 VEXIS_API int Rbkvex(int* fd);
 /* Begins the pending transaction now as a write transaction, unless one is
  * pending: until the handle's next flush, close or roll back no other handle
- * or process can commit to the file. Waits a moment for another's commit;
- * fails on a handle opened read only. */
+ * or process can commit to the file. Waits up to 20 seconds for another's
+ * commit; fails on a handle opened read only. */
 VEXIS_API int Lckvex(int* fd);
 /* The file's change stamp: every flush or close that commits a write
  * transaction raises it by one (after 2147483647 it starts again at 0).

@@ -7,6 +7,13 @@
 
 namespace vexis {
 
+namespace {
+
+// How long a write transaction begun at once waits for the write lock.
+constexpr int lock_wait_ms = 20000;
+
+} // namespace
+
 void container::commit() {
     if (!in_transaction_) {
         return;
@@ -101,9 +108,20 @@ void container::begin_write(const char* what, bool immediate) {
                                            "failure; only a roll back is left");
     }
     if (!in_transaction_) {
-        // An immediate transaction takes the write lock now, waiting for
-        // another connection's commit; a deferred one when it first writes.
-        db_->exec(immediate ? "BEGIN IMMEDIATE" : "BEGIN");
+        if (immediate) {
+            // The write lock now: another connection's whole transaction may
+            // stand before it, so this waits longer than a statement does.
+            sqlite3_busy_timeout(db_->handle(), lock_wait_ms);
+            const int rc =
+                sqlite3_exec(db_->handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            sqlite3_busy_timeout(db_->handle(), database::statement_wait_ms);
+            if (rc != SQLITE_OK) {
+                db_->fail("cannot lock '" + path_ + "' for an update");
+            }
+        } else {
+            // The write lock is taken at the first write.
+            db_->exec("BEGIN");
+        }
         in_transaction_ = true;
         notice_other_writers();
     }

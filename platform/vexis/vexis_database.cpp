@@ -145,7 +145,7 @@ database::database(const std::string& path, access mode) {
     sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     sqlite3_extended_result_codes(db_, 0);
     // Another process may hold the file for a moment (a commit or a read).
-    sqlite3_busy_timeout(db_, 1000);
+    sqlite3_busy_timeout(db_, statement_wait_ms);
 }
 
 database::~database() {

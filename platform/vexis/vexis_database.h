@@ -99,6 +99,8 @@ class blob_cursor {
 class database {
   public:
     enum class access { read, update, create };
+    // How long a statement waits for another connection's lock.
+    static constexpr int statement_wait_ms = 1000;
     // Opens an existing file, or creates a new one. A file opened for
     // reading is opened read-write where the file system allows it, so that
     // an interrupted transaction can be rolled back; a file opened for

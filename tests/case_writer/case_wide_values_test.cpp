@@ -112,12 +112,9 @@ TEST_F(case_writer_test, global_variables_replace_the_last_value_of_their_elemen
 
 TEST_F(case_writer_test, an_unchanged_global_variable_is_not_written) {
     model->save_model_input();
-    {
-        vexis_file file(case_path);
-        file.open('u');
+    mark_behind_the_model([](vexis_file& file) {
         file.write_float_elements("CALC_CONTR_DATA", "Fluid_density", 1, 1, 1, {0, 0, 0, 1234.0f});
-        file.close();
-    }
+    });
     model->get_property("Time step").set_scalar(0.5f);
     model->save_model_input();
     auto loaded = reopen();

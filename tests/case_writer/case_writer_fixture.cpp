@@ -1,6 +1,7 @@
 #include "case_writer_fixture.h"
 
 #include <algorithm>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include "container/vexis_file.h"
@@ -90,4 +91,17 @@ int case_writer_test::attribute(const case_layout::group_def& group) const {
                                              std::string(case_layout::n_group_attribute));
     file.close();
     return value;
+}
+
+void case_writer_test::mark_behind_the_model(const std::function<void(vexis_file&)>& writes) const {
+    vexis_file file(case_path);
+    file.open('u');
+    const int stamp = file.get_change_stamp();
+    writes(file);
+    file.close();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(case_path.c_str(), &db), SQLITE_OK);
+    const std::string put_back = "PRAGMA user_version=" + std::to_string(stamp);
+    EXPECT_EQ(sqlite3_exec(db, put_back.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
 }

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "container/vexis_file.h"
 #include "model/case_file_layout.h"
 #include "model/flumo_model.h"
 
@@ -36,6 +38,11 @@ class case_writer_test : public ::testing::Test {
     }
     int maxdim(const case_layout::group_def& group) const;
     int attribute(const case_layout::group_def& group) const;
+    // Writes marks into the case file behind the model's back, for a save
+    // to leave alone or replace. The file's change stamp is put back after,
+    // so that the model's next save does not take the marks for another
+    // writer's save and refuse.
+    void mark_behind_the_model(const std::function<void(vexis_file&)>& writes) const;
 
     std::filesystem::path directory;
     std::string case_path;

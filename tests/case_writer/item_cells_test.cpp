@@ -217,15 +217,12 @@ TEST_F(case_writer_test, only_changed_items_get_their_block_rewritten) {
     model->save_model_input();
     // The file is changed behind the model's back: an unchanged item's
     // block is left alone, a changed one is rewritten.
-    {
-        vexis_file file(case_path);
-        file.open('u');
+    mark_behind_the_model([&](vexis_file& file) {
         file.write_string_elements("H_COMPONENTS", "Comment", pipe.get_comp_num(),
                                    pipe.get_comp_num(), 1, 50, {"outside"});
         file.write_string_elements("H_NODES", "Comment", node.get_group_index() + 1,
                                    node.get_group_index() + 1, 1, 50, {"outside"});
-        file.close();
-    }
+    });
     node.set_comment("inside");
     model->save_model_input();
     EXPECT_EQ(text(gr::h_components, el::comment, pipe.get_comp_num()), "outside");

@@ -1,10 +1,12 @@
 // A case used as a careless second user or a hostile file would: damaged
 // case and output files, two writers on one case, and odd case paths. Every
 // one ends in a clean refusal or lands whole; nothing is lost.
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <sqlite3.h>
 #include <string>
@@ -20,6 +22,7 @@
 #include "model/flumo_model.h"
 #include "tests/support/group_names.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/small_network.h"
 
 namespace fs = std::filesystem;
 namespace layout = case_layout;
@@ -97,13 +100,7 @@ class hostile_use_test : public ::testing::Test {
         {
             flumo_model model(path, bin);
             model.new_flumo_case(path);
-            flumo_component& first = model.add_component("Pipe", {0.0f, 0.0f}, "First");
-            flumo_component& second = model.add_component("Pipe", {10.0f, 0.0f}, "Second");
-            model.connect(first, 2, second, 1);
-            flumo_component& controller = model.add_component("PID controller", {5.0f, 5.0f});
-            flumo_component& sensor = model.add_component("Sensor", {5.0f, 2.0f});
-            model.connect(sensor, 1, controller, 1);
-            model.save_model_input();
+            build_and_save_small_network(model);
             if (with_output) {
                 model.run_steady();
             }
@@ -154,8 +151,9 @@ TEST_F(hostile_use_test, damaged_files_end_in_a_clean_refusal_within_an_address_
         const char* name;
         bool with_output;
         std::function<void(const std::string& case_path)> damage;
-        // What the refusal names, and the call after the open that meets it
-        // (none when the open refuses).
+        // What the refusal names (nothing: the damage costs nothing and is
+        // not refused), and the call after the open that meets it (none
+        // when the open refuses).
         std::vector<std::string> named;
         std::function<void(flumo_model&)> then;
     };
@@ -204,7 +202,7 @@ TEST_F(hostile_use_test, damaged_files_end_in_a_clean_refusal_within_an_address_
              run_sql(output_of(path),
                      "UPDATE vexis_group SET max_index=16000000 WHERE name='STEADY_MESSAGE'");
          },
-         {"doesn't exist"},
+         {},
          [](flumo_model& model) { model.reload_output(); }},
         {"an output whose values claim 5,000,000 rows",
          true,
@@ -256,7 +254,7 @@ TEST_F(hostile_use_test, damaged_files_end_in_a_clean_refusal_within_an_address_
                 flumo_model model(path, bin);
                 text = refusal_of([&] { c.then(model); });
             }
-            bool named = !text.empty();
+            bool named = text.empty() == c.named.empty();
             for (const std::string& part : c.named) {
                 named = named && text.find(part) != std::string::npos;
             }

@@ -66,6 +66,25 @@ def test_new_case_in_a_missing_directory_is_refused(model, tmp_path):
     assert str(refused.value) == "Directory of case file doesn't exist: " + path
 
 
+# Every path a caller gives, with a NUL in it: the file system would see the
+# path cut there, so each is refused before anything is opened or deleted.
+NUL_PATH_CALLS = [
+    ("case path", lambda model, bad: pyflumo.FlumoModel(bad, model.get_flumobin())),
+    ("bin directory", lambda model, bad: pyflumo.FlumoModel(model.get_case_path(), bad)),
+    ("initialize", lambda model, bad: model.initialize(bad)),
+    ("new case", lambda model, bad: model.new_flumo_case(bad)),
+    ("template file", lambda model, bad: model.add_data_from_template_file(bad)),
+]
+
+
+@pytest.mark.parametrize("call", [c[1] for c in NUL_PATH_CALLS], ids=[c[0] for c in NUL_PATH_CALLS])
+def test_a_nul_in_a_path_argument_is_refused(model, call):
+    bad = model.get_case_path() + "\0x.hyi"
+    with pytest.raises(ValueError, match="NUL"):
+        call(model, bad)
+    assert os.path.exists(model.get_case_path())
+
+
 def test_items_held_across_a_reload_stay_usable(net):
     """What Python holds of a model outlives the objects a reload replaces."""
     net.model.save_model_input()
