@@ -104,27 +104,40 @@ TEST_F(case_writer_test, what_a_save_cannot_write_is_refused_before_the_first_wr
          },
          "runtime_error: ", "has an end that is not connected"},
     };
+    // The same network built in memory on the template, and saved and
+    // opened again.
+    model.reset();
+    const std::string blank_path = (directory / "blank.hyi").string();
+    std::filesystem::copy_file(case_path, blank_path);
+    const model_description blank = describe(*reopen());
+    model = reopen();
     build_sample_network(*model);
     model->save_model_input();
     model.reset();
     const std::string saved_path = (directory / "saved.hyi").string();
     std::filesystem::copy_file(case_path, saved_path);
     const model_description saved = describe(*reopen());
-    for (const refused_save& c : cases) {
-        SCOPED_TRACE(c.label);
-        model.reset();
-        std::filesystem::copy_file(saved_path, case_path,
-                                   std::filesystem::copy_options::overwrite_existing);
-        model = reopen();
-        const auto mend = c.spoil(*model);
-        const int writes_before = Vextest_write_count();
-        const std::string thrown = refusal_of([&] { model->save_model_input(); });
-        EXPECT_THAT(thrown, ::testing::StartsWith(c.starts));
-        EXPECT_THAT(thrown, ::testing::HasSubstr(c.text));
-        EXPECT_EQ(Vextest_write_count(), writes_before);
-        EXPECT_EQ(describe(*reopen()), saved);
-        mend();
-        EXPECT_NO_THROW(model->save_model_input());
+    for (const bool reopened : {false, true}) {
+        for (const refused_save& c : cases) {
+            SCOPED_TRACE(std::string(reopened ? "saved and reopened: " : "built in memory: ") +
+                         c.label);
+            model.reset();
+            std::filesystem::copy_file(reopened ? saved_path : blank_path, case_path,
+                                       std::filesystem::copy_options::overwrite_existing);
+            model = reopen();
+            if (!reopened) {
+                build_sample_network(*model);
+            }
+            const auto mend = c.spoil(*model);
+            const int writes_before = Vextest_write_count();
+            const std::string thrown = refusal_of([&] { model->save_model_input(); });
+            EXPECT_THAT(thrown, ::testing::StartsWith(c.starts));
+            EXPECT_THAT(thrown, ::testing::HasSubstr(c.text));
+            EXPECT_EQ(Vextest_write_count(), writes_before);
+            EXPECT_EQ(describe(*reopen()), reopened ? saved : blank);
+            mend();
+            EXPECT_NO_THROW(model->save_model_input());
+        }
     }
 }
 

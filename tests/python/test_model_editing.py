@@ -319,6 +319,50 @@ def test_refusal(net, other, label, call, error, text):
     assert (net.model.get_all_components_str(), net.model.get_all_nodes_str()) == before
 
 
+def reopen(model, case_path, sample_bin):
+    model.save_model_input()
+    model.close()
+    return pyflumo.FlumoModel(case_path, sample_bin)
+
+
+def merge_the_joined_pipes(model):
+    model.merge_pipes(model.get_component("Pipe A"), model.get_component("Pipe B"), 1)
+    merged = model.get_component("Pipe A")
+    assert model.get_all_components_str() == ["Pipe A"]
+    assert merged.get_property("Length").get_scalar_float() == pytest.approx(400.0)
+    assert merged.is_node_connected(1) and merged.is_node_connected(2)
+
+
+def retype_to_a_multi_species_tank(model):
+    model.change_comp_type("Pipe B", "Multi species supplier tank")
+    tank = model.get_component("Tank B")
+    assert tank.get_type_name() == "Multi species supplier tank"
+    assert model.get_number_of_species() == 1
+    assert tank.get_connected_node(1).get_complete_name_spec() in model.get_all_nodes_str()
+
+
+def run_on_a_changed_node_input(model):
+    node = model.get_component("Pipe A").get_connected_node(1)
+    model.save_model_input()
+    node.get_property("Elevation").set_scalar(7.5)
+    model.run_steady()
+    # The program ran on the changed input: the file holds it.
+    again = pyflumo.FlumoModel(model.get_case_path(), model.get_flumobin())
+    assert again.get_node(node.get_complete_name_spec()).get_property("Elevation").get_scalar_float() == 7.5
+
+
+ON_BOTH_FIXTURES = [merge_the_joined_pipes, retype_to_a_multi_species_tank, run_on_a_changed_node_input]
+
+
+@pytest.mark.parametrize("reopened", [False, True], ids=["built", "reopened"])
+@pytest.mark.parametrize("edit", ON_BOTH_FIXTURES, ids=[edit.__name__ for edit in ON_BOTH_FIXTURES])
+def test_edit_of_joined_pipes_built_or_reopened(model, case_path, sample_bin, reopened, edit):
+    joined_pipes(model)
+    if reopened:
+        model = reopen(model, case_path, sample_bin)
+    edit(model)
+
+
 @pytest.mark.parametrize("option", [-1, 2])
 def test_merge_pipes_refuses_an_unknown_option(model, option):
     a, b, _ = joined_pipes(model)
