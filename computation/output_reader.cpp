@@ -34,9 +34,25 @@ int checked_count(vexis_file& file, const std::string& group, const std::string&
     return count;
 }
 
-// The time steps of the output: at most the cells of its time axis.
-int time_step_count(vexis_file& file) {
-    return checked_count(file, "OUTPUT_TIME", "N_timesteps", file.get_maxdim_index("OUTPUT_TIME"));
+// The time axis of the output: at most the cells of its group, and its
+// times rising from step to step. Cells beyond what the file holds read as
+// zeros, so a count that claims them is refused here, before the records
+// are sized by it.
+std::vector<float> time_axis(vexis_file& file) {
+    const int steps =
+        checked_count(file, "OUTPUT_TIME", "N_timesteps", file.get_maxdim_index("OUTPUT_TIME"));
+    std::vector<float> axis(static_cast<std::size_t>(steps));
+    if (steps > 0) {
+        file.get_float_element("OUTPUT_TIME", "Value", 1, steps, 1, axis);
+    }
+    for (std::size_t step = 1; step < axis.size(); ++step) {
+        if (!(axis[step] > axis[step - 1])) {
+            throw std::runtime_error(
+                file.get_filename() + ": OUTPUT_TIME claims " + std::to_string(steps) +
+                " time steps, but its times do not rise after step " + std::to_string(step));
+        }
+    }
+    return axis;
 }
 
 // The rows of a values group: at most the declared size of its first
@@ -109,11 +125,8 @@ void flumo_model::reload_output() {
     // Every binding into the old records ends here: properties hold weak
     // handles, and the records go with the cache.
     output_cache.clear();
-    const int steps = time_step_count(output_file);
-    std::vector<float> axis(static_cast<std::size_t>(steps));
-    if (steps > 0) {
-        output_file.get_float_element("OUTPUT_TIME", "Value", 1, steps, 1, axis);
-    }
+    std::vector<float> axis = time_axis(output_file);
+    const int steps = static_cast<int>(axis.size());
     num_time_steps = steps;
     time_steps = std::move(axis);
 
@@ -172,7 +185,7 @@ void flumo_model::read_prop_output(flumo_property& property) {
         if (rows == 0) {
             return;
         }
-        num_time_steps = time_step_count(output_file);
+        num_time_steps = static_cast<int>(time_axis(output_file).size());
         cached = output_cache
                      .emplace(postfix, load_output_record(output_file, postfix, single_value, rows,
                                                           num_time_steps))

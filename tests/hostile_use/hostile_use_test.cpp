@@ -196,6 +196,15 @@ TEST_F(hostile_use_test, damaged_files_end_in_a_clean_refusal_within_an_address_
          },
          {"OUTPUT_TIME", "N_timesteps", "2147483647"},
          [](flumo_model& model) { model.reload_output(); }},
+        {"an output whose time axis claims 16,000,000 steps",
+         true,
+         [](const std::string& path) {
+             run_sql(output_of(path),
+                     "UPDATE vexis_group SET max_index=16000000 WHERE name='OUTPUT_TIME'");
+             write_attribute(output_of(path), "OUTPUT_TIME", "N_timesteps", 16000000);
+         },
+         {"OUTPUT_TIME", "16000000", "do not rise"},
+         [](flumo_model& model) { model.reload_output(); }},
         {"an output whose messages claim 16,000,000 cells",
          true,
          [](const std::string& path) {
