@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "container/flumo_export.h"
+
 // The case path with its last three characters (its extension) replaced by
 // the given extension; a path shorter than three characters is kept whole.
 std::string case_file_with_extension(const std::string& case_path, const std::string& extension);
@@ -10,4 +12,4 @@ std::string case_file_with_extension(const std::string& case_path, const std::st
 // Refuses, with std::invalid_argument, a path given by a caller that holds a
 // NUL character: the file system would see the path cut at it. `what` names
 // the path ("case path", "bin directory").
-void refuse_nul_in_path(const std::string& path, const char* what);
+FLUMO_API void refuse_nul_in_path(const std::string& path, const char* what);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "computation/flumo_engine.h"
+#include "model/case_file_paths.h"
 #include "model/flumo_model.h"
 
 namespace py = pybind11;
@@ -50,9 +51,12 @@ void initialize_engine(engine& driver, flumo_model& model) {
 }
 
 // A new case at case_path from the bin directory's template. Any failure is
-// written to standard error and gives None; the model made for it goes.
+// written to standard error and gives None; the model made for it goes. A
+// path holding a NUL is refused with ValueError, as everywhere else.
 std::unique_ptr<flumo_model> create_new_flumo_case(const std::string& case_path,
                                                    const std::string& bin_dir) {
+    refuse_nul_in_path(case_path, "case path");
+    refuse_nul_in_path(bin_dir, "bin directory");
     try {
         auto made = std::make_unique<flumo_model>(case_path, bin_dir);
         made->new_flumo_case(case_path);

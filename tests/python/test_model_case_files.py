@@ -74,6 +74,7 @@ NUL_PATH_CALLS = [
     ("initialize", lambda model, bad: model.initialize(bad)),
     ("new case", lambda model, bad: model.new_flumo_case(bad)),
     ("template file", lambda model, bad: model.add_data_from_template_file(bad)),
+    ("engine's new case", lambda model, bad: pyflumo.FlumoEngine.create_new_flumo_case(bad, model.get_flumobin())),
 ]
 
 
