@@ -118,6 +118,9 @@ bool flumo_item::is_modified() const {
     if (modified) {
         return true;
     }
+    if (properties_unchanged()) {
+        return false;
+    }
     return any_property_unordered([](const flumo_property& property) {
         return (property.get_property_type() == HIS && property.is_modified()) ||
                (property.has_table() && property.get_table().is_modified());
@@ -167,10 +170,33 @@ void flumo_item::set_modified(bool value) {
 }
 
 void flumo_item::reset_modified() {
-    properties.for_each_in_storage_order([](flumo_property& property) {
-        property.set_modified(false); // clears a table's flag too
-    });
+    if (!properties_unchanged()) {
+        flumo_change_summary& summary = change_summary;
+        summary.forget();
+        properties.for_each_in_storage_order([&summary](flumo_property& property) {
+            property.set_modified(false); // clears a table's flag too
+            property.attach_changes(&summary);
+            if (property.has_table()) {
+                summary.tables.push_back(&property);
+            }
+        });
+        summary.revision = properties.revision();
+        summary.unchanged = true;
+    }
     modified = false;
+}
+
+bool flumo_item::properties_unchanged() const {
+    const flumo_change_summary& summary = change_summary;
+    if (!summary.unchanged || summary.revision != properties.revision()) {
+        return false;
+    }
+    for (const flumo_property* property : summary.tables) {
+        if (property->has_table() && property->get_table().is_modified()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void flumo_item::set_new(bool value) {

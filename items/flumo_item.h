@@ -103,6 +103,10 @@ class FLUMO_API flumo_item {
     virtual int get_number_of_outputs() const;
 
     // Not virtual.
+    // Whether no property or table of the item was set modified since its
+    // last reset_modified: a test that costs little for the passes of a
+    // save over every item. False whenever that is not known for sure.
+    bool properties_unchanged() const;
     std::string get_convert2component() const;
     // Drops every message, so that a new computation run's messages replace
     // the old ones.
@@ -151,6 +155,8 @@ class FLUMO_API flumo_item {
     std::string ref_id;
     std::string material_name;
     flumo_property_map properties;
+    // Made by reset_modified; the properties report to it.
+    flumo_change_summary change_summary;
     bool is_new_item = false;
     std::int32_t group_index = 0;
     std::int32_t oper_index = 0;

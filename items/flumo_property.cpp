@@ -85,6 +85,7 @@ void flumo_property::set_scalar(float value) {
     scalar = value;
     spec_status = true;
     modified = true;
+    change_link.note();
 }
 
 void flumo_property::set_scalar(const std::string& text) {
@@ -102,6 +103,7 @@ void flumo_property::set_scalar(const std::string& text) {
     }
     scalar = position;
     modified = true;
+    change_link.note();
     spec_status = true;
 }
 
@@ -171,6 +173,9 @@ bool flumo_property::is_modified() const {
 
 void flumo_property::set_modified(bool m) {
     modified = m;
+    if (m) {
+        change_link.note();
+    }
     if (has_table() && table.read().is_modified() != m) {
         table.write().set_modified(m);
     }

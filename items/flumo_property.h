@@ -10,6 +10,7 @@
 #pragma once
 
 #include "container/flumo_export.h"
+#include "items/flumo_change_tracking.h"
 #include "items/flumo_class_tag.h"
 #include "items/flumo_copy_on_write.h"
 #include "items/flumo_output_record.h"
@@ -94,6 +95,10 @@ class FLUMO_API flumo_property {
     std::vector<int> get_view_list_numbers() const;
     bool is_modified() const;
     void set_modified(bool m);
+    // The change summary that the setting of the modified flag goes to
+    // (flumo_change_tracking.h); a copy of the property reports to none.
+    void attach_changes(flumo_change_summary* summary) { change_link.attach(summary); }
+    void detach_changes() { change_link.detach(); }
 
     // Output. The getters refuse on a disused property before anything else.
     std::vector<float> get_series() const;
@@ -215,6 +220,7 @@ class FLUMO_API flumo_property {
     float unit_factor = 0.0f;
     std::int32_t group_index = 0;
     std::int32_t number_of_elements = 0;
+    flumo_change_link change_link;
     bool modified = false;
     bool spec_status = false;
     bool disused = false;

@@ -9,9 +9,33 @@ flumo_property_map::flumo_property_map(
     insert(entries.begin(), entries.end());
 }
 
+flumo_property_map::flumo_property_map(flumo_property_map&& other)
+    : layout(std::move(other.layout)), values(std::move(other.values)) {
+    other.revision_.advance();
+    detach_changes();
+}
+
+flumo_property_map& flumo_property_map::operator=(flumo_property_map&& other) {
+    if (this != &other) {
+        layout = std::move(other.layout);
+        values = std::move(other.values);
+        other.revision_.advance();
+        revision_.advance();
+        detach_changes();
+    }
+    return *this;
+}
+
+void flumo_property_map::detach_changes() {
+    for (flumo_property& property : values) {
+        property.detach_changes();
+    }
+}
+
 void flumo_property_map::clear() {
     layout.reset();
     values.clear();
+    revision_.advance();
 }
 
 flumo_property_map::found_slot flumo_property_map::locate(const std::string& description) const {
@@ -31,6 +55,7 @@ void flumo_property_map::add(std::size_t position, const std::string& descriptio
     shared_layout& own = layout.write();
     const auto slot = static_cast<std::uint32_t>(values.size());
     values.push_back(std::move(property));
+    revision_.advance();
     own.keys.push_back(description);
     own.sorted.insert(own.sorted.begin() + static_cast<std::ptrdiff_t>(position), slot);
 }
@@ -90,6 +115,7 @@ flumo_property_map::size_type flumo_property_map::erase(const std::string& descr
     own.sorted.erase(own.sorted.begin() + static_cast<std::ptrdiff_t>(found.position));
     own.keys.erase(own.keys.begin() + slot);
     values.erase(values.begin() + slot);
+    revision_.advance();
     for (std::uint32_t& later : own.sorted) {
         if (later > slot) {
             --later;

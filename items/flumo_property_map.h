@@ -12,6 +12,7 @@
 #pragma once
 
 #include "container/flumo_export.h"
+#include "items/flumo_change_tracking.h"
 #include "items/flumo_copy_on_write.h"
 #include "items/flumo_property.h"
 
@@ -98,6 +99,16 @@ class FLUMO_API flumo_property_map {
 
     flumo_property_map() = default;
     flumo_property_map(std::initializer_list<std::pair<const std::string, flumo_property>> entries);
+    flumo_property_map(const flumo_property_map&) = default;
+    flumo_property_map& operator=(const flumo_property_map&) = default;
+    // The moved properties no longer report to the summary of the item they
+    // were moved from.
+    flumo_property_map(flumo_property_map&& other);
+    flumo_property_map& operator=(flumo_property_map&& other);
+
+    // Changes whenever a property is added or erased and when the map is
+    // copied, assigned or moved.
+    std::uint64_t revision() const { return revision_.get(); }
 
     size_type size() const { return values.size(); }
     bool empty() const { return values.empty(); }
@@ -188,6 +199,9 @@ class FLUMO_API flumo_property_map {
     found_slot locate(const std::string& description) const;
     void add(std::size_t position, const std::string& description, flumo_property property);
 
+    void detach_changes();
+
     flumo_copy_on_write<shared_layout> layout;
     std::deque<flumo_property> values; // by slot, in insertion order
+    flumo_revision revision_;
 };

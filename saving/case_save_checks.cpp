@@ -117,6 +117,9 @@ bool is_measured_quantity(const flumo_item& item, const flumo_property& property
 
 // The properties whose slots the save writes.
 void check_properties(flumo_item& item, flumo_property_types input_type, bool written_whole) {
+    if (!written_whole && item.properties_unchanged()) {
+        return;
+    }
     // Built for the first property checked: most items of a save have none.
     std::string owner;
     for (const auto& [description, property] : std::as_const(item)) {

@@ -104,8 +104,10 @@ void flumo_model::save_phys_comp_input() {
     specification_writer specifications{
         input_file, [this](flumo_table& table) { save_table(table); }, state.journal};
     for (auto& [key, component] : physical_components) {
-        // A pipe of an old input type has no profile to fill.
-        if (component.is_pipe() && component.contains_property("Profile")) {
+        // A pipe of an old input type has no profile to fill; the profile
+        // follows a change of the length or of the profile table only.
+        if (component.is_pipe() && !component.properties_unchanged() &&
+            component.contains_property("Profile")) {
             component.fill_profile_table();
         }
         const int cell = component.get_comp_num();

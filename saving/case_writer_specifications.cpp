@@ -100,6 +100,9 @@ bool is_table_field(char field) {
 }
 
 bool any_takes_part(const flumo_item& item, flumo_property_types input_type) {
+    if (item.properties_unchanged()) {
+        return false;
+    }
     return item.any_property_unordered([input_type](const flumo_property& property) {
         return takes_part_in_save(property, input_type);
     });
