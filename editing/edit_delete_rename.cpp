@@ -1,7 +1,7 @@
 // Taking items out of a case with every joint that refers to them, and
-// renaming components. A deleted item leaves the maps and indexes but stays
-// alive in the model's retired lists, so a reference to it never reaches
-// freed memory; the model refuses it from then on like a foreign item.
+// renaming components. A deleted item leaves the maps and indexes and is let
+// go of (kept or freed as the model's ownership rule says); the model refuses
+// it from then on like a foreign item.
 #include <stdexcept>
 
 #include "model/flumo_model.h"
@@ -23,7 +23,7 @@ void flumo_model::delete_sig_line(flumo_sig_line& line) {
     deleted_sig_lines.push_back(line.get_key());
     leave_sig_line_key(key);
     leave_sig_line_name(line);
-    retired_sig_lines.push_back(signal_lines.extract(key));
+    let_go(signal_lines.extract(key));
 }
 
 void flumo_model::delete_node(flumo_node& node) {

@@ -115,11 +115,11 @@ void flumo_model::take_out_component(flumo_component& component) {
             --number_of_species;
         }
         --num_phys_comps;
-        retired_components.push_back(physical_components.extract(component.get_key_as_string()));
+        let_go(physical_components.extract(component.get_key_as_string()));
     } else if (holds_control(component)) {
         leave_control_name(component);
         --num_ctrl_comps;
-        retired_components.push_back(control_components.extract(component.get_key_as_string()));
+        let_go(control_components.extract(component.get_key_as_string()));
     }
 }
 
@@ -129,7 +129,7 @@ void flumo_model::take_out_node(flumo_node& node) {
     }
     leave_pointer_index(node_index, node.get_complete_name_spec(), node);
     --num_nodes;
-    retired_nodes.push_back(nodes.extract(node.get_key_as_string()));
+    let_go(nodes.extract(node.get_key_as_string()));
 }
 
 void flumo_model::release_node(flumo_component& component, flumo_node& node) {

@@ -14,13 +14,19 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 class flumo_node;
 class flumo_sig_line;
 
-class FLUMO_API flumo_component : public flumo_item {
+// A model owns each of its items through a std::shared_ptr; shared_from_this
+// gives a caller shared ownership of one, which keeps the item, its
+// properties and their tables alive after the model let go of it. (The base
+// comes after the item part, whose class tag follows the virtual table.)
+class FLUMO_API flumo_component : public flumo_item,
+                                  public std::enable_shared_from_this<flumo_component> {
   public:
     inline static const std::string _object_name{flumo_class_names::component};
     static constexpr std::uint64_t class_tag = flumo_fnv1a_64(flumo_class_names::component);
@@ -102,6 +108,10 @@ class FLUMO_API flumo_component : public flumo_item {
     void disconnect(flumo_sig_line& line);
     void disconnect(int point);
     void disconnect(int point, bool input_side);
+
+    // Forgets every node and signal line, without telling them: for a
+    // component that outlives the network it belonged to.
+    void forget_joints();
 
     bool is_node_connected(int point) const;
     bool is_sigline_connected(int point, bool input_side) const;

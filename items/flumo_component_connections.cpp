@@ -69,6 +69,12 @@ void flumo_component::disconnect(int point, bool input_side) {
     set_modified(true);
 }
 
+void flumo_component::forget_joints() {
+    connected_nodes.clear();
+    input_siglines = sig_line_slots();
+    output_siglines = sig_line_slots();
+}
+
 bool flumo_component::is_node_connected(int point) const {
     return connected_nodes.find(point) != connected_nodes.end();
 }

@@ -1,6 +1,7 @@
 // The polymorphic base of every network item: kind, key, names, position,
 // descriptive texts, keywords, flags, the item's properties by description
 // and the messages of the last computation.
+
 #pragma once
 
 #include "container/flumo_export.h"

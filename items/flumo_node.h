@@ -9,12 +9,17 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 class flumo_component;
 
-class FLUMO_API flumo_node : public flumo_item {
+// A model owns each of its items through a std::shared_ptr; shared_from_this
+// gives a caller shared ownership of one, which keeps the item, its
+// properties and their tables alive after the model let go of it. (The base
+// comes after the item part, whose class tag follows the virtual table.)
+class FLUMO_API flumo_node : public flumo_item, public std::enable_shared_from_this<flumo_node> {
   public:
     inline static const std::string _object_name{flumo_class_names::node};
     static constexpr std::uint64_t class_tag = flumo_fnv1a_64(flumo_class_names::node);

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "container/flumo_export.h"
+#include "items/entry_iterator_steps.h"
 #include "items/flumo_change_tracking.h"
 #include "items/flumo_copy_on_write.h"
 #include "items/flumo_property.h"
@@ -32,16 +33,19 @@ class FLUMO_API flumo_property_map {
     using mapped_type = flumo_property;
     using size_type = std::size_t;
 
-    template <bool Const> class basic_iterator {
+    template <bool Const>
+    class basic_iterator
+        : public entry_iterator_steps<
+              basic_iterator<Const>,
+              std::pair<const std::string&,
+                        std::conditional_t<Const, const flumo_property&, flumo_property&>>> {
       public:
         using map_type = std::conditional_t<Const, const flumo_property_map, flumo_property_map>;
         using property_ref = std::conditional_t<Const, const flumo_property&, flumo_property&>;
         using entry = std::pair<const std::string&, property_ref>;
-        using iterator_category = std::bidirectional_iterator_tag;
-        using value_type = entry;
-        using difference_type = std::ptrdiff_t;
-        using reference = entry&;
-        using pointer = entry*;
+        using steps = entry_iterator_steps<basic_iterator, entry>;
+        using typename steps::pointer;
+        using typename steps::reference;
 
         basic_iterator() = default;
         basic_iterator(map_type* map, std::size_t position) : map(map), position(position) {}
@@ -49,7 +53,8 @@ class FLUMO_API flumo_property_map {
         template <bool Other, class = std::enable_if_t<Const && !Other>>
         basic_iterator(const basic_iterator<Other>& other)
             : map(other.map), position(other.position) {}
-        basic_iterator(const basic_iterator& other) : map(other.map), position(other.position) {}
+        basic_iterator(const basic_iterator& other)
+            : steps(), map(other.map), position(other.position) {}
         basic_iterator& operator=(const basic_iterator& other) {
             map = other.map;
             position = other.position;
@@ -63,33 +68,13 @@ class FLUMO_API flumo_property_map {
             return *current;
         }
         pointer operator->() const { return &**this; }
-        basic_iterator& operator++() {
-            ++position;
-            return *this;
-        }
-        basic_iterator operator++(int) {
-            basic_iterator before = *this;
-            ++position;
-            return before;
-        }
-        basic_iterator& operator--() {
-            --position;
-            return *this;
-        }
-        basic_iterator operator--(int) {
-            basic_iterator before = *this;
-            --position;
-            return before;
-        }
         friend bool operator==(const basic_iterator& a, const basic_iterator& b) {
             return a.map == b.map && a.position == b.position;
-        }
-        friend bool operator!=(const basic_iterator& a, const basic_iterator& b) {
-            return !(a == b);
         }
 
       private:
         template <bool> friend class basic_iterator;
+        friend steps;
         map_type* map = nullptr;
         std::size_t position = 0; // in description order
         mutable std::optional<entry> current;

@@ -10,12 +10,18 @@
 #include "items/flumo_item.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class flumo_component;
 
-class FLUMO_API flumo_sig_line : public flumo_item {
+// A model owns each of its items through a std::shared_ptr; shared_from_this
+// gives a caller shared ownership of one, which keeps the item, its
+// properties and their tables alive after the model let go of it. (The base
+// comes after the item part, whose class tag follows the virtual table.)
+class FLUMO_API flumo_sig_line : public flumo_item,
+                                 public std::enable_shared_from_this<flumo_sig_line> {
   public:
     inline static const std::string _object_name{flumo_class_names::sig_line};
     static constexpr std::uint64_t class_tag = flumo_fnv1a_64(flumo_class_names::sig_line);
@@ -36,6 +42,13 @@ class FLUMO_API flumo_sig_line : public flumo_item {
     // Attach the source at an output channel (control component) or at a
     // measuring point (physical component, "sensor" lines only).
     void connect_output(flumo_component& component, int point);
+
+    // Forgets both ends, without telling them: for a line that outlives the
+    // network it belonged to.
+    void forget_joints() {
+        input_component = nullptr;
+        output_component = nullptr;
+    }
 
     std::string get_signal_line_type() const { return signal_line_type; }
     void set_signal_line_type(const std::string& type) { signal_line_type = type; }

@@ -71,10 +71,9 @@ void refuse_duplicate(const Items& items, const std::string& key, const layout::
 
 void flumo_model::read_physical_comp() {
     const layout::group_def& group = layout::groups::h_components;
-    // Items already in the map may still be referred to: they are retired,
-    // not destroyed.
+    // Items already in the map are let go of.
     while (!physical_components.empty()) {
-        retired_components.push_back(physical_components.extract(physical_components.begin()));
+        let_go(physical_components.extract(physical_components.begin()));
     }
     num_phys_comps = 0;
     const int count = case_element_reader::item_cell_count(input_file, group);

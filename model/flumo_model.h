@@ -4,14 +4,30 @@
 // output buffers, and every operation on them: loading, queries, saving,
 // editing, computation runs and the reading of results.
 //
-// Items are held by value in ordered maps keyed by their key text, so they
-// keep their addresses for as long as they are in the model and iterate in
-// key order. Items the model lets go of (deleted, replaced, or emptied by a
-// reload) are kept in the retired lists until the model itself is destroyed,
-// so a reference a caller still holds never reaches freed memory.
+// Ownership. The model owns each item through a std::shared_ptr of its own
+// (shared_item_map), in ordered maps keyed by the key text, so items keep
+// their addresses while they are in the model and iterate in key order. A
+// reference to an item, to one of its properties or to a property's table is
+// valid while the model holds the item. What the model lets go of (an item
+// deleted, merged away or retyped; the whole network, the global variables
+// and the modes and options on initialize, reload_input, new_flumo_case and
+// upgrade_model) goes one of two ways, by set_keep_let_go_items:
+//   - kept (the default): the model keeps it until it is destroyed, so a
+//     reference a caller still holds stays readable, and the model refuses
+//     it from then on like an item of another model ("does not exist");
+//   - not kept: it is freed at once, unless a caller shares its ownership:
+//     shared_from_this() of an item, which also keeps the item's properties
+//     and tables, or share_property() of a global variable or a mode or
+//     option. A plain reference to it is then no longer valid.
+// An item that outlives its place in the network (shared when the model let
+// go of it or was destroyed) keeps its own values and properties, forgets
+// its joints, and no longer refers to the model's species count. The Python
+// module does not keep let-go items: each Python object of an item shares
+// its ownership, and a property or table keeps its item's Python object.
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <list>
 #include <map>
 #include <memory>
@@ -30,6 +46,7 @@
 #include "items/flumo_sig_line.h"
 #include "items/flumo_table.h"
 #include "items/ordered_key_list.h"
+#include "items/shared_item_map.h"
 #include "model/tabcol_meta_record.h"
 
 class flumo_definitions;
@@ -40,10 +57,10 @@ class FLUMO_API flumo_model {
     inline static const std::string _object_name{flumo_class_names::model};
     static constexpr std::uint64_t class_tag = flumo_fnv1a_64(flumo_class_names::model);
 
-    using phys_comp_map = std::map<std::string, flumo_component>;
-    using ctrl_comp_map = std::map<std::string, flumo_component>;
-    using node_map = std::map<std::string, flumo_node>;
-    using sig_line_map = std::map<std::string, flumo_sig_line>;
+    using phys_comp_map = shared_item_map<flumo_component>;
+    using ctrl_comp_map = shared_item_map<flumo_component>;
+    using node_map = shared_item_map<flumo_node>;
+    using sig_line_map = shared_item_map<flumo_sig_line>;
     using iterator = phys_comp_map::iterator;
 
     // ----- Lifecycle, flags and plain accessors -----------------------------
@@ -56,6 +73,10 @@ class FLUMO_API flumo_model {
     ~flumo_model();
 
     void initialize(std::string path);
+    // Whether what the model lets go of is kept until the model is destroyed
+    // (true, the default) or freed unless a caller shares it (see above).
+    void set_keep_let_go_items(bool keep);
+    bool keeps_let_go_items() const { return keep_let_go_items; }
     void close();
     bool is_modified();
     void set_modified(bool flag);
@@ -74,6 +95,9 @@ class FLUMO_API flumo_model {
     std::vector<float> get_globvar_hcs();
     int get_num_time_steps();
     flumo_property& get_property(std::string name);
+    // The global variable or mode or option, as get_property finds it, with
+    // shared ownership: it stays at its address after the model let go of it.
+    std::shared_ptr<flumo_property> share_property(std::string name);
     bool has_property(std::string name);
     std::vector<flumo_property*> get_all_properties();
     std::vector<std::string> get_all_properties_string();
@@ -182,11 +206,18 @@ class FLUMO_API flumo_model {
     // Closes the files and empties everything a loaded case put into the
     // model, so that initialize can load a case afresh.
     void empty_model();
-    // Moves every item out of the four item maps into the retired lists.
+    // Lets go of every item of the four item maps.
     void retire_all_items();
-    // Moves the whole set of properties into retired_properties and leaves
-    // it empty.
-    void retire_properties(std::map<std::string, flumo_property>& properties);
+    // Lets go of the whole sets of properties and leaves them empty. Every
+    // set whose properties share_property may have handed out since the
+    // last call must be among them.
+    void
+    retire_properties(std::initializer_list<std::map<std::string, flumo_property>*> property_sets);
+    // Lets go of an item taken out of its map: into the retired lists while
+    // let-go items are kept, otherwise freed unless shared.
+    void let_go(phys_comp_map::node_type entry);
+    void let_go(node_map::node_type entry);
+    void let_go(sig_line_map::node_type entry);
     int GetFileVersion(const char* path, std::string& version);
 
     // ----- Global variables, modes and options, units -----------------------
@@ -427,7 +458,8 @@ class FLUMO_API flumo_model {
     // kept here per group with the item each went to.
     bool steady_messages_pending = true;
     bool unsteady_messages_pending = true;
-    std::map<std::string, std::vector<std::pair<flumo_item*, flumo_message>>> loaded_messages;
+    std::map<std::string, std::vector<std::pair<std::weak_ptr<flumo_item>, flumo_message>>>
+        loaded_messages;
     bool is_new_case = false;
     int num_time_steps = 0;
     int number_of_species = 0;
@@ -441,12 +473,20 @@ class FLUMO_API flumo_model {
     // While a save runs: what it keeps (null otherwise).
     case_save_state* save_state = nullptr;
 
-    // Items taken out of the model, kept alive (at their addresses) until the
-    // model is destroyed. Map node handles keep an item where it was.
+    // Whether let-go items are kept until the model is destroyed.
+    bool keep_let_go_items = true;
+    // Items taken out of the model while they are kept. Map node handles
+    // keep an item where it was.
     std::list<phys_comp_map::node_type> retired_components;
     std::list<node_map::node_type> retired_nodes;
     std::list<sig_line_map::node_type> retired_sig_lines;
-    // Global variables and modes and options a reload or a new case let go
-    // of, kept for the same reason: a moved map keeps its entries in place.
-    std::list<std::map<std::string, flumo_property>> retired_properties;
+    // The owner of the global variables and modes and options that the
+    // model let go of, which share_property hands out shares of: a moved map
+    // keeps its entries in place. A model that does not keep let-go items
+    // starts a new owner after each letting go, so the last one frees them.
+    struct let_go_property_sets {
+        std::list<std::map<std::string, flumo_property>> sets;
+    };
+    std::shared_ptr<let_go_property_sets> retired_properties =
+        std::make_shared<let_go_property_sets>();
 };

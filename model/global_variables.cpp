@@ -141,6 +141,10 @@ flumo_property& flumo_model::get_property(std::string name) {
     throw std::invalid_argument(name + " does not exist in FlumoModel object");
 }
 
+std::shared_ptr<flumo_property> flumo_model::share_property(std::string name) {
+    return std::shared_ptr<flumo_property>(retired_properties, &get_property(std::move(name)));
+}
+
 bool flumo_model::has_property(std::string name) {
     return global_variables.find(name) != global_variables.end() ||
            modes_and_options.find(name) != modes_and_options.end();

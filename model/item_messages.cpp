@@ -1,6 +1,8 @@
 // The messages of the computations, read from the message groups of the
 // output file and handed to the items they name.
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <stdexcept>
 
 #include "model/flumo_model.h"
@@ -53,7 +55,7 @@ void flumo_model::load_message(std::string group) {
     // items kept: what is held does not grow with the count the file
     // claims.
     constexpr int block_cells = 4096;
-    std::vector<std::pair<flumo_item*, flumo_message>> found;
+    std::vector<std::pair<std::shared_ptr<flumo_item>, flumo_message>> found;
     std::vector<std::string> texts, classes, keys;
     std::vector<float> times;
     for (int first = 1; first <= cells; first += block_cells) {
@@ -69,15 +71,15 @@ void flumo_model::load_message(std::string group) {
         output_file.get_string_element(group, "Message_comp_key", first, last, 1, key_width, keys);
         output_file.get_float_element(group, "Time", first, last, 1, times);
         for (std::size_t row = 0; row < count; ++row) {
-            flumo_item* item = nullptr;
+            std::shared_ptr<flumo_item> item;
             if (auto component = physical_components.find(keys[row]);
                 component != physical_components.end()) {
-                item = &component->second;
+                item = component.owner();
             } else if (auto control = control_components.find(keys[row]);
                        control != control_components.end()) {
-                item = &control->second;
+                item = control.owner();
             } else if (auto node = nodes.find(keys[row]); node != nodes.end()) {
-                item = &node->second;
+                item = node.owner();
             }
             if (item != nullptr) {
                 found.emplace_back(
@@ -90,17 +92,23 @@ void flumo_model::load_message(std::string group) {
     // The group is read whole: its messages now replace those an earlier
     // load of the same group gave (after a new computation run).
     forget_loaded_messages(group);
+    std::vector<std::pair<std::weak_ptr<flumo_item>, flumo_message>>& loaded =
+        loaded_messages[group];
     for (const auto& [item, message] : found) {
         item->add_message(message.text, message.type, message.time);
+        loaded.emplace_back(item, message);
     }
-    loaded_messages[group] = std::move(found);
 }
 
 void flumo_model::forget_loaded_messages(const std::string& group) {
-    std::vector<std::pair<flumo_item*, flumo_message>>& loaded = loaded_messages[group];
-    std::map<flumo_item*, std::vector<flumo_message>> earlier;
-    for (const auto& [item, message] : loaded) {
-        earlier[item].push_back(message);
+    // An item that is gone has taken its messages with it.
+    std::vector<std::pair<std::weak_ptr<flumo_item>, flumo_message>>& loaded =
+        loaded_messages[group];
+    std::map<std::shared_ptr<flumo_item>, std::vector<flumo_message>> earlier;
+    for (const auto& [held, message] : loaded) {
+        if (std::shared_ptr<flumo_item> item = held.lock()) {
+            earlier[item].push_back(message);
+        }
     }
     for (const auto& [item, removed] : earlier) {
         const std::vector<flumo_message> kept = without(item->get_all_messages(), removed);

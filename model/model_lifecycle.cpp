@@ -61,6 +61,24 @@ flumo_model::~flumo_model() {
         close();
     } catch (...) {
     }
+    // What a caller still shares outlives the model: items leave their
+    // network, and the model-level properties pass to their shared owner.
+    set_keep_let_go_items(false);
+    retire_all_items();
+    for (auto& retired : retired_components) {
+        let_go(std::move(retired));
+    }
+    for (auto& retired : retired_nodes) {
+        let_go(std::move(retired));
+    }
+    for (auto& retired : retired_sig_lines) {
+        let_go(std::move(retired));
+    }
+    retire_properties({&global_variables, &modes_and_options});
+}
+
+void flumo_model::set_keep_let_go_items(bool keep) {
+    keep_let_go_items = keep;
 }
 
 void flumo_model::initialize(std::string path) {
@@ -185,8 +203,7 @@ void flumo_model::empty_model() {
     number_of_species = 0;
     species_block_size = 0;
     node_type_names.clear();
-    retire_properties(global_variables);
-    retire_properties(modes_and_options);
+    retire_properties({&global_variables, &modes_and_options});
     unit_factors.clear();
     current_units.clear();
     unit_group.clear();
@@ -203,22 +220,78 @@ void flumo_model::empty_model() {
 }
 
 void flumo_model::retire_all_items() {
-    auto retire_from = [](auto& items, auto& retired) {
+    auto retire_from = [this](auto& items) {
         while (!items.empty()) {
-            retired.push_back(items.extract(items.begin()));
+            let_go(items.extract(items.begin()));
         }
     };
-    retire_from(physical_components, retired_components);
-    retire_from(control_components, retired_components);
-    retire_from(nodes, retired_nodes);
-    retire_from(signal_lines, retired_sig_lines);
+    retire_from(physical_components);
+    retire_from(control_components);
+    retire_from(nodes);
+    retire_from(signal_lines);
 }
 
-void flumo_model::retire_properties(std::map<std::string, flumo_property>& properties) {
-    if (!properties.empty()) {
-        retired_properties.push_back(std::move(properties));
-        properties.clear();
+void flumo_model::retire_properties(
+    std::initializer_list<std::map<std::string, flumo_property>*> property_sets) {
+    for (std::map<std::string, flumo_property>* properties : property_sets) {
+        if (!properties->empty()) {
+            retired_properties->sets.push_back(std::move(*properties));
+            properties->clear();
+        }
     }
+    if (!keep_let_go_items) {
+        // share_property hands out shares of the owner that the sets now
+        // belong to: without one they are freed here.
+        retired_properties = std::make_shared<let_go_property_sets>();
+    }
+}
+
+namespace {
+
+// An item that a caller still shares after the model let go of it leaves
+// the network: the items it was joined to may be freed.
+void leave_network(flumo_item& item) {
+    item.set_number_of_species(nullptr);
+    switch (item.get_item_type()) {
+    case physical:
+    case control:
+        static_cast<flumo_component&>(item).forget_joints();
+        break;
+    case node:
+        static_cast<flumo_node&>(item).disconnect();
+        break;
+    case signal_line:
+        static_cast<flumo_sig_line&>(item).forget_joints();
+        break;
+    }
+}
+
+template <typename Entry, typename Retired>
+void let_go_of(Entry entry, Retired& retired, bool keep) {
+    if (entry.empty()) {
+        return;
+    }
+    if (keep) {
+        retired.push_back(std::move(entry));
+        return;
+    }
+    if (entry.mapped().use_count() > 1) {
+        leave_network(*entry.mapped());
+    }
+}
+
+} // namespace
+
+void flumo_model::let_go(phys_comp_map::node_type entry) {
+    let_go_of(std::move(entry), retired_components, keep_let_go_items);
+}
+
+void flumo_model::let_go(node_map::node_type entry) {
+    let_go_of(std::move(entry), retired_nodes, keep_let_go_items);
+}
+
+void flumo_model::let_go(sig_line_map::node_type entry) {
+    let_go_of(std::move(entry), retired_sig_lines, keep_let_go_items);
 }
 
 bool flumo_model::is_modified() {

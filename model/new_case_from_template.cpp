@@ -129,7 +129,7 @@ void flumo_model::new_flumo_case(std::string path) {
     input_file.write_string_elements(std::string(info.name), std::string(dims.name), 1, 1, 1,
                                      dims.width, padded_to(user_dimensions, unit_count));
 
-    retire_properties(modes_and_options);
+    retire_properties({&modes_and_options});
     modes_and_options = make_mode_option_properties();
     get_globvar_data();
     seq_counter = 0;

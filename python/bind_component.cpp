@@ -9,7 +9,7 @@ namespace py = pybind11;
 
 void bind_flumo_component(py::module_& module) {
     const auto reference = py::return_value_policy::reference_internal;
-    py::class_<flumo_component, flumo_item>(module, "FlumoComponent")
+    py::classh<flumo_component, flumo_item>(module, "FlumoComponent")
         .def(py::init<>())
         .def("get_connected_node", &flumo_component::get_connected_node, reference)
         .def("get_connected_sigline", &flumo_component::get_connected_sigline, reference)

@@ -59,6 +59,8 @@ std::unique_ptr<flumo_model> create_new_flumo_case(const std::string& case_path,
     refuse_nul_in_path(bin_dir, "bin directory");
     try {
         auto made = std::make_unique<flumo_model>(case_path, bin_dir);
+        // What Python holds of a model shares ownership of it.
+        made->set_keep_let_go_items(false);
         made->new_flumo_case(case_path);
         return made;
     } catch (const std::exception& failure) {

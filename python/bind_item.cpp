@@ -1,4 +1,6 @@
-// FlumoItem: the base of every network item.
+// FlumoItem: the base of every network item. Items have a smart holder: the
+// Python object of an item that is owned through a std::shared_ptr (every
+// item of a model) shares that ownership, whatever the return policy.
 #include "python/bindings.h"
 
 #include "items/flumo_item.h"
@@ -8,7 +10,7 @@ namespace py = pybind11;
 
 void bind_flumo_item(py::module_& module) {
     const auto reference = py::return_value_policy::reference_internal;
-    py::class_<flumo_item>(module, "FlumoItem")
+    py::classh<flumo_item>(module, "FlumoItem")
         .def(py::init<int, const std::string&, const std::string&, const std::string&,
                       const std::string&, flumo_type, const std::string&>())
         .def("__iter__",

@@ -1,7 +1,10 @@
 // FlumoModel: one open case. Items, properties and lists of items come back
 // as references into the model; each keeps the model's Python object alive
 // (reference_internal ties every element of a returned list or tuple to the
-// model, not only the container).
+// model, not only the container). The Python object of an item shares the
+// item's ownership, and one of a global variable or mode shares the
+// property's, so the model of a Python object frees what it lets go of as
+// soon as Python holds none of it.
 #include "python/bindings.h"
 
 #include <pybind11/stl.h>
@@ -45,7 +48,11 @@ void bind_flumo_model(py::module_& module) {
     using line_object_exists = bool (model::*)(flumo_sig_line&);
 
     py::class_<model>(module, "FlumoModel")
-        .def(py::init<const std::string&, const std::string&>())
+        .def(py::init([](const std::string& case_path, const std::string& bin_dir) {
+            auto made = std::make_unique<model>(case_path, bin_dir);
+            made->set_keep_let_go_items(false);
+            return made;
+        }))
         .def("__iter__",
              [](py::object self) {
                  return snapshot_iterator<model>::over(std::move(self), "FlumoModelIterator");
@@ -61,7 +68,7 @@ void bind_flumo_model(py::module_& module) {
         .def("set_modified", &model::set_modified)
         .def("is_modified", &model::is_modified)
         .def("get_component", &model::get_component, reference)
-        .def("get_property", &model::get_property, reference)
+        .def("get_property", &model::share_property, py::keep_alive<0, 1>())
         .def("get_node", &model::get_node, reference)
         .def("get_signal_line", &model::get_signal_line, reference)
         .def("get_components_name_with_keyword", &model::get_components_name_with_keyword)

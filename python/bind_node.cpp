@@ -7,7 +7,7 @@
 namespace py = pybind11;
 
 void bind_flumo_node(py::module_& module) {
-    py::class_<flumo_node, flumo_item>(module, "FlumoNode")
+    py::classh<flumo_node, flumo_item>(module, "FlumoNode")
         .def(py::init<>())
         .def("get_core_quants", &flumo_node::get_core_quants)
         .def("get_connected_components", &flumo_node::get_connected_components,

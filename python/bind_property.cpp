@@ -1,4 +1,6 @@
-// FlumoProperty: one property of an item or of the model.
+// FlumoProperty: one property of an item or of the model. The smart holder
+// takes the shared ownership of a model-level property (share_property); a
+// property of an item keeps the item's Python object alive instead.
 #include "python/bindings.h"
 
 #include "items/flumo_property.h"
@@ -10,7 +12,7 @@ void bind_flumo_property(py::module_& module) {
     // The element-wise output getters: the whole-property form is tried first.
     using extreme_of_element = float (property::*)(int) const;
     using extreme_of_property = float (property::*)() const;
-    py::class_<property>(module, "FlumoProperty")
+    py::classh<property>(module, "FlumoProperty")
         .def(py::init<>())
         .def("get_scalar_float", &property::get_scalar_float)
         .def("get_scalar_str", &property::get_scalar_str)

@@ -8,7 +8,7 @@ namespace py = pybind11;
 
 void bind_flumo_sig_line(py::module_& module) {
     const auto reference = py::return_value_policy::reference_internal;
-    py::class_<flumo_sig_line, flumo_item>(module, "FlumoSignalLine")
+    py::classh<flumo_sig_line, flumo_item>(module, "FlumoSignalLine")
         .def(py::init<>())
         .def("get_signal_line_type", &flumo_sig_line::get_signal_line_type)
         .def("get_input_component", &flumo_sig_line::get_input_component, reference)

@@ -146,3 +146,141 @@ def test_references_outlive_what_the_model_does(fixtures, case_path, sample_bin,
     node.get_connected_components()
     del pipe, node, properties, tables, table
     assert collected(model_ref)
+
+
+# ----- What a model lets go of ------------------------------------------------
+# Each way a model lets go of items while Python holds them: the setup gives
+# the items to hold and the action that lets go of them.
+
+
+def let_go_by_initialize(net, fixtures):
+    model = net.model
+    return [net.feed, net.nodes[1], net.lines[0]], lambda: model.initialize(model.get_case_path())
+
+
+def let_go_by_new_case(net, fixtures):
+    model = net.model
+    return [net.feed, net.nodes[1], net.lines[0]], lambda: model.new_flumo_case(model.get_case_path())
+
+
+def let_go_by_upgrade(net, fixtures):
+    model = net.model
+    model.save_model_input()
+    model.close()
+    fixtures.write_case_text(model.get_case_path(), "FLUMO", "Date_time_hyf", 17, "2020-JAN-01 00:00")
+    model.initialize(model.get_case_path())
+    return [model.get_component("Pipe Feed"), model.get_component("Valve Main")], model.upgrade_model
+
+
+def let_go_by_delete(net, fixtures):
+    def act():
+        net.model.delete_component(net.feed)
+        net.model.delete_node(net.nodes[3])
+        net.model.delete_sig_line(net.lines[2])
+
+    return [net.feed, net.nodes[3], net.lines[2]], act
+
+
+def let_go_by_merge(net, fixtures):
+    from test_model_editing import joined_pipes
+
+    a, b, shared = joined_pipes(net.model)
+    return [b, shared], lambda: net.model.merge_pipes(a, b, 0)
+
+
+def let_go_by_retype(net, fixtures):
+    def act():
+        net.model.change_comp_type("Pipe Feed", "Tee piece")
+        net.model.change_node_type(net.nodes[2].get_complete_name_spec(), "Heat node")
+
+    return [net.feed, net.nodes[2]], act
+
+
+LETTING_GO = [
+    ("initialize", let_go_by_initialize),
+    ("new case", let_go_by_new_case),
+    ("upgrade", let_go_by_upgrade),
+    ("delete", let_go_by_delete),
+    ("merge", let_go_by_merge),
+    ("retype", let_go_by_retype),
+]
+
+
+def refuse(model, item):
+    """The model takes the item for none of its own: it does not exist there
+    (a refusal thrown as plain text reaches Python as an unknown exception)."""
+    if isinstance(item, pyflumo.FlumoComponent):
+        with pytest.raises(ValueError, match="does not exist in model$"):
+            model.change_component_name(item, "again")
+    elif isinstance(item, pyflumo.FlumoNode):
+        with pytest.raises(RuntimeError, match="^Caught an unknown exception!$"):
+            model.delete_node(item)
+    else:
+        with pytest.raises(RuntimeError, match="^Caught an unknown exception!$"):
+            model.delete_sig_line(item)
+    return True
+
+
+def read_everything(item):
+    """Reads the item with its joints, properties and tables; returns what it read."""
+    seen = [repr(item), item.get_complete_name_spec(), item.get_key_as_string()]
+    if isinstance(item, pyflumo.FlumoComponent):
+        for point in range(1, item.get_number_of_connnect_points() + 1):
+            if item.is_node_connected(point):
+                seen.append(repr(item.get_connected_node(point)))
+    elif isinstance(item, pyflumo.FlumoNode):
+        seen.extend(repr(component) for component in item.get_connected_components())
+    else:
+        seen.extend(repr(end) for end in (item.get_input_component(), item.get_output_component()))
+    for description, prop in item:
+        seen.append(description)
+        if prop.has_table():
+            seen.append(prop.get_table().get_descriptions())
+    return seen
+
+
+def use_all(items, tables, density):
+    for item in items:
+        item.set_comment("still here")
+        read_everything(item)
+    for table in tables:
+        column = table.get_descriptions()[0]
+        table.set_float_column(column, [1.0, 2.0])
+        assert table.get_float_column(column) == [1.0, 2.0]
+    density.set_scalar(999.0)
+
+
+@pytest.mark.parametrize("how, setup", LETTING_GO, ids=[case[0] for case in LETTING_GO])
+def test_what_python_holds_outlives_what_its_model_lets_go(fixtures, case_path, sample_bin, how, setup):
+    from model_network import build_network
+
+    model = pyflumo.FlumoModel(case_path, sample_bin)
+    net = build_network(model)
+    items, act = setup(net, fixtures)
+    density = model.get_property("Density")
+    tables = [prop.get_table() for item in items for _, prop in item if prop.has_table()]
+    properties = [prop for item in items for prop in item.get_all_properties()[:1]]
+    names = [item.get_complete_name_spec() for item in items]
+    descriptions = [prop.get_description() for prop in properties]
+    item_refs = [weakref.ref(item) for item in items]
+    act()
+    gc.collect()
+
+    # Held, they are whole, and the model refuses them as none of its own.
+    assert [item.get_complete_name_spec() for item in items] == names
+    assert [refuse(model, item) for item in items]
+    use_all(items, tables, density)
+    assert [prop.get_description() for prop in properties] == descriptions
+    model.get_all_components()
+    model.validate_connectivity()
+
+    # Without the model and the network they keep working, and go when dropped.
+    model_ref = weakref.ref(model)
+    del model, net, act
+    gc.collect()
+    use_all(items, tables, density)
+    assert [item.get_comment() for item in items] == ["still here"] * len(items)
+    assert density.get_scalar_float() == 999.0
+    del items, properties, tables, density
+    assert all([collected(ref) for ref in item_refs])
+    assert collected(model_ref)
