@@ -1,7 +1,8 @@
 // Opening generated cases of 1,000 to 100,000 components: a chain of pipes
 // with profiles between nodes, with a few sensors on nodes and signal lines
 // from pipes to sensors. Reports items loaded per second and the resident
-// memory a loaded pipe takes.
+// memory a loaded pipe takes together with its node (the chain holds one
+// node per pipe, and the count per pipe divides the whole model's).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
