@@ -172,7 +172,6 @@ std::string sensor_quantity_text(flumo_component& sensor, const flumo_property& 
 } // namespace
 
 void specification_writer::write_physical(flumo_component& component) {
-    const std::string owner = component.get_key_as_string();
     const int operational_cell = component.get_oper_index();
     const int common_cell = component.get_com_index();
     const bool was_new = component.is_new();
@@ -183,6 +182,7 @@ void specification_writer::write_physical(flumo_component& component) {
     if (!any_takes_part(std::as_const(component), HIS) && !was_new) {
         return;
     }
+    const std::string owner = component.get_key_as_string();
     slot_arrays operational;
     slot_arrays common;
     if (!was_new) {
@@ -258,11 +258,11 @@ void specification_writer::write_physical(flumo_component& component) {
 }
 
 void specification_writer::write_node(flumo_node& node, bool new_in_this_save) {
-    const std::string owner = node.get_key_as_string();
     const int cell = node.get_group_index() + 1;
     if (!any_takes_part(std::as_const(node), NIS) && !new_in_this_save) {
         return;
     }
+    const std::string owner = node.get_key_as_string();
     slot_arrays arrays;
     if (!new_in_this_save) {
         arrays = read_slots(file, node_slots, cell);
@@ -287,11 +287,11 @@ void specification_writer::write_node(flumo_node& node, bool new_in_this_save) {
 }
 
 void specification_writer::write_control(flumo_component& component, int cell) {
-    const std::string owner = component.get_key_as_string();
     const bool was_new = component.is_new();
     if (!any_takes_part(std::as_const(component), CIS) && !was_new) {
         return;
     }
+    const std::string owner = component.get_key_as_string();
     slot_arrays arrays;
     if (!was_new) {
         arrays = read_slots(file, control_slots, cell);
