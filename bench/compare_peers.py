@@ -5,8 +5,9 @@ For each chain size, each library runs each measurement in a fresh Python
 process: building a chain of pipes (one node per pipe) in memory and saving
 it, loading the saved file, initializing one model 50 times on the file (this
 library only), deleting every pipe and adding it again ten times (this
-library only), and changing one input of every pipe. It prints a table of
-times, ratios, resident bytes per pipe (its node included) and file sizes.
+library only), changing one input of one pipe, and changing one input of
+every pipe, each change saved. It prints a table of times, ratios, resident
+bytes per pipe (its node included) and file sizes.
 WNTR is skipped when it is not installed (pip install wntr).
 
     python3 bench/compare_peers.py [--build-dir build] [--sizes 10000 100000]
@@ -103,6 +104,13 @@ def flumo_measure(step, pipes, path, bin_dir):
         for _ in range(10):
             flumo_replace_pipes(model)
         result["delete_add_10_ratio"] = resident_bytes() / first
+    elif step == "change_one":
+        model = pyflumo.FlumoModel(path, bin_dir)
+        pipes_in_model = model.get_all_pipes()
+        pipes_in_model[len(pipes_in_model) // 2].get_property("Length").set_scalar(150.0)
+        start = time.perf_counter()
+        model.save_model_input()
+        result["change_one_save_s"] = time.perf_counter() - start
     elif step == "change":
         model = pyflumo.FlumoModel(path, bin_dir)
         start = time.perf_counter()
@@ -154,6 +162,13 @@ def wntr_measure(step, pipes, path):
         result["loaded_bytes_per_pipe"] = (resident_bytes() - before) / pipes
         result["loaded_anonymous_per_pipe"] = (resident_bytes(anonymous=True) - before_anonymous) / pipes
         result["items_per_s"] = (2 * pipes + 1) / result["load_s"]
+    elif step == "change_one":
+        network = wntr.network.WaterNetworkModel(path)
+        names = network.pipe_name_list
+        network.get_link(names[len(names) // 2]).length = 150.0
+        start = time.perf_counter()
+        wntr.network.write_inpfile(network, path)
+        result["change_one_save_s"] = time.perf_counter() - start
     elif step == "change":
         network = wntr.network.WaterNetworkModel(path)
         start = time.perf_counter()
@@ -169,8 +184,8 @@ def wntr_measure(step, pipes, path):
 # ----- Driver --------------------------------------------------------------
 
 STEPS = {
-    "flumo": ["build", "load", "initialize", "delete_add", "change"],
-    "wntr": ["build", "load", "change"],
+    "flumo": ["build", "load", "initialize", "delete_add", "change_one", "change"],
+    "wntr": ["build", "load", "change_one", "change"],
 }
 
 ROWS = [
@@ -185,6 +200,7 @@ ROWS = [
     ("items_per_s", "load rate (items per s)"),
     ("initialize_50_ratio", "memory after 50 initialize / first"),
     ("delete_add_10_ratio", "memory after 10 delete+add rounds / first"),
+    ("change_one_save_s", "save after changing one pipe (s)"),
     ("change_s", "change every pipe (s)"),
     ("change_save_s", "save after change (s)"),
 ]
