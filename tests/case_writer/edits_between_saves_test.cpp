@@ -11,15 +11,53 @@
 
 namespace {
 
-TEST_F(case_writer_test, every_kind_of_edit_after_a_save_reaches_the_file) {
+class edits_between_saves : public case_writer_test {
+  protected:
+    // Saves, then makes each edit on the editing model and saves again; the
+    // case reopened after each save must hold what the editing model holds.
+    void edit_and_save_each(flumo_model& editor, sample_network net);
+};
+
+// The same items in another model of the same case, found by name.
+sample_network found_in(flumo_model& other, const sample_network& net) {
+    auto component = [&](flumo_component* item) {
+        return &other.get_component(item->get_complete_name_spec());
+    };
+    auto node = [&](flumo_node* item) { return &other.get_node(item->get_complete_name_spec()); };
+    sample_network found;
+    found.pipe = component(net.pipe);
+    found.reservoir = component(net.reservoir);
+    found.tee = component(net.tee);
+    found.tank = component(net.tank);
+    found.node_sensor = component(net.node_sensor);
+    found.line_sensor = component(net.line_sensor);
+    found.controller = component(net.controller);
+    found.upstream = node(net.upstream);
+    found.downstream = node(net.downstream);
+    found.branch = node(net.branch);
+    return found;
+}
+
+TEST_F(edits_between_saves, reach_the_file_from_a_network_built_in_memory) {
     sample_network net = build_sample_network(*model);
+    edit_and_save_each(*model, net);
+}
+
+TEST_F(edits_between_saves, reach_the_file_from_a_case_opened_again) {
+    sample_network net = build_sample_network(*model);
+    model->save_model_input();
+    std::unique_ptr<flumo_model> opened = reopen();
+    edit_and_save_each(*opened, found_in(*opened, net));
+}
+
+void edits_between_saves::edit_and_save_each(flumo_model& editor, sample_network net) {
     // Kept by the caller from before the first save.
     flumo_property& diameter = net.pipe->get_property("Inner diameter");
     flumo_property& elevation = net.branch->get_property("Elevation");
     flumo_property& gain = net.controller->get_property("Gain");
     flumo_table& fractions = net.tank->get_property("Supply fractions").get_table();
     flumo_table& setpoints = net.controller->get_property("Setpoint table").get_table();
-    model->save_model_input();
+    editor.save_model_input();
 
     struct edit_case {
         const char* name;
@@ -44,7 +82,7 @@ TEST_F(case_writer_test, every_kind_of_edit_after_a_save_reaches_the_file) {
         {"a choice", [&] { net.reservoir->get_property("Level mode").set_scalar("Constant"); }},
         {"a property assigned from another item's",
          [&] {
-             flumo_component& other = model->add_component("Pipe", {30.0f, 0.0f});
+             flumo_component& other = editor.add_component("Pipe", {30.0f, 0.0f});
              other.get_property("Length").set_scalar(77.0f);
              net.pipe->get_property("Length") = other.get_property("Length");
          }},
@@ -61,36 +99,36 @@ TEST_F(case_writer_test, every_kind_of_edit_after_a_save_reaches_the_file) {
          }},
         {"a connection",
          [&] {
-             flumo_component& valve = model->add_component("Control valve", {10.0f, 8.0f});
-             model->connect(valve, 1, *net.branch);
+             flumo_component& valve = editor.add_component("Control valve", {10.0f, 8.0f});
+             editor.connect(valve, 1, *net.branch);
          }},
-        {"a disconnection", [&] { model->disconnect(*net.tee, 3); }},
-        {"a rename", [&] { model->change_component_name(*net.reservoir, "head tank"); }},
+        {"a disconnection", [&] { editor.disconnect(*net.tee, 3); }},
+        {"a rename", [&] { editor.change_component_name(*net.reservoir, "head tank"); }},
         {"a retype",
          [&] {
-             model->change_comp_type(net.tee->get_complete_name_spec(), "Control valve");
+             editor.change_comp_type(net.tee->get_complete_name_spec(), "Control valve");
              net.tee = nullptr;
          }},
-        {"a deleted node", [&] { model->delete_node(*net.upstream); }},
-        {"a global variable", [&] { model->get_property("Time step").set_scalar(0.125f); }},
-        {"a mode", [&] { model->switch_to_engineering_mode(); },
+        {"a deleted node", [&] { editor.delete_node(*net.upstream); }},
+        {"a global variable", [&] { editor.get_property("Time step").set_scalar(0.125f); }},
+        {"a mode", [&] { editor.switch_to_engineering_mode(); },
          [](flumo_model& loaded) {
              return loaded.get_property("Engineering mode").get_scalar_float() == 1.0f;
          }},
-        {"the unit system", [&] { model->switch_to_unit_US(); }},
+        {"the unit system", [&] { editor.switch_to_unit_US(); }},
     };
     for (const edit_case& c : cases) {
         SCOPED_TRACE(c.name);
-        const model_description before = describe(*model);
+        const model_description before = describe(editor);
         c.edit();
         if (!c.shows_in) {
-            EXPECT_NE(describe(*model), before) << "the edit changes nothing that a save stores";
+            EXPECT_NE(describe(editor), before) << "the edit changes nothing that a save stores";
         }
-        model->save_model_input();
+        editor.save_model_input();
         // The save brings derived values (profiles, element counts) up to
         // date in the model as well.
         std::unique_ptr<flumo_model> loaded = reopen();
-        EXPECT_EQ(describe(*loaded), describe(*model));
+        EXPECT_EQ(describe(*loaded), describe(editor));
         if (c.shows_in) {
             EXPECT_TRUE(c.shows_in(*loaded));
         }
