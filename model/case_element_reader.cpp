@@ -160,9 +160,8 @@ int item_cell_count(vexis_file& file, const case_layout::group_def& group) {
     }
     const std::string last = last_of(read_texts(file, group, *group.key_element, count, count));
     if (last.empty()) {
-        throw std::runtime_error(file.get_filename() + ": " + std::string(group.name) +
-                                 " claims " + std::to_string(count) +
-                                 " cells, but its last cell holds no key");
+        throw std::runtime_error(file.get_filename() + ": " + std::string(group.name) + " claims " +
+                                 std::to_string(count) + " cells, but its last cell holds no key");
     }
     if (!is_free(last)) {
         check_item_key(last, group, count - 1);

@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "editing_fixture.h"
 #include "editing/item_key_text.h"
+#include "editing_fixture.h"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
