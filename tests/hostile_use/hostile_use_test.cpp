@@ -21,6 +21,7 @@
 #include "model/case_file_layout.h"
 #include "model/flumo_model.h"
 #include "tests/support/group_names.h"
+#include "tests/support/raw_sql.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/small_network.h"
 
@@ -46,14 +47,6 @@ constexpr bool under_address_sanitizer = false;
 
 std::string output_of(const std::string& case_path) {
     return case_path.substr(0, case_path.size() - 3) + "hyo";
-}
-
-void run_sql(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
-        << sqlite3_errmsg(db);
-    sqlite3_close(db);
 }
 
 void write_text(const std::string& path, const layout::group_def& group,

@@ -5,6 +5,7 @@
 #include <random>
 #include <sqlite3.h>
 
+#include "tests/support/raw_sql.h"
 #include "vexis_test_support.h"
 
 namespace vexis_test {
@@ -27,13 +28,7 @@ class damaged_file_test : public scratch_test {
         return path;
     }
 
-    void tamper(const std::string& path, const char* sql) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK)
-            << sqlite3_errmsg(db);
-        sqlite3_close(db);
-    }
+    void tamper(const std::string& path, const char* sql) { run_sql(path, sql); }
 
     void write_bytes(const std::string& path, const std::string& bytes) {
         std::ofstream(path, std::ios::binary) << bytes;

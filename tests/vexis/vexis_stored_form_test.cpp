@@ -5,6 +5,7 @@
 #include <cstring>
 #include <sqlite3.h>
 
+#include "tests/support/raw_sql.h"
 #include "vexis_test_support.h"
 
 namespace vexis_test {
@@ -23,14 +24,6 @@ std::int64_t query_number(const std::string& path, const char* sql) {
     sqlite3_finalize(query);
     sqlite3_close(db);
     return value;
-}
-
-void run_sql(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
-        << sqlite3_errmsg(db);
-    sqlite3_close(db);
 }
 
 std::string hex(const std::vector<char>& bytes) {
