@@ -105,6 +105,20 @@ class container {
     // tiles or from the file; max_bytes bounds what a sound tile holds.
     const std::vector<char>& tile_bytes(const group_def& group, const element_def& element,
                                         std::int64_t rowid, std::int64_t max_bytes);
+    // The decoded tile from the cache, or null.
+    const std::vector<char>* cached_tile(std::int64_t rowid) const;
+    // Reads the stored tile into stored_scratch_ and returns the count of
+    // bytes it decodes to, checked against max_bytes.
+    std::int64_t fetch_tile(const group_def& group, const element_def& element, std::int64_t rowid,
+                            std::int64_t max_bytes);
+    // Decodes the tile that fetch_tile read into `into`, which holds the
+    // `bytes` that fetch_tile gave.
+    void unpack_tile(const group_def& group, const element_def& element, std::int64_t bytes,
+                     char* into);
+    // Decodes the tile that fetch_tile read into the cache.
+    const std::vector<char>& remember_fetched_tile(const group_def& group,
+                                                   const element_def& element, std::int64_t rowid,
+                                                   std::int64_t bytes);
     const std::vector<char>& remember_tile(std::int64_t rowid, std::vector<char> bytes);
     // Stores a tile's bytes (rowid -1 for a tile not stored yet): encoded,
     // or not at all when every byte is the element's blank.
@@ -159,6 +173,8 @@ class container {
     std::unordered_map<std::int64_t, std::vector<char>> tile_cache_;
     std::size_t tile_cache_bytes_ = 0;
     std::vector<char> stored_scratch_;
+    // A decoded tile that a read uses whole and does not keep.
+    std::vector<char> decoded_scratch_;
     // The format version the file has in the current transaction, and the
     // one it had before this transaction raised it (0 when it did not).
     int format_version_ = 0;

@@ -46,6 +46,7 @@ struct tile_part {
     std::int64_t tile_rows;
     std::int64_t stride = 0;    // stored columns of each row; 0 for a tile not stored
     const char* data = nullptr; // the stored tile's bytes, decoded
+    bool delivered = false;     // decoded straight into the caller's buffer
 
     std::int64_t local_row(std::int64_t outer) const { return outer - rows.block * layout.rows; }
     std::int64_t local_column(std::int64_t last) const {
@@ -102,23 +103,31 @@ struct column_run {
     }
 };
 
-// Calls visit(part, rowid) for every tile the selection touches, with the
-// part's stride and bytes set from the stored tile; rowid is -1 for a tile
-// not stored.
+// The most bytes a stored tile of the part's row block holds.
+std::int64_t max_tile_bytes(const tile_part& part) {
+    return part.tile_rows * part.layout.columns * part.layout.cell_bytes;
+}
+
+// Sets the part's stride and bytes from a decoded tile.
+void use_tile(tile_part& part, const std::vector<char>& bytes, const group_def& group,
+              const element_def& element) {
+    part.stride = stored_stride(part, static_cast<std::int64_t>(bytes.size()), group, element);
+    part.data = bytes.data();
+}
+
+// Calls visit(part, rowid) for every tile the selection touches, after
+// load(part, rowid) has set the part's stride and bytes from the stored
+// tile; rowid is -1 for a tile not stored, which is not loaded.
 template <class Lookup, class Load, class Visit>
-void visit_tiles(const tile_layout& layout, const group_def& group, const element_def& element,
-                 const selection& cells, Lookup lookup, Load load, Visit visit) {
+void visit_tiles(const tile_layout& layout, const selection& cells, Lookup lookup, Load load,
+                 Visit visit) {
     std::vector<block_run> column_runs = block_runs(cells.last, layout.columns);
     for (const block_run& rows : block_runs(cells.outer, layout.rows)) {
         for (const block_run& columns : column_runs) {
             tile_part part{layout, rows, columns, layout.rows_in(rows.block)};
             std::int64_t rowid = lookup(rows.block, columns.block);
             if (rowid >= 0) {
-                const std::vector<char>& bytes =
-                    load(rowid, part.tile_rows * layout.columns * layout.cell_bytes);
-                part.stride =
-                    stored_stride(part, static_cast<std::int64_t>(bytes.size()), group, element);
-                part.data = bytes.data();
+                load(part, rowid);
             }
             visit(part, rowid);
         }
@@ -169,10 +178,28 @@ bool container::writes_one_tile(const group_def& group, const element_def& eleme
 
 const std::vector<char>& container::tile_bytes(const group_def& group, const element_def& element,
                                                std::int64_t rowid, std::int64_t max_bytes) {
-    auto cached = tile_cache_.find(rowid);
-    if (cached != tile_cache_.end()) {
-        return cached->second;
+    if (const std::vector<char>* cached = cached_tile(rowid)) {
+        return *cached;
     }
+    return remember_fetched_tile(group, element, rowid,
+                                 fetch_tile(group, element, rowid, max_bytes));
+}
+
+const std::vector<char>& container::remember_fetched_tile(const group_def& group,
+                                                          const element_def& element,
+                                                          std::int64_t rowid, std::int64_t bytes) {
+    std::vector<char> decoded(static_cast<std::size_t>(bytes));
+    unpack_tile(group, element, bytes, decoded.data());
+    return remember_tile(rowid, std::move(decoded));
+}
+
+const std::vector<char>* container::cached_tile(std::int64_t rowid) const {
+    auto cached = tile_cache_.find(rowid);
+    return cached == tile_cache_.end() ? nullptr : &cached->second;
+}
+
+std::int64_t container::fetch_tile(const group_def& group, const element_def& element,
+                                   std::int64_t rowid, std::int64_t max_bytes) {
     if (!tile_blob_) {
         tile_blob_ = std::make_unique<blob_cursor>(db_->handle(), false);
     }
@@ -185,18 +212,25 @@ const std::vector<char>& container::tile_bytes(const group_def& group, const ele
     stored_scratch_.resize(static_cast<std::size_t>(stored));
     tile_blob_->read(stored_scratch_.data(), stored, 0);
     if (!encoded) {
-        return remember_tile(rowid, stored_scratch_);
+        return stored;
     }
     const std::int64_t bytes = encoded_tile_bytes(stored_scratch_.data(), stored_scratch_.size());
     if (bytes <= 0 || bytes > max_bytes) {
         throw damaged_tile(group, element, bytes);
     }
-    std::vector<char> decoded(static_cast<std::size_t>(bytes));
-    if (!decode_tile(stored_scratch_.data(), stored_scratch_.size(), decoded.data(),
-                     decoded.size())) {
+    return bytes;
+}
+
+void container::unpack_tile(const group_def& group, const element_def& element, std::int64_t bytes,
+                            char* into) {
+    if (format_version_ < 3) {
+        std::memcpy(into, stored_scratch_.data(), static_cast<std::size_t>(bytes));
+        return;
+    }
+    if (!decode_tile(stored_scratch_.data(), stored_scratch_.size(), into,
+                     static_cast<std::size_t>(bytes))) {
         throw damaged_tile(group, element, bytes);
     }
-    return remember_tile(rowid, std::move(decoded));
 }
 
 const std::vector<char>& container::remember_tile(std::int64_t rowid, std::vector<char> bytes) {
@@ -275,45 +309,71 @@ void container::read_tiles(const group_def& group, const element_def& element,
     auto lookup = [&](std::int64_t row_block, std::int64_t column_block) {
         return tile_rowid(group.id, element.id, row_block, column_block);
     };
-    auto load = [&](std::int64_t rowid, std::int64_t max_bytes) -> const std::vector<char>& {
-        return tile_bytes(group, element, rowid, max_bytes);
+    // A tile that the read uses whole is decoded straight into the buffer
+    // where it fills whole rows of it, else into a scratch tile; either way
+    // it does not take the place of tiles in the cache. Other tiles go
+    // through the cache.
+    auto load = [&](tile_part& part, std::int64_t rowid) {
+        if (const std::vector<char>* cached = cached_tile(rowid)) {
+            use_tile(part, *cached, group, element);
+            return;
+        }
+        const std::int64_t bytes = fetch_tile(group, element, rowid, max_tile_bytes(part));
+        part.stride = stored_stride(part, bytes, group, element);
+        const column_run run(part, cells.last);
+        if (part.rows.end - part.rows.begin != static_cast<std::size_t>(part.tile_rows) ||
+            !run.consecutive || run.first != 0 ||
+            static_cast<std::int64_t>(run.present) != part.stride) {
+            use_tile(part, remember_fetched_tile(group, element, rowid, bytes), group, element);
+            return;
+        }
+        if (part.stride == static_cast<std::int64_t>(last_count)) {
+            unpack_tile(group, element, bytes,
+                        buf + part.rows.begin * last_count * static_cast<std::size_t>(cell_bytes));
+            part.delivered = true;
+            return;
+        }
+        decoded_scratch_.resize(static_cast<std::size_t>(bytes));
+        unpack_tile(group, element, bytes, decoded_scratch_.data());
+        part.data = decoded_scratch_.data();
     };
-    visit_tiles(
-        layout, group, element, cells, lookup, load, [&](const tile_part& part, std::int64_t) {
-            const block_run& rows = part.rows;
-            const block_run& columns = part.columns;
-            const column_run run(part, cells.last);
-            const std::size_t row_count = rows.end - rows.begin;
-            char* out = buf + (rows.begin * last_count + columns.begin) * cell_bytes;
-            const std::int64_t first =
-                part.offset(cells.outer[rows.begin], cells.last[columns.begin]);
-            const char* source = run.present > 0 ? part.data + first * cell_bytes : nullptr;
-            if (run.present > 0 && run.consecutive && run.first == 0 &&
-                static_cast<std::int64_t>(run.count) == part.stride && run.count == last_count &&
-                consecutive_rows(part, cells.outer)) {
-                // Whole stored rows that are whole rows of the buffer as well.
-                std::memcpy(out, source, row_count * run.count * cell_bytes);
-                return;
-            }
-            for (std::size_t o = rows.begin; o < rows.end; ++o) {
-                char* row_out = buf + (o * last_count + columns.begin) * cell_bytes;
-                if (run.present > 0) {
-                    const char* row_in =
-                        source + (part.offset(cells.outer[o], cells.last[columns.begin]) - first) *
-                                     cell_bytes;
-                    if (run.consecutive) {
-                        std::memcpy(row_out, row_in, run.present * cell_bytes);
-                    } else {
-                        for (std::size_t i = 0; i < run.present; ++i) {
-                            copy_cell(row_out + i * cell_bytes, row_in + run.offset(i) * cell_bytes,
-                                      cell_bytes);
-                        }
+    visit_tiles(layout, cells, lookup, load, [&](const tile_part& part, std::int64_t) {
+        if (part.delivered) {
+            return;
+        }
+        const block_run& rows = part.rows;
+        const block_run& columns = part.columns;
+        const column_run run(part, cells.last);
+        const std::size_t row_count = rows.end - rows.begin;
+        char* out = buf + (rows.begin * last_count + columns.begin) * cell_bytes;
+        const std::int64_t first = part.offset(cells.outer[rows.begin], cells.last[columns.begin]);
+        const char* source = run.present > 0 ? part.data + first * cell_bytes : nullptr;
+        if (run.present > 0 && run.consecutive && run.first == 0 &&
+            static_cast<std::int64_t>(run.count) == part.stride && run.count == last_count &&
+            consecutive_rows(part, cells.outer)) {
+            // Whole stored rows that are whole rows of the buffer as well.
+            std::memcpy(out, source, row_count * run.count * cell_bytes);
+            return;
+        }
+        for (std::size_t o = rows.begin; o < rows.end; ++o) {
+            char* row_out = buf + (o * last_count + columns.begin) * cell_bytes;
+            if (run.present > 0) {
+                const char* row_in =
+                    source +
+                    (part.offset(cells.outer[o], cells.last[columns.begin]) - first) * cell_bytes;
+                if (run.consecutive) {
+                    std::memcpy(row_out, row_in, run.present * cell_bytes);
+                } else {
+                    for (std::size_t i = 0; i < run.present; ++i) {
+                        copy_cell(row_out + i * cell_bytes, row_in + run.offset(i) * cell_bytes,
+                                  cell_bytes);
                     }
                 }
-                std::memset(row_out + run.present * cell_bytes, blank,
-                            (run.count - run.present) * cell_bytes);
             }
-        });
+            std::memset(row_out + run.present * cell_bytes, blank,
+                        (run.count - run.present) * cell_bytes);
+        }
+    });
 }
 
 void container::write_tiles(const group_def& group, const element_def& element,
@@ -324,45 +384,43 @@ void container::write_tiles(const group_def& group, const element_def& element,
     auto lookup = [&](std::int64_t row_block, std::int64_t column_block) {
         return written_tile_rowid(group.id, element.id, row_block, column_block);
     };
-    auto load = [&](std::int64_t rowid, std::int64_t max_bytes) -> const std::vector<char>& {
-        return tile_bytes(group, element, rowid, max_bytes);
+    auto load = [&](tile_part& part, std::int64_t rowid) {
+        use_tile(part, tile_bytes(group, element, rowid, max_tile_bytes(part)), group, element);
     };
-    visit_tiles(
-        layout, group, element, cells, lookup, load,
-        [&](const tile_part& part, std::int64_t rowid) {
-            const block_run& rows = part.rows;
-            const block_run& columns = part.columns;
-            const column_run run(part, cells.last);
-            // A tile widens when the write reaches past its stored columns.
-            const std::int64_t needed = part.local_column(cells.last[columns.end - 1]) + 1;
-            const std::int64_t stride =
-                needed > part.stride ? layout.grown_stride(columns.block, part.stride, needed)
-                                     : part.stride;
-            std::vector<char> tile(part.tile_rows * stride * cell_bytes, element.blank_byte());
-            const std::int64_t row_bytes = part.stride * cell_bytes;
-            if (stride == part.stride) {
-                std::memcpy(tile.data(), part.data, tile.size());
-            } else {
-                for (std::int64_t r = 0; r < part.tile_rows && row_bytes > 0; ++r) {
-                    std::memcpy(tile.data() + r * stride * cell_bytes, part.data + r * row_bytes,
-                                row_bytes);
-                }
+    visit_tiles(layout, cells, lookup, load, [&](const tile_part& part, std::int64_t rowid) {
+        const block_run& rows = part.rows;
+        const block_run& columns = part.columns;
+        const column_run run(part, cells.last);
+        // A tile widens when the write reaches past its stored columns.
+        const std::int64_t needed = part.local_column(cells.last[columns.end - 1]) + 1;
+        const std::int64_t stride = needed > part.stride
+                                        ? layout.grown_stride(columns.block, part.stride, needed)
+                                        : part.stride;
+        std::vector<char> tile(part.tile_rows * stride * cell_bytes, element.blank_byte());
+        const std::int64_t row_bytes = part.stride * cell_bytes;
+        if (stride == part.stride) {
+            std::memcpy(tile.data(), part.data, tile.size());
+        } else {
+            for (std::int64_t r = 0; r < part.tile_rows && row_bytes > 0; ++r) {
+                std::memcpy(tile.data() + r * stride * cell_bytes, part.data + r * row_bytes,
+                            row_bytes);
             }
-            for (std::size_t o = rows.begin; o < rows.end; ++o) {
-                const char* row_in = buf + (o * last_count + columns.begin) * cell_bytes;
-                char* row_out = tile.data() +
-                                (part.local_row(cells.outer[o]) * stride + run.first) * cell_bytes;
-                if (run.consecutive) {
-                    std::memcpy(row_out, row_in, run.count * cell_bytes);
-                    continue;
-                }
-                for (std::size_t i = 0; i < run.count; ++i) {
-                    copy_cell(row_out + run.offset(i) * cell_bytes, row_in + i * cell_bytes,
-                              cell_bytes);
-                }
+        }
+        for (std::size_t o = rows.begin; o < rows.end; ++o) {
+            const char* row_in = buf + (o * last_count + columns.begin) * cell_bytes;
+            char* row_out =
+                tile.data() + (part.local_row(cells.outer[o]) * stride + run.first) * cell_bytes;
+            if (run.consecutive) {
+                std::memcpy(row_out, row_in, run.count * cell_bytes);
+                continue;
             }
-            store_tile(group, element, rows.block, columns.block, rowid, std::move(tile));
-        });
+            for (std::size_t i = 0; i < run.count; ++i) {
+                copy_cell(row_out + run.offset(i) * cell_bytes, row_in + i * cell_bytes,
+                          cell_bytes);
+            }
+        }
+        store_tile(group, element, rows.block, columns.block, rowid, std::move(tile));
+    });
 }
 
 } // namespace vexis

@@ -141,16 +141,22 @@ TEST_F(damaged_file_test, damaged_stored_data_fails_to_read) {
         SCOPED_TRACE(sql);
         std::string path = good_file();
         tamper(path, sql);
-        opened reader(path, 'r');
-        VEXIS_OK(reader.rc);
-        float value = 0;
-        int buflen = sizeof value;
-        std::vector<int> first = ranges({1, 1, 1});
-        int read_rc = Getelt(&reader.fd, "G", "E", first.data(), dim_order, &buflen, &value);
-        int count = 0;
-        int attribute_rc = Getiat(&reader.fd, "G", "Count", &count);
-        EXPECT_TRUE(read_rc != 0 || attribute_rc != 0);
-        EXPECT_NE(last_error().find("damaged"), std::string::npos) << last_error();
+        // One cell goes through the cache of decoded tiles; all cells use
+        // the tile whole, decoded straight into the buffer.
+        for (int last : {1, 3000}) {
+            SCOPED_TRACE(last);
+            opened reader(path, 'r');
+            VEXIS_OK(reader.rc);
+            std::vector<float> values(last);
+            int buflen = last * static_cast<int>(sizeof(float));
+            std::vector<int> cells = ranges({1, last, 1});
+            int read_rc =
+                Getelt(&reader.fd, "G", "E", cells.data(), dim_order, &buflen, values.data());
+            int count = 0;
+            int attribute_rc = Getiat(&reader.fd, "G", "Count", &count);
+            EXPECT_TRUE(read_rc != 0 || attribute_rc != 0);
+            EXPECT_NE(last_error().find("damaged"), std::string::npos) << last_error();
+        }
     }
 }
 
