@@ -4,9 +4,9 @@
 #include <cctype>
 #include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 
 #include "editing/item_key_text.h"
-#include "items/flumo_helper_functions.h"
 #include "model/case_file_layout.h"
 #include "model/flumo_model.h"
 
@@ -156,11 +156,19 @@ bool flumo_model::sig_line_exists(const std::string& spec) {
 
 std::vector<std::string> flumo_model::split_keyword_list(std::string text) {
     const char delimiter = text.find('"') != std::string::npos ? '"' : ' ';
+    // The pieces between delimiters, empty ones and single blanks left out.
     std::vector<std::string> keywords;
-    for (std::string& part : flumo_helper_functions::split(text, delimiter)) {
-        if (!part.empty() && part != " ") {
-            keywords.push_back(std::move(part));
+    const std::string_view all(text);
+    for (std::size_t start = 0; start < all.size();) {
+        std::size_t end = all.find(delimiter, start);
+        if (end == std::string_view::npos) {
+            end = all.size();
         }
+        const std::string_view part = all.substr(start, end - start);
+        if (!part.empty() && part != " ") {
+            keywords.emplace_back(part);
+        }
+        start = end + 1;
     }
     return keywords;
 }
