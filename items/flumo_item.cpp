@@ -284,9 +284,23 @@ std::string flumo_item::get_key_as_string() const {
         letter = 'S';
         break;
     }
-    std::ostringstream text;
-    text << letter << std::setw(7) << std::setfill('0') << key;
-    return text.str();
+    if (key < 0) {
+        std::ostringstream text;
+        text << letter << std::setw(7) << std::setfill('0') << key;
+        return text.str();
+    }
+    // The letter and the number's digits, padded with zeros to seven.
+    char digits[16];
+    int count = 0;
+    for (std::uint32_t rest = static_cast<std::uint32_t>(key); rest > 0 || count == 0; rest /= 10) {
+        digits[count++] = static_cast<char>('0' + rest % 10);
+    }
+    std::string text(1, letter);
+    text.append(static_cast<std::size_t>(std::max(7 - count, 0)), '0');
+    while (count > 0) {
+        text.push_back(digits[--count]);
+    }
+    return text;
 }
 
 std::string flumo_item::get_name() const {
