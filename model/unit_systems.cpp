@@ -5,6 +5,8 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "definitions/flumo_definitions.h"
@@ -115,18 +117,31 @@ void flumo_model::set_unit(std::string dimension, std::string unit) {
 void flumo_model::set_unit_factors() {
     // A factor depends on the unit dimension alone, and the properties copied
     // from one template share the text of theirs: each text is looked up once.
-    std::map<const std::string*, float> factor_by_dimension;
+    std::unordered_map<const std::string*, float> factor_by_dimension;
+    // The items of one type hold their properties in the same order: the
+    // dimension met last at a property's position is tried first.
+    std::vector<std::pair<const std::string*, float>> last_at_position;
     auto apply_to = [&](auto& items) {
         for (auto& [key, item] : items) {
+            std::size_t position = 0;
             item.for_each_property_unordered([&](flumo_property& property) {
                 const std::string* dimension = &property.unit_dim_in_type_data();
+                if (position < last_at_position.size() &&
+                    last_at_position[position].first == dimension) {
+                    property.set_unit_factor(last_at_position[position++].second);
+                    return;
+                }
                 const auto known = factor_by_dimension.find(dimension);
                 if (known != factor_by_dimension.end()) {
                     property.set_unit_factor(known->second);
-                    return;
+                } else {
+                    property.set_unit_factor(unit_factors, current_units);
+                    factor_by_dimension.emplace(dimension, property.get_unit_factor());
                 }
-                property.set_unit_factor(unit_factors, current_units);
-                factor_by_dimension.emplace(dimension, property.get_unit_factor());
+                if (position >= last_at_position.size()) {
+                    last_at_position.resize(position + 1);
+                }
+                last_at_position[position++] = {dimension, property.get_unit_factor()};
             });
         }
     };
