@@ -204,9 +204,9 @@ void check_item_key(const std::string& key_text, const case_layout::group_def& g
     item_number(key_text);
 }
 
-std::map<std::string, int> cells_by_key(const std::vector<std::string>& keys,
-                                        const case_layout::group_def& group) {
-    std::map<std::string, int> cells;
+key_cells cells_by_key(const std::vector<std::string>& keys, const case_layout::group_def& group) {
+    key_cells cells;
+    cells.reserve(keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i) {
         if (is_free(keys[i])) {
             continue;

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "container/vexis_file.h"
@@ -41,8 +42,11 @@ struct stored_text_view {
     // Text i without its trailing blanks and NULs, as read_texts gives it.
     std::string_view operator[](std::size_t i) const {
         const std::string_view text = fields.substr(i * width, width);
-        const std::size_t kept = text.find_last_not_of(std::string_view(" \0", 2));
-        return text.substr(0, kept == std::string_view::npos ? 0 : kept + 1);
+        std::size_t kept = text.size();
+        while (kept > 0 && (text[kept - 1] == ' ' || text[kept - 1] == '\0')) {
+            --kept;
+        }
+        return text.substr(0, kept);
     }
 };
 // The texts of a range of cells, read as read_texts reads them but kept as
@@ -93,8 +97,8 @@ int item_number(const std::string& key_text);
 
 // The 0-based cell of each key of the group, free cells left out. A key that
 // two cells hold is refused with std::runtime_error naming it.
-std::map<std::string, int> cells_by_key(const std::vector<std::string>& keys,
-                                        const case_layout::group_def& group);
+using key_cells = std::unordered_map<std::string, int>;
+key_cells cells_by_key(const std::vector<std::string>& keys, const case_layout::group_def& group);
 
 // The refusal of a key that two cells of the group hold.
 std::runtime_error duplicate_key(const std::string& key_text, const case_layout::group_def& group);

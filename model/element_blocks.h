@@ -17,7 +17,10 @@
 
 template <typename Value> class element_blocks {
   public:
-    static constexpr int block_cells = 32;
+    // Each read of the container costs far more than the values it copies:
+    // a block spans a few hundred cells, about a stored tile of a
+    // specification element.
+    static constexpr int block_cells = 256;
 
     // Cells 1 to cell_count of the element in the group.
     element_blocks(vexis_file& file, const case_layout::group_def& group,
