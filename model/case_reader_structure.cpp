@@ -52,7 +52,11 @@ struct shared_columns {
     void identify(flumo_item& item, std::size_t cell, const std::vector<std::string>& split) const {
         item.set_name(names[cell]);
         item.set_comp_key(item_number(keys[cell]));
-        item.set_disused(disused[cell] != 0);
+        // An item starts in use, with every property in use: only a disused
+        // one has its properties walked.
+        if (disused[cell] != 0) {
+            item.set_disused(true);
+        }
         for (const std::string& keyword : split) {
             item.add_keyword(keyword);
         }

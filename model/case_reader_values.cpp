@@ -94,9 +94,9 @@ struct physical_cell_keys {
     std::vector<std::string> oper_keys;
     std::vector<std::string> oper_comm_keys;
     std::vector<std::string> comm_keys;
-    std::map<std::string, int> component_cells;
-    std::map<std::string, int> oper_cells;
-    std::map<std::string, int> comm_cells;
+    case_element_reader::key_cells component_cells;
+    case_element_reader::key_cells oper_cells;
+    case_element_reader::key_cells comm_cells;
 };
 
 physical_cell_keys read_physical_cell_keys(vexis_file& file) {
@@ -132,7 +132,7 @@ physical_cell_keys read_physical_cell_keys(vexis_file& file) {
 // The 1-based specification cell that holds the key: the guessed cell when
 // it holds it, else the cell found by key. A key that no cell holds is refused.
 int spec_cell_of(const std::string& key, int guess, const std::vector<std::string>& cell_keys,
-                 const std::map<std::string, int>& cells, const layout::group_def& group,
+                 const case_element_reader::key_cells& cells, const layout::group_def& group,
                  const std::string& owner) {
     if (guess >= 1 && cell_keys[static_cast<std::size_t>(guess - 1)] == key) {
         return guess;
@@ -422,7 +422,11 @@ void flumo_model::read_phys_component_input() {
             if (elements_count == 0) {
                 elements_count = element_counts[at];
             }
-            component.set_num_elements(elements_count);
+            // A component read just now has set its properties to its count
+            // already; one of a loaded model may have been edited since.
+            if (is_loaded || elements_count != component.get_num_elements()) {
+                component.set_num_elements(elements_count);
+            }
         }
     }
 }
