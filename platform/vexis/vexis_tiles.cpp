@@ -3,13 +3,19 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "vexis_container.h"
 #include "vexis_tile_codec.h"
+#include "vexis_tile_decoder.h"
 
 namespace vexis {
 
 namespace {
+
+// Reads of at least this many bytes decode tiles on helper threads as well.
+constexpr std::int64_t shared_decoding_bytes = 4 << 20;
 
 // A run of consecutive selected indexes (of the outer or the last list)
 // that fall into one tile block.
@@ -309,10 +315,14 @@ void container::read_tiles(const group_def& group, const element_def& element,
     auto lookup = [&](std::int64_t row_block, std::int64_t column_block) {
         return tile_rowid(group.id, element.id, row_block, column_block);
     };
+    const bool shares_decoding = format_version_ >= 3 &&
+                                 cells.cells() * cell_bytes >= shared_decoding_bytes &&
+                                 tile_decoder::helpers_available() > 0;
+    std::unique_ptr<tile_decoder> decoder;
     // A tile that the read uses whole is decoded straight into the buffer
-    // where it fills whole rows of it, else into a scratch tile; either way
-    // it does not take the place of tiles in the cache. Other tiles go
-    // through the cache.
+    // where it fills whole rows of it (by a helper thread in a large read),
+    // else into a scratch tile; either way it does not take the place of
+    // tiles in the cache. Other tiles go through the cache.
     auto load = [&](tile_part& part, std::int64_t rowid) {
         if (const std::vector<char>* cached = cached_tile(rowid)) {
             use_tile(part, *cached, group, element);
@@ -328,8 +338,16 @@ void container::read_tiles(const group_def& group, const element_def& element,
             return;
         }
         if (part.stride == static_cast<std::int64_t>(last_count)) {
-            unpack_tile(group, element, bytes,
-                        buf + part.rows.begin * last_count * static_cast<std::size_t>(cell_bytes));
+            char* into = buf + part.rows.begin * last_count * static_cast<std::size_t>(cell_bytes);
+            if (shares_decoding && !decoder) {
+                decoder = std::make_unique<tile_decoder>(tile_decoder::helpers_available());
+            }
+            if (decoder) {
+                decoder->decode(std::exchange(stored_scratch_, decoder->spare()), into,
+                                static_cast<std::size_t>(bytes));
+            } else {
+                unpack_tile(group, element, bytes, into);
+            }
             part.delivered = true;
             return;
         }
@@ -374,6 +392,10 @@ void container::read_tiles(const group_def& group, const element_def& element,
                         (run.count - run.present) * cell_bytes);
         }
     });
+    std::size_t failed_bytes = 0;
+    if (decoder && !decoder->finish(failed_bytes)) {
+        throw damaged_tile(group, element, static_cast<std::int64_t>(failed_bytes));
+    }
 }
 
 void container::write_tiles(const group_def& group, const element_def& element,

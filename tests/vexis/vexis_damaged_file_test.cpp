@@ -160,6 +160,52 @@ TEST_F(damaged_file_test, damaged_stored_data_fails_to_read) {
     }
 }
 
+TEST_F(damaged_file_test,
+       a_damaged_tile_among_many_fails_a_large_read_and_leaves_the_file_readable) {
+    // About 200 tiles of 153 rows, so that a whole read decodes many tiles
+    // at a time; one tile in the middle is damaged.
+    constexpr int rows = 30000;
+    constexpr int columns = 100;
+    std::string path = file("large.hyi");
+    {
+        int fd = 0;
+        create_one_group_file(path, {VEXIS_REAL, 4, {}, {rows, columns}}, fd);
+        std::vector<float> values(std::size_t{rows} * columns);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            values[i] = static_cast<float>(i % 997) + 0.5f;
+        }
+        std::vector<int> all = ranges({1, rows, 1, 1, columns, 1});
+        VEXIS_OK(Putelt(&fd, "G", "E", all.data(), dim_order, values.data()));
+        VEXIS_OK(Clsvex(&fd));
+    }
+    const std::string middle = " WHERE rowblock=100";
+    const std::string damages[] = {
+        // Found when the tile is read from the file, or only when decoded.
+        "UPDATE vexis_tile SET data=x'FFFFFF7F00112233'",
+        "UPDATE vexis_tile SET data=zeroblob(1000000)",
+        "UPDATE vexis_tile SET data=substr(data, 1, 4) || randomblob(200)",
+        "UPDATE vexis_tile SET data=substr(data, 1, length(data) - 3)",
+    };
+    std::vector<float> whole(std::size_t{rows} * columns);
+    for (const std::string& sql : damages) {
+        SCOPED_TRACE(sql);
+        std::string copy = file("damaged.hyi");
+        std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
+        tamper(copy, (sql + middle).c_str());
+        opened reader(copy, 'r');
+        VEXIS_OK(reader.rc);
+        int buflen = static_cast<int>(whole.size() * sizeof(float));
+        std::vector<int> all = ranges({1, rows, 1, 1, columns, 1});
+        EXPECT_NE(Getelt(&reader.fd, "G", "E", all.data(), dim_order, &buflen, whole.data()), 0);
+        EXPECT_NE(last_error().find("damaged"), std::string::npos) << last_error();
+        std::vector<float> first_row(columns);
+        buflen = static_cast<int>(first_row.size() * sizeof(float));
+        std::vector<int> row = ranges({1, 1, 1, 1, columns, 1});
+        VEXIS_OK(Getelt(&reader.fd, "G", "E", row.data(), dim_order, &buflen, first_row.data()));
+        EXPECT_EQ(first_row[7], 7.5f);
+    }
+}
+
 TEST_F(damaged_file_test, truncated_and_overwritten_files_fail_cleanly) {
     std::string good = good_file();
     std::uintmax_t size = std::filesystem::file_size(good);

@@ -147,23 +147,31 @@ std::vector<data_case> tiled_cases() {
     };
 }
 
+// Writes random values to every cell of the case's group in a new file,
+// which it closes; the model takes the same values.
+void write_whole_file(const std::string& path, const data_case& c, unsigned seed,
+                      grid_model& model) {
+    std::mt19937 random(seed);
+    std::vector<int> whole = model.whole();
+    std::vector<char> values = random_values(model.selected_bytes(whole), c.shape.type, random);
+    model.write(whole, values);
+    int fd = 0;
+    create_one_group_file(path, c.shape, fd);
+    VEXIS_OK(Putelt(&fd, "G", "E", whole.data(), dim_order, values.data()));
+    VEXIS_OK(Clsvex(&fd));
+}
+
 class round_trip_test : public scratch_test, public ::testing::WithParamInterface<data_case> {};
 
 TEST_P(round_trip_test, every_cell_reads_back_after_reopening) {
     const data_case& c = GetParam();
     grid_model model(c);
-    std::mt19937 random(7);
-    std::vector<int> whole = model.whole();
-    std::vector<char> values = random_values(model.selected_bytes(whole), c.shape.type, random);
-    model.write(whole, values);
-    int fd = 0;
-    create_one_group_file(file("f.hyi"), c.shape, fd);
-    VEXIS_OK(Putelt(&fd, "G", "E", whole.data(), dim_order, values.data()));
-    VEXIS_OK(Clsvex(&fd));
+    ASSERT_NO_FATAL_FAILURE(write_whole_file(file("f.hyi"), c, 7, model));
 
     opened reader(file("f.hyi"), 'r');
     VEXIS_OK(reader.rc);
-    EXPECT_EQ(read_back(reader.fd, whole, values.size()), values);
+    std::vector<int> whole = model.whole();
+    EXPECT_EQ(read_back(reader.fd, whole, model.selected_bytes(whole)), model.read(whole));
     int highest = 0;
     VEXIS_OK(Inqmxi(&reader.fd, "G", &highest));
     EXPECT_EQ(highest, model.sizes().back());
@@ -338,6 +346,43 @@ TEST_P(gathered_writes_test, single_cells_in_any_order_with_ranges_reads_and_rol
     EXPECT_EQ(reported, highest);
 }
 
+// Groups of many megabytes, whose whole tiles a large read decodes straight
+// into the buffer, several at a time.
+std::vector<data_case> large_cases() {
+    return {
+        {"floats_40_by_500_by_100", {VEXIS_REAL, 4, {}, {40, 500, 100}}, 0},
+        {"floats_30000_by_100", {VEXIS_REAL, 4, {}, {30000, 100}}, 0},
+        {"floats_300_by_20000", {VEXIS_REAL, 4, {}, {300, 20000}}, 0},
+    };
+}
+
+class large_read_test : public scratch_test, public ::testing::WithParamInterface<data_case> {};
+
+TEST_P(large_read_test, whole_cut_and_strided_reads_match_what_was_written) {
+    const data_case& c = GetParam();
+    grid_model model(c);
+    ASSERT_NO_FATAL_FAILURE(write_whole_file(file("f.hyi"), c, 13, model));
+    std::vector<int> whole = model.whole();
+
+    // The first range cut at both ends (tiles used in part around whole
+    // ones), or taken every third index (no tile used whole).
+    const int size = model.sizes()[0];
+    std::vector<int> cut = whole;
+    cut[0] = 1 + size / 7;
+    cut[1] = size - size / 9;
+    std::vector<int> strided = whole;
+    strided[2] = 3;
+    opened reader(file("f.hyi"), 'r');
+    VEXIS_OK(reader.rc);
+    for (const auto& triples : {whole, cut, strided, whole}) {
+        SCOPED_TRACE(testing::PrintToString(triples));
+        EXPECT_EQ(read_back(reader.fd, triples, model.selected_bytes(triples)),
+                  model.read(triples));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(shapes, large_read_test, ::testing::ValuesIn(large_cases()),
+                         [](const auto& info) { return info.param.name; });
 INSTANTIATE_TEST_SUITE_P(shapes, strided_access_test, ::testing::ValuesIn(tiled_cases()),
                          [](const auto& info) { return info.param.name; });
 INSTANTIATE_TEST_SUITE_P(shapes, growth_test, ::testing::ValuesIn(growing_cases()),
