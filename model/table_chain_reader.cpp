@@ -2,6 +2,7 @@
 // their chains of cells.
 #include <algorithm>
 #include <set>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -93,14 +94,17 @@ std::vector<Value> walk_chain(const table_index_map& index, const flumo_table_da
     const long long rows = cell->size > 0 ? cell->size : 0;
     long long remaining = rows;
     std::vector<Value> values;
-    std::set<std::int32_t> visited;
-    for (;;) {
-        if (!visited.insert(cell->index).second) {
+    // Most chains hold one cell: the cells after the first are kept apart.
+    const std::int32_t first_cell = cell->index;
+    std::set<std::int32_t> later_cells;
+    for (bool first = true;; first = false) {
+        if (!first && (cell->index == first_cell || !later_cells.insert(cell->index).second)) {
             throw std::runtime_error("The table chain of " + column.key + " in " +
                                      std::string(element.name) + " links back to its cell " +
                                      std::to_string(cell->index + 1));
         }
-        const std::vector<Value> cell_values = read_cell(cell->index + 1);
+        // The values of the cell, held by read_cell or by this reference.
+        const auto& cell_values = read_cell(cell->index + 1);
         const std::size_t offset = column_offset(column, cell_values.size(), element);
         const long long take = std::min<long long>(remaining, layout::chain_rows_per_cell);
         values.insert(values.end(), cell_values.begin() + offset,
@@ -150,14 +154,16 @@ void flumo_model::load_table_data(flumo_table_data* column, std::string group,
     if (group != chain_group.name || element != values_element.name) {
         throw std::invalid_argument("Table columns are not read from " + group + "/" + element);
     }
-    column->float_data = walk_chain<float>(table_index, *column, values_element, [&](int cell) {
-        if (table_blocks) {
-            return cell_copy(
-                (xy_table ? table_blocks->tables : table_blocks->numcolumns).cell(cell));
-        }
-        return case_element_reader::read_floats(input_file, chain_group, values_element, cell,
-                                                cell);
-    });
+    std::vector<float> read;
+    column->float_data = walk_chain<float>(
+        table_index, *column, values_element, [&](int cell) -> std::span<const float> {
+            if (table_blocks) {
+                return (xy_table ? table_blocks->tables : table_blocks->numcolumns).cell(cell);
+            }
+            read = case_element_reader::read_floats(input_file, chain_group, values_element, cell,
+                                                    cell);
+            return read;
+        });
 }
 
 void flumo_model::read_table(flumo_table& table) {
