@@ -46,18 +46,23 @@ template <class Value> Value last_of(std::vector<Value> values) {
     return values.back();
 }
 
-// The values read, refused unless each cell gave the layout's count of them.
-template <typename Value>
-std::vector<Value> of_layout_count(std::vector<Value> values, const case_layout::group_def& group,
-                                   const case_layout::element_def& element, int first_cell,
-                                   int last_cell) {
+// Refuses a read unless each cell gave the layout's count of values.
+void check_layout_count(std::size_t values, const case_layout::group_def& group,
+                        const case_layout::element_def& element, int first_cell, int last_cell) {
     const auto expected = static_cast<std::size_t>(last_cell - first_cell + 1) *
                           static_cast<std::size_t>(element.count);
-    if (values.size() != expected) {
+    if (values != expected) {
         throw std::runtime_error(std::string(element.name) + " of " + std::string(group.name) +
                                  " holds other than " + std::to_string(element.count) +
                                  " value(s) per cell");
     }
+}
+
+template <typename Value>
+std::vector<Value> of_layout_count(std::vector<Value> values, const case_layout::group_def& group,
+                                   const case_layout::element_def& element, int first_cell,
+                                   int last_cell) {
+    check_layout_count(values.size(), group, element, first_cell, last_cell);
     return values;
 }
 
@@ -148,6 +153,13 @@ std::vector<std::string> read_layout_texts(vexis_file& file, const case_layout::
                            first_cell, last_cell);
 }
 
+void read_layout_stored_texts(vexis_file& file, const case_layout::group_def& group,
+                              const case_layout::element_def& element, int first_cell,
+                              int last_cell, stored_texts& texts) {
+    read_stored_texts(file, group, element, first_cell, last_cell, texts);
+    check_layout_count(texts.size(), group, element, first_cell, last_cell);
+}
+
 int cell_count(vexis_file& file, const case_layout::group_def& group) {
     const int count = file.get_maxdim_index(std::string(group.name));
     return count > 0 ? count : 0;
@@ -183,6 +195,16 @@ int item_number(const std::string& key_text) {
         }
     }
     return number;
+}
+
+int cell_of_key(const std::string& key, int guess, const std::vector<std::string>& keys,
+                const key_cells& cells) {
+    if (guess >= 0 && static_cast<std::size_t>(guess) < keys.size() &&
+        keys[static_cast<std::size_t>(guess)] == key) {
+        return guess;
+    }
+    const auto found = cells.find(key);
+    return found == cells.end() ? -1 : found->second;
 }
 
 std::runtime_error duplicate_key(const std::string& key_text, const case_layout::group_def& group) {

@@ -57,6 +57,7 @@ struct stored_texts {
 
     std::size_t size() const { return fields.size() / width; }
     stored_text_view view() const { return {fields, width}; }
+    std::string_view operator[](std::size_t i) const { return view()[i]; }
 };
 // Reads them into `texts`, whose room is used again.
 void read_stored_texts(vexis_file& file, const case_layout::group_def& group,
@@ -75,6 +76,9 @@ std::vector<float> read_layout_floats(vexis_file& file, const case_layout::group
 std::vector<std::string> read_layout_texts(vexis_file& file, const case_layout::group_def& group,
                                            const case_layout::element_def& element, int first_cell,
                                            int last_cell);
+void read_layout_stored_texts(vexis_file& file, const case_layout::group_def& group,
+                              const case_layout::element_def& element, int first_cell,
+                              int last_cell, stored_texts& texts);
 
 // The last value of cell 1: where a case-wide element keeps its value.
 int last_int(vexis_file& file, const case_layout::group_def& group,
@@ -99,6 +103,12 @@ int item_number(const std::string& key_text);
 // two cells hold is refused with std::runtime_error naming it.
 using key_cells = std::unordered_map<std::string, int>;
 key_cells cells_by_key(const std::vector<std::string>& keys, const case_layout::group_def& group);
+
+// The 0-based cell that holds the key among the cells of `keys`, which
+// `cells` indexes: the guessed cell when it holds the key, else the one found
+// by key; -1 when no cell holds it.
+int cell_of_key(const std::string& key, int guess, const std::vector<std::string>& keys,
+                const key_cells& cells);
 
 // The refusal of a key that two cells of the group hold.
 std::runtime_error duplicate_key(const std::string& key_text, const case_layout::group_def& group);

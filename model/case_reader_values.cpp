@@ -20,7 +20,9 @@ namespace layout = case_layout;
 namespace elements = case_layout::elements;
 using case_element_reader::read_layout_floats;
 using case_element_reader::read_layout_ints;
+using case_element_reader::read_layout_stored_texts;
 using case_element_reader::read_layout_texts;
+using case_element_reader::stored_texts;
 
 const std::string action_table = "Action table";
 const std::string pipe_element_count = "Pipe element count";
@@ -134,26 +136,25 @@ physical_cell_keys read_physical_cell_keys(vexis_file& file) {
 int spec_cell_of(const std::string& key, int guess, const std::vector<std::string>& cell_keys,
                  const case_element_reader::key_cells& cells, const layout::group_def& group,
                  const std::string& owner) {
-    if (guess >= 1 && cell_keys[static_cast<std::size_t>(guess - 1)] == key) {
-        return guess;
-    }
-    const auto found = cells.find(key);
-    if (found == cells.end()) {
+    const int cell = case_element_reader::cell_of_key(key, guess - 1, cell_keys, cells);
+    if (cell < 0) {
         throw std::runtime_error(owner + ": its specification cell " + key + " is not in " +
                                  std::string(group.name));
     }
-    return found->second + 1;
+    return cell + 1;
 }
 
-// The component's 0-based cell among the component cells.
+// The component's 0-based cell among the component cells; the cell it was
+// read from is tried first.
 int component_cell(const physical_cell_keys& keys, const flumo_component& component) {
-    const auto found = keys.component_cells.find(component.get_key_as_string());
-    if (found == keys.component_cells.end()) {
+    const std::string key = component.get_key_as_string();
+    const int cell = case_element_reader::cell_of_key(key, component.get_group_index(),
+                                                      keys.component_keys, keys.component_cells);
+    if (cell < 0) {
         throw std::invalid_argument(
-            "Component doesn't exist in case: " + component.get_complete_name_spec() + " - " +
-            component.get_key_as_string());
+            "Component doesn't exist in case: " + component.get_complete_name_spec() + " - " + key);
     }
-    return found->second;
+    return cell;
 }
 
 // The input properties of a node or control component, from the slots of
@@ -211,14 +212,14 @@ void flumo_model::reload_input() {
                                                      1, component_count);
             const auto cells = case_element_reader::cells_by_key(keys, components);
             for (auto& [key, component] : physical_components) {
-                const auto found = cells.find(key);
-                if (found == cells.end()) {
+                const int cell =
+                    case_element_reader::cell_of_key(key, component.get_group_index(), keys, cells);
+                if (cell < 0) {
                     continue; // refused by the read itself
                 }
                 for (int point = 1; point <= layout::node_key_count; ++point) {
-                    const auto at =
-                        static_cast<std::size_t>(found->second) * layout::node_key_count +
-                        static_cast<std::size_t>(point - 1);
+                    const auto at = static_cast<std::size_t>(cell) * layout::node_key_count +
+                                    static_cast<std::size_t>(point - 1);
                     if (node_named(nodes, node_keys[at]) != node_at(component, point)) {
                         throw refused_reload("the nodes of " + component.get_complete_name_spec() +
                                              " were changed");
@@ -271,30 +272,32 @@ void flumo_model::read_phys_node_input() {
     }
     const layout::group_def& group = layout::groups::h_nodes;
     const int count = case_element_reader::item_cell_count(input_file, group);
-    std::vector<std::string> keys, comments, user_names, dates;
+    std::vector<std::string> keys;
+    stored_texts comments, user_names, dates;
     std::vector<int> sequence;
     if (count > 0) {
         keys = read_layout_texts(input_file, group, elements::h_node_key, 1, count);
-        comments = read_layout_texts(input_file, group, elements::comment, 1, count);
-        user_names = read_layout_texts(input_file, group, elements::user_name, 1, count);
-        dates = read_layout_texts(input_file, group, elements::date_time_modify, 1, count);
+        read_layout_stored_texts(input_file, group, elements::comment, 1, count, comments);
+        read_layout_stored_texts(input_file, group, elements::user_name, 1, count, user_names);
+        read_layout_stored_texts(input_file, group, elements::date_time_modify, 1, count, dates);
         sequence = read_layout_ints(input_file, group, elements::sort_sequence, 1, count);
     }
     const auto cells = case_element_reader::cells_by_key(keys, group);
     spec_cell_blocks spec_cells(input_file, group, nis_cell_arrays, count);
 
     for (auto& [key, node] : nodes) {
-        const auto found = cells.find(key);
-        if (found == cells.end()) {
+        const int found =
+            case_element_reader::cell_of_key(key, node.get_group_index(), keys, cells);
+        if (found < 0) {
             throw std::invalid_argument(
                 "Node doesn't exist in case: " + node.get_complete_name_spec() + " - " + key);
         }
-        const auto c = static_cast<std::size_t>(found->second);
-        const int cell = found->second + 1;
-        node.set_comment(comments[c]);
-        node.set_date_mod(dates[c]);
+        const auto c = static_cast<std::size_t>(found);
+        const int cell = found + 1;
+        node.set_comment(std::string(comments[c]));
+        node.set_date_mod(std::string(dates[c]));
         node.set_sequence_number(sequence[c]);
-        node.set_user_name(user_names[c]);
+        node.set_user_name(std::string(user_names[c]));
         read_own_cell_slots(node, NIS, cell, spec_cells.at(cell),
                             [this](flumo_table& table) { read_table(table); });
     }
@@ -307,25 +310,28 @@ void flumo_model::read_phys_component_input() {
     const layout::group_def& group = layout::groups::h_components;
     const physical_cell_keys keys = read_physical_cell_keys(input_file);
     const int count = keys.component_count;
-    std::vector<std::string> action_keys, comments, user_names, dates, model_names, reference_ids,
+    stored_texts action_keys, comments, user_names, dates, model_names, reference_ids,
         material_names, node_keys;
     std::vector<int> use_action_table, sequence, flipped;
     std::vector<int> element_counts;
     std::vector<float> angles;
     if (count > 0) {
-        action_keys = read_layout_texts(input_file, group, elements::org_act_tbl_key, 1, count);
+        read_layout_stored_texts(input_file, group, elements::org_act_tbl_key, 1, count,
+                                 action_keys);
         use_action_table =
             read_layout_ints(input_file, group, elements::use_action_table, 1, count);
-        comments = read_layout_texts(input_file, group, elements::comment, 1, count);
-        user_names = read_layout_texts(input_file, group, elements::user_name, 1, count);
-        dates = read_layout_texts(input_file, group, elements::date_time_modify, 1, count);
-        model_names = read_layout_texts(input_file, group, elements::model_name, 1, count);
-        reference_ids = read_layout_texts(input_file, group, elements::reference_id, 1, count);
-        material_names = read_layout_texts(input_file, group, elements::material_name, 1, count);
+        read_layout_stored_texts(input_file, group, elements::comment, 1, count, comments);
+        read_layout_stored_texts(input_file, group, elements::user_name, 1, count, user_names);
+        read_layout_stored_texts(input_file, group, elements::date_time_modify, 1, count, dates);
+        read_layout_stored_texts(input_file, group, elements::model_name, 1, count, model_names);
+        read_layout_stored_texts(input_file, group, elements::reference_id, 1, count,
+                                 reference_ids);
+        read_layout_stored_texts(input_file, group, elements::material_name, 1, count,
+                                 material_names);
         sequence = read_layout_ints(input_file, group, elements::sort_sequence, 1, count);
         angles = read_layout_floats(input_file, group, elements::rotate_angle, 1, count);
         flipped = read_layout_ints(input_file, group, elements::flip_horizontal, 1, count);
-        node_keys = read_layout_texts(input_file, group, elements::h_node_keys, 1, count);
+        read_layout_stored_texts(input_file, group, elements::h_node_keys, 1, count, node_keys);
         element_counts = read_layout_ints(input_file, group, elements::n_elements, 1, count);
     }
     spec_cell_blocks common_cells(input_file, layout::groups::h_com_spec_val, his_cell_arrays,
@@ -340,15 +346,15 @@ void flumo_model::read_phys_component_input() {
         const auto at = static_cast<std::size_t>(c);
         const int cell = c + 1;
         const std::string owner = component.get_complete_name_spec();
-        component.set_comment(comments[at]);
-        component.set_date_mod(dates[at]);
+        component.set_comment(std::string(comments[at]));
+        component.set_date_mod(std::string(dates[at]));
         if (component.is_pipe()) {
-            component.set_material_name(material_names[at]);
+            component.set_material_name(std::string(material_names[at]));
         }
-        component.set_model_name(model_names[at]);
-        component.set_ref_id(reference_ids[at]);
+        component.set_model_name(std::string(model_names[at]));
+        component.set_ref_id(std::string(reference_ids[at]));
         component.set_sequence_number(sequence[at]);
-        component.set_user_name(user_names[at]);
+        component.set_user_name(std::string(user_names[at]));
         component.set_angle(angles[at]);
         component.set_flipped(flipped[at] != 0);
 
@@ -362,8 +368,8 @@ void flumo_model::read_phys_component_input() {
         component.set_com_index(common);
 
         for (int point = 1; point <= layout::node_key_count; ++point) {
-            const std::string& node_key =
-                node_keys[at * layout::node_key_count + static_cast<std::size_t>(point - 1)];
+            const std::string node_key(
+                node_keys[at * layout::node_key_count + static_cast<std::size_t>(point - 1)]);
             flumo_node* node =
                 node_key == layout::unreferenced_key ? nullptr : node_named(nodes, node_key);
             if (node == nullptr) {
@@ -400,7 +406,7 @@ void flumo_model::read_phys_component_input() {
             }
             flumo_table& table = property.get_table();
             if (description == action_table) {
-                table.set_keys(action_keys[at]);
+                table.set_keys(std::string(action_keys[at]));
                 component.set_use_action_table(use_action_table[at] == 1);
             } else {
                 for (const std::string& column : table.get_descriptions()) {
@@ -437,14 +443,16 @@ void flumo_model::read_ctrl_component_input() {
     }
     const layout::group_def& group = layout::groups::c_components;
     const int count = case_element_reader::item_cell_count(input_file, group);
-    std::vector<std::string> keys, comments, user_names, dates, reference_ids, linked_keys;
+    std::vector<std::string> keys, linked_keys;
+    stored_texts comments, user_names, dates, reference_ids;
     std::vector<int> sequence, links;
     if (count > 0) {
         keys = read_layout_texts(input_file, group, elements::c_comp_key, 1, count);
-        comments = read_layout_texts(input_file, group, elements::comment, 1, count);
-        user_names = read_layout_texts(input_file, group, elements::user_name, 1, count);
-        dates = read_layout_texts(input_file, group, elements::date_time_modify, 1, count);
-        reference_ids = read_layout_texts(input_file, group, elements::reference_id, 1, count);
+        read_layout_stored_texts(input_file, group, elements::comment, 1, count, comments);
+        read_layout_stored_texts(input_file, group, elements::user_name, 1, count, user_names);
+        read_layout_stored_texts(input_file, group, elements::date_time_modify, 1, count, dates);
+        read_layout_stored_texts(input_file, group, elements::reference_id, 1, count,
+                                 reference_ids);
         sequence = read_layout_ints(input_file, group, elements::sort_sequence, 1, count);
         linked_keys = read_layout_texts(input_file, group, elements::h_comp_key, 1, count);
         links = read_layout_ints(input_file, group, elements::c_comp_hcomp_con, 1, count);
@@ -458,11 +466,11 @@ void flumo_model::read_ctrl_component_input() {
         const int c = control_cell(component, keys);
         const auto at = static_cast<std::size_t>(c);
         const int cell = c + 1;
-        component.set_comment(comments[at]);
-        component.set_date_mod(dates[at]);
-        component.set_ref_id(reference_ids[at]);
+        component.set_comment(std::string(comments[at]));
+        component.set_date_mod(std::string(dates[at]));
+        component.set_ref_id(std::string(reference_ids[at]));
         component.set_sequence_number(sequence[at]);
-        component.set_user_name(user_names[at]);
+        component.set_user_name(std::string(user_names[at]));
 
         // A sensor read again keeps the node it measures already.
         flumo_node* node = linked_node(nodes, linked_keys[at], links[at]);
