@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -169,9 +170,11 @@ class container {
     std::unique_ptr<statement> delete_tile_;
     std::unique_ptr<statement> data_version_;
     std::int64_t data_version_seen_ = -1;
-    // Decoded tiles by rowid, up to a bound of bytes.
+    // Decoded tiles by rowid, up to a bound of bytes, and their rowids in
+    // the order they were kept.
     std::unordered_map<std::int64_t, std::vector<char>> tile_cache_;
     std::size_t tile_cache_bytes_ = 0;
+    std::deque<std::int64_t> tile_cache_order_;
     std::vector<char> stored_scratch_;
     // A decoded tile that a read uses whole and does not keep.
     std::vector<char> decoded_scratch_;

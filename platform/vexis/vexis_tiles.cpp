@@ -248,16 +248,32 @@ const std::vector<char>& container::remember_tile(std::int64_t rowid, std::vecto
         tile_cache_bytes_ -= cached->second.size();
         tile_cache_.erase(cached);
     }
-    if (tile_cache_bytes_ + bytes.size() > cache_bytes) {
-        tile_cache_.clear();
-        tile_cache_bytes_ = 0;
+    // The tiles kept longest make room; a rowid whose tile was dropped or
+    // kept again since leaves nothing or a later tile to drop.
+    while (tile_cache_bytes_ + bytes.size() > cache_bytes && !tile_cache_order_.empty()) {
+        auto oldest = tile_cache_.find(tile_cache_order_.front());
+        tile_cache_order_.pop_front();
+        if (oldest != tile_cache_.end()) {
+            tile_cache_bytes_ -= oldest->second.size();
+            tile_cache_.erase(oldest);
+        }
     }
+    if (tile_cache_order_.size() > 2 * tile_cache_.size() + 1024) {
+        // Tiles kept again and again, by writes to them, leave their earlier
+        // places behind: start the order afresh from the tiles kept.
+        tile_cache_order_.clear();
+        for (const auto& kept : tile_cache_) {
+            tile_cache_order_.push_back(kept.first);
+        }
+    }
+    tile_cache_order_.push_back(rowid);
     tile_cache_bytes_ += bytes.size();
     return tile_cache_.emplace(rowid, std::move(bytes)).first->second;
 }
 
 void container::forget_tiles() {
     tile_cache_.clear();
+    tile_cache_order_.clear();
     tile_cache_bytes_ = 0;
     written_tile_rowids_.clear();
     tile_blob_.reset();

@@ -381,6 +381,54 @@ TEST_P(large_read_test, whole_cut_and_strided_reads_match_what_was_written) {
     }
 }
 
+class cache_test : public scratch_test {};
+
+TEST_F(cache_test, tiles_beyond_the_cache_of_decoded_tiles_read_and_overwrite_right) {
+    // 800 tiles of about 60 KiB, half as much again as the cache holds,
+    // written row by row, then rows and cells of the first rows (long gone
+    // from the cache) overwritten and read, before and after a flush.
+    constexpr int rows = 400;
+    constexpr int columns = 30000;
+    std::vector<float> grid(std::size_t{rows} * columns);
+    for (std::size_t i = 0; i < grid.size(); ++i) {
+        grid[i] = static_cast<float>(i * 7919 % 100003) + 0.25f;
+    }
+    int fd = 0;
+    create_one_group_file(file("f.hyi"), {VEXIS_REAL, 4, {}, {rows, columns}}, fd);
+    for (int row = 1; row <= rows; ++row) {
+        std::vector<int> one_row = ranges({row, row, 1, 1, columns, 1});
+        VEXIS_OK(Putelt(&fd, "G", "E", one_row.data(), dim_order, &grid[(row - 1) * columns]));
+    }
+    auto check_rows = [&](int first, int last) {
+        std::vector<int> span = ranges({first, last, 1, 1, columns, 1});
+        const std::size_t begin = std::size_t(first - 1) * columns;
+        const std::size_t end = std::size_t(last) * columns;
+        std::vector<char> expected(reinterpret_cast<const char*>(&grid[begin]),
+                                   reinterpret_cast<const char*>(&grid[0] + end));
+        ASSERT_EQ(read_back(fd, span, expected.size()), expected);
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "before the flush" : "after the flush");
+        for (int row : {1, 2, 150}) {
+            const int column = 1 + (row * 977 + pass) % columns;
+            const float value = -1.0f - static_cast<float>(row + pass);
+            std::vector<int> cell = ranges({row, row, 1, column, column, 1});
+            VEXIS_OK(Putelt(&fd, "G", "E", cell.data(), dim_order, &value));
+            grid[std::size_t(row - 1) * columns + column - 1] = value;
+        }
+        check_rows(1, 3);
+        check_rows(149, 151);
+        check_rows(1, rows);
+        VEXIS_OK(Flsdat(&fd));
+    }
+    VEXIS_OK(Clsvex(&fd));
+    opened reader(file("f.hyi"), 'r');
+    VEXIS_OK(reader.rc);
+    fd = reader.fd;
+    check_rows(1, rows);
+    check_rows(2, 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(shapes, large_read_test, ::testing::ValuesIn(large_cases()),
                          [](const auto& info) { return info.param.name; });
 INSTANTIATE_TEST_SUITE_P(shapes, strided_access_test, ::testing::ValuesIn(tiled_cases()),
