@@ -335,10 +335,12 @@ void container::read_tiles(const group_def& group, const element_def& element,
                                  cells.cells() * cell_bytes >= shared_decoding_bytes &&
                                  tile_decoder::helpers_available() > 0;
     std::unique_ptr<tile_decoder> decoder;
-    // A tile that the read uses whole is decoded straight into the buffer
-    // where it fills whole rows of it (by a helper thread in a large read),
-    // else into a scratch tile; either way it does not take the place of
-    // tiles in the cache. Other tiles go through the cache.
+    // A tile of several rows that the read uses whole is decoded straight
+    // into the buffer where it fills whole rows of it (by a helper thread in
+    // a large read), else into a scratch tile; either way it does not take
+    // the place of tiles in the cache. Other tiles go through the cache:
+    // those of one row too, which a walk over the items reads range by
+    // range, element after element.
     auto load = [&](tile_part& part, std::int64_t rowid) {
         if (const std::vector<char>* cached = cached_tile(rowid)) {
             use_tile(part, *cached, group, element);
@@ -347,7 +349,8 @@ void container::read_tiles(const group_def& group, const element_def& element,
         const std::int64_t bytes = fetch_tile(group, element, rowid, max_tile_bytes(part));
         part.stride = stored_stride(part, bytes, group, element);
         const column_run run(part, cells.last);
-        if (part.rows.end - part.rows.begin != static_cast<std::size_t>(part.tile_rows) ||
+        if (layout.rows == 1 ||
+            part.rows.end - part.rows.begin != static_cast<std::size_t>(part.tile_rows) ||
             !run.consecutive || run.first != 0 ||
             static_cast<std::int64_t>(run.present) != part.stride) {
             use_tile(part, remember_fetched_tile(group, element, rowid, bytes), group, element);

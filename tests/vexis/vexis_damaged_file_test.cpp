@@ -141,22 +141,16 @@ TEST_F(damaged_file_test, damaged_stored_data_fails_to_read) {
         SCOPED_TRACE(sql);
         std::string path = good_file();
         tamper(path, sql);
-        // One cell goes through the cache of decoded tiles; all cells use
-        // the tile whole, decoded straight into the buffer.
-        for (int last : {1, 3000}) {
-            SCOPED_TRACE(last);
-            opened reader(path, 'r');
-            VEXIS_OK(reader.rc);
-            std::vector<float> values(last);
-            int buflen = last * static_cast<int>(sizeof(float));
-            std::vector<int> cells = ranges({1, last, 1});
-            int read_rc =
-                Getelt(&reader.fd, "G", "E", cells.data(), dim_order, &buflen, values.data());
-            int count = 0;
-            int attribute_rc = Getiat(&reader.fd, "G", "Count", &count);
-            EXPECT_TRUE(read_rc != 0 || attribute_rc != 0);
-            EXPECT_NE(last_error().find("damaged"), std::string::npos) << last_error();
-        }
+        opened reader(path, 'r');
+        VEXIS_OK(reader.rc);
+        float value = 0;
+        int buflen = sizeof value;
+        std::vector<int> first = ranges({1, 1, 1});
+        int read_rc = Getelt(&reader.fd, "G", "E", first.data(), dim_order, &buflen, &value);
+        int count = 0;
+        int attribute_rc = Getiat(&reader.fd, "G", "Count", &count);
+        EXPECT_TRUE(read_rc != 0 || attribute_rc != 0);
+        EXPECT_NE(last_error().find("damaged"), std::string::npos) << last_error();
     }
 }
 
@@ -194,12 +188,18 @@ TEST_F(damaged_file_test,
         tamper(copy, (sql + middle).c_str());
         opened reader(copy, 'r');
         VEXIS_OK(reader.rc);
-        int buflen = static_cast<int>(whole.size() * sizeof(float));
-        std::vector<int> all = ranges({1, rows, 1, 1, columns, 1});
-        EXPECT_NE(Getelt(&reader.fd, "G", "E", all.data(), dim_order, &buflen, whole.data()), 0);
-        EXPECT_NE(last_error().find("damaged"), std::string::npos) << last_error();
+        // The whole grid, and the rows of the damaged tile alone (a read
+        // small enough to decode on the calling thread alone).
+        for (const auto& [first, last] : {std::pair{1, rows}, std::pair{15301, 15453}}) {
+            SCOPED_TRACE(last);
+            int buflen = static_cast<int>(whole.size() * sizeof(float));
+            std::vector<int> span = ranges({first, last, 1, 1, columns, 1});
+            EXPECT_NE(Getelt(&reader.fd, "G", "E", span.data(), dim_order, &buflen, whole.data()),
+                      0);
+            EXPECT_NE(last_error().find("damaged"), std::string::npos) << last_error();
+        }
         std::vector<float> first_row(columns);
-        buflen = static_cast<int>(first_row.size() * sizeof(float));
+        int buflen = static_cast<int>(first_row.size() * sizeof(float));
         std::vector<int> row = ranges({1, 1, 1, 1, columns, 1});
         VEXIS_OK(Getelt(&reader.fd, "G", "E", row.data(), dim_order, &buflen, first_row.data()));
         EXPECT_EQ(first_row[7], 7.5f);
