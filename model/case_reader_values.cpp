@@ -5,7 +5,9 @@
 // re-read the input values from the file.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 
 #include "model/case_element_reader.h"
@@ -13,6 +15,7 @@
 #include "model/flumo_model.h"
 #include "model/item_slot_cells.h"
 #include "model/table_chain_blocks.h"
+#include "model/unit_factor_cache.h"
 
 namespace {
 
@@ -160,11 +163,18 @@ int component_cell(const physical_cell_keys& keys, const flumo_component& compon
 // The input properties of a node or control component, from the slots of
 // its own cell: scalars by their status, tables along the chains whose keys
 // the slots hold.
+// The unit factors of every property are set too when `factors` is given.
 template <typename ReadTable>
 void read_own_cell_slots(flumo_item& item, flumo_property_types kind, int cell,
-                         const spec_cell_view& slots, ReadTable read_table) {
+                         const spec_cell_view& slots, unit_factor_cache* factors,
+                         ReadTable read_table) {
     const std::string owner = item.get_complete_name_spec();
+    std::size_t position = 0;
     for (auto& [description, property] : item) {
+        if (factors != nullptr) {
+            factors->apply(property, position);
+        }
+        ++position;
         if (property.get_property_type() != kind) {
             continue;
         }
@@ -180,6 +190,12 @@ void read_own_cell_slots(flumo_item& item, flumo_property_types kind, int cell,
         read_table(table);
     }
 }
+
+// Lets go of what `held` holds when the scope ends.
+template <typename Held> struct release_at_end {
+    std::shared_ptr<Held>& held;
+    ~release_at_end() { held.reset(); }
+};
 
 } // namespace
 
@@ -255,11 +271,14 @@ void flumo_model::reload_input() {
     // it runs, and read one by one again after it.
     table_blocks = std::make_shared<table_chain_blocks>(input_file, num_tables, num_numcolumns,
                                                         num_charcolumns);
-    struct forget_blocks {
-        std::shared_ptr<table_chain_blocks>& blocks;
-        ~forget_blocks() { blocks.reset(); }
-    } forget{table_blocks};
-    read_general_items();
+    const release_at_end<table_chain_blocks> forget_blocks{table_blocks};
+    // A first load sets the unit factors of the items' properties in the
+    // walks of the value pass over them; a reload sets them all first.
+    read_general_items(is_loaded);
+    if (!is_loaded) {
+        load_unit_factors = std::make_shared<unit_factor_cache>(unit_factors, current_units);
+    }
+    const release_at_end<unit_factor_cache> forget_factors{load_unit_factors};
     read_phys_node_input();
     read_phys_component_input();
     read_ctrl_component_input();
@@ -298,7 +317,7 @@ void flumo_model::read_phys_node_input() {
         node.set_date_mod(std::string(dates[c]));
         node.set_sequence_number(sequence[c]);
         node.set_user_name(std::string(user_names[c]));
-        read_own_cell_slots(node, NIS, cell, spec_cells.at(cell),
+        read_own_cell_slots(node, NIS, cell, spec_cells.at(cell), load_unit_factors.get(),
                             [this](flumo_table& table) { read_table(table); });
     }
 }
@@ -389,7 +408,12 @@ void flumo_model::read_phys_component_input() {
         // each is read at a time; a view lasts until its source moves on.
         const spec_cell_view common_slots = common_cells.at(common);
         const spec_cell_view oper_slots = oper_cells.at(oper);
+        std::size_t position = 0;
         for (auto& [description, property] : component) {
+            if (load_unit_factors) {
+                load_unit_factors->apply(property, position);
+            }
+            ++position;
             if (property.get_property_type() != HIS) {
                 continue;
             }
@@ -478,7 +502,7 @@ void flumo_model::read_ctrl_component_input() {
             connect(component, 1, *node);
         }
 
-        read_own_cell_slots(component, CIS, cell, spec_cells.at(cell),
+        read_own_cell_slots(component, CIS, cell, spec_cells.at(cell), load_unit_factors.get(),
                             [this](flumo_table& table) { read_table(table); });
 
         if (component.get_class_sort_key() != sensor_class) {

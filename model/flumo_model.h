@@ -227,6 +227,11 @@ class FLUMO_API flumo_model {
     std::map<std::string, flumo_property> make_mode_option_properties();
     int get_view_mask();
     void read_general_items();
+    // The units, the global variables, modes and options; the unit factors
+    // of the items' properties as well with set_item_factors.
+    void read_general_items(bool set_item_factors);
+    // The user's own units that the case names, in place of those in use.
+    void read_user_units();
     void set_unit_factors();
 
     // ----- Queries ----------------------------------------------------------
@@ -448,6 +453,9 @@ class FLUMO_API flumo_model {
     // While the value pass reads the tables of every item: their chain cells,
     // read a block at a time; null otherwise.
     std::shared_ptr<struct table_chain_blocks> table_blocks;
+    // While the value pass of a first load runs: the unit factors that it
+    // sets in each property it walks.
+    std::shared_ptr<class unit_factor_cache> load_unit_factors;
     // Shared so that properties can hold weak handles into a record.
     std::map<std::string, std::shared_ptr<const flumo_output_record>> output_cache;
     std::map<std::string, std::vector<int>> output_index_cache;

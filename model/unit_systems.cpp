@@ -5,14 +5,13 @@
 #include <map>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "definitions/flumo_definitions.h"
 #include "model/case_element_reader.h"
 #include "model/case_file_layout.h"
 #include "model/flumo_model.h"
+#include "model/unit_factor_cache.h"
 
 namespace {
 
@@ -49,13 +48,19 @@ void use_fixed_unit_system(flumo_definitions& definitions, const std::string& sy
 } // namespace
 
 void flumo_model::read_general_items() {
+    read_general_items(true);
+}
+
+void flumo_model::read_general_items(bool set_item_factors) {
     unit_factors = definitions->read_unit_factors();
     unit_group = case_element_reader::last_text(input_file, case_layout::groups::case_information,
                                                 case_layout::elements::unit_group);
     if (unit_group == unit_system_names::user) {
-        switch_to_unit_user();
+        read_user_units();
     } else {
         current_units = definitions->get_unit_descriptions(unit_group);
+    }
+    if (set_item_factors) {
         set_unit_factors();
     }
     get_globvar_data();
@@ -83,6 +88,11 @@ void flumo_model::switch_to_unit_Flumo() {
 }
 
 void flumo_model::switch_to_unit_user() {
+    read_user_units();
+    set_unit_factors();
+}
+
+void flumo_model::read_user_units() {
     unit_group = unit_system_names::user;
     const auto& info = case_layout::groups::case_information;
     const std::vector<std::string> units = case_element_reader::read_texts(
@@ -101,7 +111,6 @@ void flumo_model::switch_to_unit_user() {
             }
         }
     }
-    set_unit_factors();
 }
 
 void flumo_model::set_unit(std::string dimension, std::string unit) {
@@ -115,34 +124,12 @@ void flumo_model::set_unit(std::string dimension, std::string unit) {
 }
 
 void flumo_model::set_unit_factors() {
-    // A factor depends on the unit dimension alone, and the properties copied
-    // from one template share the text of theirs: each text is looked up once.
-    std::unordered_map<const std::string*, float> factor_by_dimension;
-    // The items of one type hold their properties in the same order: the
-    // dimension met last at a property's position is tried first.
-    std::vector<std::pair<const std::string*, float>> last_at_position;
-    auto apply_to = [&](auto& items) {
+    unit_factor_cache factors(unit_factors, current_units);
+    auto apply_to = [&factors](auto& items) {
         for (auto& [key, item] : items) {
             std::size_t position = 0;
-            item.for_each_property_unordered([&](flumo_property& property) {
-                const std::string* dimension = &property.unit_dim_in_type_data();
-                if (position < last_at_position.size() &&
-                    last_at_position[position].first == dimension) {
-                    property.set_unit_factor(last_at_position[position++].second);
-                    return;
-                }
-                const auto known = factor_by_dimension.find(dimension);
-                if (known != factor_by_dimension.end()) {
-                    property.set_unit_factor(known->second);
-                } else {
-                    property.set_unit_factor(unit_factors, current_units);
-                    factor_by_dimension.emplace(dimension, property.get_unit_factor());
-                }
-                if (position >= last_at_position.size()) {
-                    last_at_position.resize(position + 1);
-                }
-                last_at_position[position++] = {dimension, property.get_unit_factor()};
-            });
+            item.for_each_property_unordered(
+                [&](flumo_property& property) { factors.apply(property, position++); });
         }
     };
     apply_to(physical_components);
