@@ -197,10 +197,14 @@ int item_number(const std::string& key_text) {
     return number;
 }
 
+bool holds_key(const std::vector<std::string>& keys, int cell, const std::string& key) {
+    return cell >= 0 && static_cast<std::size_t>(cell) < keys.size() &&
+           keys[static_cast<std::size_t>(cell)] == key;
+}
+
 int cell_of_key(const std::string& key, int guess, const std::vector<std::string>& keys,
                 const key_cells& cells) {
-    if (guess >= 0 && static_cast<std::size_t>(guess) < keys.size() &&
-        keys[static_cast<std::size_t>(guess)] == key) {
+    if (holds_key(keys, guess, key)) {
         return guess;
     }
     const auto found = cells.find(key);

@@ -104,6 +104,9 @@ int item_number(const std::string& key_text);
 using key_cells = std::unordered_map<std::string, int>;
 key_cells cells_by_key(const std::vector<std::string>& keys, const case_layout::group_def& group);
 
+// Whether the 0-based cell of `keys` exists and holds the key.
+bool holds_key(const std::vector<std::string>& keys, int cell, const std::string& key);
+
 // The 0-based cell that holds the key among the cells of `keys`, which
 // `cells` indexes: the guessed cell when it holds the key, else the one found
 // by key; -1 when no cell holds it.

@@ -99,12 +99,17 @@ struct physical_cell_keys {
     std::vector<std::string> oper_keys;
     std::vector<std::string> oper_comm_keys;
     std::vector<std::string> comm_keys;
+    // Made when first needed unless component_cells_made: where the first
+    // pass of a load has refused two cells of one key already.
     case_element_reader::key_cells component_cells;
+    bool component_cells_made = false;
     case_element_reader::key_cells oper_cells;
     case_element_reader::key_cells comm_cells;
 };
 
-physical_cell_keys read_physical_cell_keys(vexis_file& file) {
+// With index_components, the component cells are indexed by key at once,
+// which refuses a key that two of them hold.
+physical_cell_keys read_physical_cell_keys(vexis_file& file, bool index_components) {
     const layout::group_def& components = layout::groups::h_components;
     const layout::group_def& operational = layout::groups::h_ope_spec_val;
     const layout::group_def& common = layout::groups::h_com_spec_val;
@@ -128,7 +133,10 @@ physical_cell_keys read_physical_cell_keys(vexis_file& file) {
         keys.comm_keys =
             read_layout_texts(file, common, elements::spec_comm_key, 1, keys.common_count);
     }
-    keys.component_cells = case_element_reader::cells_by_key(keys.component_keys, components);
+    if (index_components) {
+        keys.component_cells = case_element_reader::cells_by_key(keys.component_keys, components);
+        keys.component_cells_made = true;
+    }
     keys.oper_cells = case_element_reader::cells_by_key(keys.oper_keys, operational);
     keys.comm_cells = case_element_reader::cells_by_key(keys.comm_keys, common);
     return keys;
@@ -149,10 +157,17 @@ int spec_cell_of(const std::string& key, int guess, const std::vector<std::strin
 
 // The component's 0-based cell among the component cells; the cell it was
 // read from is tried first.
-int component_cell(const physical_cell_keys& keys, const flumo_component& component) {
+int component_cell(physical_cell_keys& keys, const flumo_component& component) {
     const std::string key = component.get_key_as_string();
-    const int cell = case_element_reader::cell_of_key(key, component.get_group_index(),
-                                                      keys.component_keys, keys.component_cells);
+    const int guess = component.get_group_index();
+    if (!keys.component_cells_made &&
+        !case_element_reader::holds_key(keys.component_keys, guess, key)) {
+        keys.component_cells =
+            case_element_reader::cells_by_key(keys.component_keys, layout::groups::h_components);
+        keys.component_cells_made = true;
+    }
+    const int cell =
+        case_element_reader::cell_of_key(key, guess, keys.component_keys, keys.component_cells);
     if (cell < 0) {
         throw std::invalid_argument(
             "Component doesn't exist in case: " + component.get_complete_name_spec() + " - " + key);
@@ -301,12 +316,25 @@ void flumo_model::read_phys_node_input() {
         read_layout_stored_texts(input_file, group, elements::date_time_modify, 1, count, dates);
         sequence = read_layout_ints(input_file, group, elements::sort_sequence, 1, count);
     }
-    const auto cells = case_element_reader::cells_by_key(keys, group);
+    // The first pass of a load refused two node cells of one key: the cells
+    // are indexed by key when first needed.
+    case_element_reader::key_cells cells;
+    bool cells_made = false;
+    auto index_cells = [&] {
+        cells = case_element_reader::cells_by_key(keys, group);
+        cells_made = true;
+    };
+    if (is_loaded) {
+        index_cells();
+    }
     spec_cell_blocks spec_cells(input_file, group, nis_cell_arrays, count);
 
     for (auto& [key, node] : nodes) {
-        const int found =
-            case_element_reader::cell_of_key(key, node.get_group_index(), keys, cells);
+        const int guess = node.get_group_index();
+        if (!cells_made && !case_element_reader::holds_key(keys, guess, key)) {
+            index_cells();
+        }
+        const int found = case_element_reader::cell_of_key(key, guess, keys, cells);
         if (found < 0) {
             throw std::invalid_argument(
                 "Node doesn't exist in case: " + node.get_complete_name_spec() + " - " + key);
@@ -327,7 +355,8 @@ void flumo_model::read_phys_component_input() {
         return;
     }
     const layout::group_def& group = layout::groups::h_components;
-    const physical_cell_keys keys = read_physical_cell_keys(input_file);
+    // The first pass of a load refused two component cells of one key.
+    physical_cell_keys keys = read_physical_cell_keys(input_file, is_loaded);
     const int count = keys.component_count;
     stored_texts action_keys, comments, user_names, dates, model_names, reference_ids,
         material_names, node_keys;
