@@ -20,7 +20,9 @@ using case_element_reader::is_free;
 using case_element_reader::item_number;
 using case_element_reader::read_layout_floats;
 using case_element_reader::read_layout_ints;
+using case_element_reader::read_layout_stored_texts;
 using case_element_reader::read_layout_texts;
+using case_element_reader::stored_texts;
 
 const std::string multi_species_tank = "TNK1_MS2";
 // The most elements a pipe may have: its output rows (one more) and the
@@ -38,19 +40,23 @@ std::vector<float> position_of(const std::vector<float>& positions, int i) {
 // cells of one group.
 struct shared_columns {
     std::vector<std::string> keys;
-    std::vector<std::string> names;
-    std::vector<std::string> keywords;
+    stored_texts names;
+    stored_texts keywords;
     std::vector<int> disused;
 
     shared_columns(vexis_file& file, const layout::group_def& group, int count)
         : keys(read_layout_texts(file, group, *group.key_element, 1, count)),
-          names(read_layout_texts(file, group, elements::name, 1, count)),
-          keywords(read_layout_texts(file, group, elements::keywords, 1, count)),
-          disused(read_layout_ints(file, group, elements::is_disused, 1, count)) {}
+          disused(read_layout_ints(file, group, elements::is_disused, 1, count)) {
+        read_layout_stored_texts(file, group, elements::name, 1, count, names);
+        read_layout_stored_texts(file, group, elements::keywords, 1, count, keywords);
+    }
+
+    std::string name(std::size_t cell) const { return std::string(names[cell]); }
+    std::string keyword_list(std::size_t cell) const { return std::string(keywords[cell]); }
 
     // Gives the item of a cell its name, number, disused flag and keywords.
     void identify(flumo_item& item, std::size_t cell, const std::vector<std::string>& split) const {
-        item.set_name(names[cell]);
+        item.set_name(name(cell));
         item.set_comp_key(item_number(keys[cell]));
         // An item starts in use, with every property in use: only a disused
         // one has its properties walked.
@@ -85,9 +91,10 @@ void flumo_model::read_physical_comp() {
         return;
     }
     const shared_columns shared(input_file, group, count);
-    const auto class_names = read_layout_texts(input_file, group, elements::class_name, 1, count);
-    const auto sort_keys = read_layout_texts(input_file, group, elements::class_sort_key, 1, count);
-    const auto comp_types = read_layout_texts(input_file, group, elements::comp_type, 1, count);
+    stored_texts class_names, sort_keys, comp_types;
+    read_layout_stored_texts(input_file, group, elements::class_name, 1, count, class_names);
+    read_layout_stored_texts(input_file, group, elements::class_sort_key, 1, count, sort_keys);
+    read_layout_stored_texts(input_file, group, elements::comp_type, 1, count, comp_types);
     const auto element_counts = read_layout_ints(input_file, group, elements::n_elements, 1, count);
     const auto positions =
         read_layout_floats(input_file, group, elements::comp_centre_pos, 1, count);
@@ -108,10 +115,11 @@ void flumo_model::read_physical_comp() {
                 std::to_string(max_species));
         }
         flumo_component& component =
-            physical_components.emplace(key, definitions->get_component_prototype(sort_keys[cell]))
+            physical_components
+                .emplace(key, definitions->get_component_prototype(std::string(sort_keys[cell])))
                 .first->second;
-        component.set_physcomp_type(comp_types[cell]);
-        shared.identify(component, cell, split_keyword_list(shared.keywords[cell]));
+        component.set_physcomp_type(std::string(comp_types[cell]));
+        shared.identify(component, cell, split_keyword_list(shared.keyword_list(cell)));
         if (element_counts[cell] < 0 || element_counts[cell] > max_pipe_elements) {
             throw std::runtime_error("Cell " + std::to_string(i + 1) + " of " +
                                      std::string(group.name) + " holds the element count " +
@@ -119,7 +127,7 @@ void flumo_model::read_physical_comp() {
                                      ", more than a case can hold");
         }
         component.set_num_elements(element_counts[cell]);
-        component.set_class_name(class_names[cell]);
+        component.set_class_name(std::string(class_names[cell]));
         component.set_group_index(i);
         component.set_position(position_of(positions, i));
         component.set_comp_num(i + 1);
@@ -148,7 +156,8 @@ void flumo_model::read_nodes() {
         return;
     }
     const shared_columns shared(input_file, group, count);
-    const auto class_names = read_layout_texts(input_file, group, elements::class_name, 1, count);
+    stored_texts class_names;
+    read_layout_stored_texts(input_file, group, elements::class_name, 1, count, class_names);
     const auto positions = read_layout_floats(input_file, group, elements::abs_position, 1, count);
 
     for (int i = 0; i < count; ++i) {
@@ -160,8 +169,9 @@ void flumo_model::read_nodes() {
         case_element_reader::check_item_key(key, group, i);
         refuse_duplicate(nodes, key, group);
         flumo_node& node =
-            nodes.emplace(key, definitions->get_node_prototype(class_names[cell])).first->second;
-        shared.identify(node, cell, split_keyword_list(shared.keywords[cell]));
+            nodes.emplace(key, definitions->get_node_prototype(std::string(class_names[cell])))
+                .first->second;
+        shared.identify(node, cell, split_keyword_list(shared.keyword_list(cell)));
         ++num_nodes;
         node.set_position(position_of(positions, i));
         node.set_new(false);
@@ -204,7 +214,7 @@ void flumo_model::read_control_comp() {
                 type_class_names.emplace(type, definitions->get_ctrl_class_name(type)).first;
         }
         component.set_class_name(class_name->second);
-        shared.identify(component, cell, split_keyword_list(shared.keywords[cell]));
+        shared.identify(component, cell, split_keyword_list(shared.keyword_list(cell)));
         component.set_max_input_channels(definitions->get_max_input_channels(type));
         component.set_min_input_channels(definitions->get_min_input_channels(type));
         component.set_input_channel_type(definitions->get_input_channel_types(type));
@@ -252,9 +262,9 @@ void flumo_model::read_signal_lines() {
         case_element_reader::check_item_key(key, group, i);
         refuse_duplicate(seen, key, group);
         seen.insert(key);
-        flumo_sig_line line(item_number(key), shared.names[cell]);
+        flumo_sig_line line(item_number(key), shared.name(cell));
         ++num_sig_lines;
-        shared.identify(line, cell, split_keyword_list(shared.keywords[cell]));
+        shared.identify(line, cell, split_keyword_list(shared.keyword_list(cell)));
         line.set_comment(comments[cell]);
         line.set_date_mod(dates[cell]);
         line.set_user_name(user_names[cell]);
