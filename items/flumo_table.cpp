@@ -4,203 +4,268 @@
 #include <stdexcept>
 #include <utility>
 
-namespace {
+flumo_table::flumo_table(const flumo_table& other)
+    : hash(other.hash), modified(other.modified), layout(other.layout), cells(other.cells),
+      records(other.records ? std::make_unique<std::deque<flumo_table_data>>(*other.records)
+                            : nullptr) {}
 
-std::size_t row_count(const flumo_table_data& data) {
-    return std::max(data.float_data.size(), data.string_data.size());
-}
-
-bool holds_strings(const flumo_table_data& data) {
-    return data.table_type == 'S';
-}
-
-// Entry i of the data replaces the cells of target i. Fewer entries than
-// targets are refused before any column changes; extra entries are ignored.
-template <class Cell>
-void replace_cells(const std::vector<flumo_table_data*>& targets,
-                   const std::vector<std::vector<Cell>>& data,
-                   std::vector<Cell> flumo_table_data::*cells, const char* kind) {
-    if (data.size() < targets.size()) {
-        throw std::invalid_argument("Table has " + std::to_string(targets.size()) + " " + kind +
-                                    " columns but only " + std::to_string(data.size()) +
-                                    " lists were given");
+flumo_table& flumo_table::operator=(const flumo_table& other) {
+    if (this != &other) {
+        flumo_table copy(other);
+        *this = std::move(copy);
     }
-    for (std::size_t i = 0; i < targets.size(); ++i) {
-        targets[i]->*cells = data[i];
-    }
+    return *this;
 }
 
-} // namespace
+flumo_table::~flumo_table() = default;
 
-const flumo_table_data& flumo_table::column(const std::string& description) const {
-    auto found = columns.find(description);
-    if (found == columns.end()) {
+std::size_t flumo_table::slot_of(const std::string& description) const {
+    const auto& slots = layout.read().slots;
+    auto found = slots.find(description);
+    if (found == slots.end()) {
         throw std::invalid_argument(description + " not in table");
     }
     return found->second;
 }
 
-flumo_table_data& flumo_table::column(const std::string& description) {
-    return const_cast<flumo_table_data&>(std::as_const(*this).column(description));
+bool flumo_table::holds_strings(std::size_t slot) const {
+    return visit_column(slot, [](const auto&, const auto& type) { return type.table_type == 'S'; });
+}
+
+std::size_t flumo_table::row_count(std::size_t slot) const {
+    return visit_column(slot, [](const auto& column, const auto&) {
+        return std::max(column.float_data.size(), column.string_data.size());
+    });
+}
+
+std::vector<float>& flumo_table::float_cells(std::size_t slot) {
+    return visit_cells(slot, [](auto& column) -> std::vector<float>& { return column.float_data; });
+}
+
+std::vector<std::string>& flumo_table::string_cells(std::size_t slot) {
+    return visit_cells(
+        slot, [](auto& column) -> std::vector<std::string>& { return column.string_data; });
+}
+
+flumo_table_data flumo_table::record_of(column_cells&& column, const column_type& type) {
+    flumo_table_data record;
+    record.string_data = std::move(column.string_data);
+    record.float_data = std::move(column.float_data);
+    record.unit = type.unit;
+    record.key = std::move(column.key);
+    record.table_type = type.table_type;
+    record.index = type.index;
+    record.col_num = type.col_num;
+    record.spec_code = type.spec_code;
+    record.related_prop = type.related_prop;
+    return record;
+}
+
+void flumo_table::keep_records() {
+    if (records) {
+        return;
+    }
+    auto kept = std::make_unique<std::deque<flumo_table_data>>();
+    const column_layout& shared = layout.read();
+    for (std::size_t slot = 0; slot < cells.size(); ++slot) {
+        // Moved, so that pointers to the cells stay valid.
+        kept->push_back(record_of(std::move(cells[slot]), shared.types[slot]));
+    }
+    records = std::move(kept);
+    cells.clear();
+    cells.shrink_to_fit();
 }
 
 void flumo_table::add_column(const std::string& description, const std::string& unit,
                              const std::string& key, char table_type, int index, int col_num,
                              const std::string& related_prop, char spec_code) {
-    auto found = columns.find(description);
-    if (found != columns.end()) {
+    auto found = layout.read().slots.find(description);
+    if (found != layout.read().slots.end()) {
+        const std::size_t slot = found->second;
         if (!related_prop.empty()) {
-            found->second.related_prop.push_back(related_prop);
+            if (records) {
+                (*records)[slot].related_prop.push_back(related_prop);
+            } else {
+                layout.write().types[slot].related_prop.push_back(related_prop);
+            }
         }
-        found->second.key = key;
+        visit_cells(slot, [&key](auto& column) { column.key = key; });
         return;
     }
-    flumo_table_data data;
-    data.unit = unit;
-    data.key = key;
-    data.table_type = table_type;
-    data.index = index;
-    data.col_num = col_num;
-    data.spec_code = spec_code;
+    column_type type{unit, table_type, index, col_num, spec_code, {}};
     if (!related_prop.empty()) {
-        data.related_prop.push_back(related_prop);
+        type.related_prop.push_back(related_prop);
     }
-    columns.emplace(description, std::move(data));
-    descriptions.push_back(description);
+    if (records) {
+        records->push_back(record_of(column_cells{key, {}, {}}, type));
+    } else {
+        cells.push_back(column_cells{key, {}, {}});
+    }
+    column_layout& own = layout.write();
+    own.slots.emplace(description, own.descriptions.size());
+    own.descriptions.push_back(description);
+    own.types.push_back(std::move(type));
 }
 
 bool flumo_table::has_description(const std::string& description) const {
-    return columns.count(description) != 0;
+    return layout.read().slots.count(description) != 0;
 }
 
 std::vector<std::string> flumo_table::get_descriptions() const {
-    return descriptions;
+    return layout.read().descriptions;
 }
 
 std::vector<char> flumo_table::get_table_types() const {
     std::vector<char> types;
-    types.reserve(descriptions.size());
-    for (const auto& description : descriptions) {
-        types.push_back(holds_strings(column(description)) ? 'S' : 'F');
+    types.reserve(column_count());
+    for (std::size_t slot = 0; slot < column_count(); ++slot) {
+        types.push_back(holds_strings(slot) ? 'S' : 'F');
     }
     return types;
 }
 
 bool flumo_table::is_string_column(const std::string& description) const {
-    return holds_strings(column(description));
+    return holds_strings(slot_of(description));
 }
 
 char flumo_table::get_table_type(const std::string& description) const {
-    return column(description).table_type;
+    return visit_column(slot_of(description),
+                        [](const auto&, const auto& type) { return type.table_type; });
 }
 
 std::vector<float> flumo_table::get_float_column(const std::string& description) const {
-    const flumo_table_data& data = column(description);
-    if (holds_strings(data)) {
+    const std::size_t slot = slot_of(description);
+    if (holds_strings(slot)) {
         throw std::runtime_error(description + " is not a float collumn");
     }
-    return data.float_data;
+    return get_float_cells(description);
+}
+
+const std::vector<float>& flumo_table::get_float_cells(const std::string& description) const {
+    return visit_column(slot_of(description),
+                        [](const auto& column, const auto&) -> const std::vector<float>& {
+                            return column.float_data;
+                        });
 }
 
 void flumo_table::set_float_column(const std::string& description,
-                                   const std::vector<float>& cells) {
-    flumo_table_data& data = column(description);
-    if (holds_strings(data)) {
+                                   const std::vector<float>& values) {
+    const std::size_t slot = slot_of(description);
+    if (holds_strings(slot)) {
         throw std::runtime_error(description + " is not a float collumn");
     }
-    data.float_data = cells;
+    float_cells(slot) = values;
     modified = true;
 }
 
 float* flumo_table::get_float_column_pnt(const std::string& description) {
-    flumo_table_data& data = column(description);
-    if (holds_strings(data)) {
+    const std::size_t slot = slot_of(description);
+    if (holds_strings(slot)) {
         throw std::runtime_error(description + " is not a float column");
     }
-    if (data.float_data.empty()) {
+    std::vector<float>& values = float_cells(slot);
+    if (values.empty()) {
         throw std::runtime_error(description + " has no data");
     }
-    return data.float_data.data();
+    return values.data();
 }
 
 std::vector<std::string> flumo_table::get_string_column(const std::string& description) const {
-    const flumo_table_data& data = column(description);
-    if (!holds_strings(data)) {
+    const std::size_t slot = slot_of(description);
+    if (!holds_strings(slot)) {
         throw std::runtime_error(description + " is not a string collumn");
     }
-    return data.string_data;
+    return visit_column(slot, [](const auto& column, const auto&) { return column.string_data; });
 }
 
 void flumo_table::set_string_column(const std::string& description,
-                                    const std::vector<std::string>& cells) {
-    flumo_table_data& data = column(description);
-    if (!holds_strings(data)) {
+                                    const std::vector<std::string>& values) {
+    const std::size_t slot = slot_of(description);
+    if (!holds_strings(slot)) {
         throw std::runtime_error(description + " is not a string collumn");
     }
-    data.string_data = cells;
+    string_cells(slot) = values;
     modified = true;
 }
 
 std::vector<std::vector<float>> flumo_table::get_float_data() const {
     std::vector<std::vector<float>> data;
-    for (const flumo_table_data* col : columns_of_kind(false)) {
-        data.push_back(col->float_data);
+    for (std::size_t slot : columns_of_kind(false)) {
+        data.push_back(
+            visit_column(slot, [](const auto& column, const auto&) { return column.float_data; }));
     }
     return data;
 }
 
+namespace {
+
+// Fewer entries than targets are refused before any column changes; extra
+// entries are ignored.
+void check_entry_count(std::size_t targets, std::size_t entries, const char* kind) {
+    if (entries < targets) {
+        throw std::invalid_argument("Table has " + std::to_string(targets) + " " + kind +
+                                    " columns but only " + std::to_string(entries) +
+                                    " lists were given");
+    }
+}
+
+} // namespace
+
 void flumo_table::set_float_data(const std::vector<std::vector<float>>& data) {
-    replace_cells(columns_of_kind(false), data, &flumo_table_data::float_data, "float");
+    const std::vector<std::size_t> targets = columns_of_kind(false);
+    check_entry_count(targets.size(), data.size(), "float");
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        float_cells(targets[i]) = data[i];
+    }
     modified = true;
 }
 
 std::vector<std::vector<std::string>> flumo_table::get_string_data() const {
     std::vector<std::vector<std::string>> data;
-    for (const flumo_table_data* col : columns_of_kind(true)) {
-        data.push_back(col->string_data);
+    for (std::size_t slot : columns_of_kind(true)) {
+        data.push_back(
+            visit_column(slot, [](const auto& column, const auto&) { return column.string_data; }));
     }
     return data;
 }
 
 void flumo_table::set_string_data(const std::vector<std::vector<std::string>>& data) {
-    replace_cells(columns_of_kind(true), data, &flumo_table_data::string_data, "string");
+    const std::vector<std::size_t> targets = columns_of_kind(true);
+    check_entry_count(targets.size(), data.size(), "string");
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        string_cells(targets[i]) = data[i];
+    }
     modified = true;
 }
 
-std::vector<flumo_table_data*> flumo_table::columns_of_kind(bool strings) {
-    std::vector<flumo_table_data*> found;
-    for (const flumo_table_data* col : std::as_const(*this).columns_of_kind(strings)) {
-        found.push_back(const_cast<flumo_table_data*>(col));
-    }
-    return found;
-}
-
-std::vector<const flumo_table_data*> flumo_table::columns_of_kind(bool strings) const {
-    std::vector<const flumo_table_data*> found;
-    for (const auto& description : descriptions) {
-        const flumo_table_data& col = column(description);
-        if (holds_strings(col) == strings) {
-            found.push_back(&col);
+std::vector<std::size_t> flumo_table::columns_of_kind(bool strings) const {
+    std::vector<std::size_t> found;
+    for (std::size_t slot = 0; slot < column_count(); ++slot) {
+        if (holds_strings(slot) == strings) {
+            found.push_back(slot);
         }
     }
     return found;
 }
 
 void flumo_table::clear_table() {
-    for (auto& [description, data] : columns) {
-        data.string_data.clear();
-        data.float_data.clear();
+    for (std::size_t slot = 0; slot < column_count(); ++slot) {
+        string_cells(slot).clear();
+        float_cells(slot).clear();
     }
     modified = true;
 }
 
 bool flumo_table::has_data(const std::string& description) const {
-    const flumo_table_data& data = column(description);
-    return holds_strings(data) ? !data.string_data.empty() : !data.float_data.empty();
+    const std::size_t slot = slot_of(description);
+    const bool strings = holds_strings(slot);
+    return visit_column(slot, [strings](const auto& column, const auto&) {
+        return strings ? !column.string_data.empty() : !column.float_data.empty();
+    });
 }
 
 bool flumo_table::has_data() const {
-    for (const auto& description : descriptions) {
+    for (const auto& description : layout.read().descriptions) {
         if (has_data(description)) {
             return true;
         }
@@ -209,85 +274,97 @@ bool flumo_table::has_data() const {
 }
 
 std::string flumo_table::get_key(const std::string& description) const {
-    return column(description).key;
+    return visit_column(slot_of(description),
+                        [](const auto& column, const auto&) { return column.key; });
 }
 
 void flumo_table::set_key(const std::string& description, const std::string& key) {
-    column(description).key = key;
+    visit_cells(slot_of(description), [&key](auto& column) { column.key = key; });
 }
 
 void flumo_table::set_keys(const std::string& key) {
-    for (auto& [description, data] : columns) {
-        data.key = key;
+    for (std::size_t slot = 0; slot < column_count(); ++slot) {
+        visit_cells(slot, [&key](auto& column) { column.key = key; });
     }
 }
 
 std::string flumo_table::get_unit(const std::string& description) const {
-    return column(description).unit;
+    return visit_column(slot_of(description),
+                        [](const auto&, const auto& type) { return type.unit; });
 }
 
 int flumo_table::get_index(const std::string& description) const {
-    return column(description).index;
+    return visit_column(slot_of(description),
+                        [](const auto&, const auto& type) { return int{type.index}; });
 }
 
 int flumo_table::get_col_num(const std::string& description) const {
-    return column(description).col_num;
+    return visit_column(slot_of(description),
+                        [](const auto&, const auto& type) { return int{type.col_num}; });
 }
 
 char flumo_table::get_spec_code(const std::string& description) const {
-    return column(description).spec_code;
+    return visit_column(slot_of(description),
+                        [](const auto&, const auto& type) { return type.spec_code; });
 }
 
 std::vector<std::string> flumo_table::get_related_prop(const std::string& description) const {
-    return column(description).related_prop;
+    return visit_column(slot_of(description),
+                        [](const auto&, const auto& type) { return type.related_prop; });
 }
 
 flumo_table_data* flumo_table::get_table_data(const std::string& description) {
-    return &column(description);
+    const std::size_t slot = slot_of(description);
+    keep_records();
+    return &(*records)[slot];
 }
 
 bool flumo_table::check_table() const {
-    if (descriptions.empty()) {
+    if (column_count() == 0) {
         return false;
     }
-    const flumo_table_data& first = column(descriptions.front());
-    const std::size_t rows = row_count(first);
+    const std::size_t rows = row_count(0);
     if (rows == 0) {
         return false;
     }
-    for (const auto& description : descriptions) {
-        if (row_count(column(description)) != rows) {
+    for (std::size_t slot = 0; slot < column_count(); ++slot) {
+        if (row_count(slot) != rows) {
             return false;
         }
     }
-    if (first.table_type == 'T') {
-        return std::is_sorted(first.float_data.begin(), first.float_data.end());
-    }
-    return true;
+    return visit_column(0, [](const auto& column, const auto& type) {
+        return type.table_type != 'T' ||
+               std::is_sorted(column.float_data.begin(), column.float_data.end());
+    });
 }
 
 void flumo_table::copy_table(flumo_table other) {
     // Everything is read from the other table before anything changes, so a
     // refused column leaves this table as it was.
-    std::vector<std::pair<flumo_table_data*, flumo_table_data>> replacements;
-    for (const auto& description : descriptions) {
+    struct replacement {
+        std::size_t slot;
+        std::vector<float> floats;
+        std::vector<std::string> strings;
+    };
+    std::vector<replacement> replacements;
+    for (std::size_t slot = 0; slot < column_count(); ++slot) {
+        const std::string& description = layout.read().descriptions[slot];
         if (!other.has_description(description)) {
             continue;
         }
-        flumo_table_data& mine = column(description);
-        flumo_table_data cells;
-        if (holds_strings(mine)) {
-            cells.string_data = other.get_string_column(description);
+        replacement cells_of_other{slot, {}, {}};
+        if (holds_strings(slot)) {
+            cells_of_other.strings = other.get_string_column(description);
         } else {
-            cells.float_data = other.get_float_column(description);
+            cells_of_other.floats = other.get_float_column(description);
         }
-        replacements.emplace_back(&mine, std::move(cells));
+        replacements.push_back(std::move(cells_of_other));
     }
-    for (auto& [mine, cells] : replacements) {
-        if (holds_strings(*mine)) {
-            mine->string_data = std::move(cells.string_data);
+    for (replacement& taken : replacements) {
+        if (holds_strings(taken.slot)) {
+            string_cells(taken.slot) = std::move(taken.strings);
         } else {
-            mine->float_data = std::move(cells.float_data);
+            float_cells(taken.slot) = std::move(taken.floats);
         }
         modified = true;
     }

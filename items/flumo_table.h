@@ -1,13 +1,23 @@
 // The table of a table property: named columns in a fixed order, each holding
 // either texts or floats. A row is the same position in every column.
+//
+// Every item of a type holds a copy of the same tables, so what a column is
+// (its description and position, unit, type, indices, related columns) is
+// shared copy-on-write between the copies of a table; each table keeps only
+// its own cells, the column keys in the case file and its modified flag.
+// A caller that asks for a column's whole record (get_table_data) may write
+// through it: from then on the table keeps every column's record itself.
 #pragma once
 
 #include "container/flumo_export.h"
 #include "items/flumo_class_tag.h"
+#include "items/flumo_copy_on_write.h"
 #include "items/flumo_table_data.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +27,11 @@ class FLUMO_API flumo_table {
     static constexpr std::uint64_t class_tag = flumo_fnv1a_64(flumo_class_names::table);
 
     flumo_table() = default;
+    flumo_table(const flumo_table& other);
+    flumo_table(flumo_table&& other) noexcept = default;
+    flumo_table& operator=(const flumo_table& other);
+    flumo_table& operator=(flumo_table&& other) = default;
+    ~flumo_table();
 
     // A new description appends a column; an existing one only takes the new
     // key and the related property (an empty related property is never stored).
@@ -33,6 +48,9 @@ class FLUMO_API flumo_table {
     std::vector<float> get_float_column(const std::string& description) const;
     void set_float_column(const std::string& description, const std::vector<float>& cells);
     float* get_float_column_pnt(const std::string& description);
+    // The float cells of a column in place, without a copy (empty for a
+    // string column).
+    const std::vector<float>& get_float_cells(const std::string& description) const;
     std::vector<std::string> get_string_column(const std::string& description) const;
     void set_string_column(const std::string& description, const std::vector<std::string>& cells);
 
@@ -67,14 +85,59 @@ class FLUMO_API flumo_table {
     std::uint64_t flm_get_hash() const { return hash; }
 
   private:
-    const flumo_table_data& column(const std::string& description) const;
-    flumo_table_data& column(const std::string& description);
+    // What a column is, alike in every copy of the table.
+    struct column_type {
+        std::string unit;
+        char table_type = 'N';
+        std::int32_t index = 0;
+        std::int32_t col_num = 0;
+        char spec_code = ' ';
+        std::vector<std::string> related_prop;
+    };
+    struct column_layout {
+        std::vector<std::string> descriptions;    // alone defines the column order
+        std::map<std::string, std::size_t> slots; // position of each description
+        std::vector<column_type> types;           // by position
+    };
+    // What each table holds of a column.
+    struct column_cells {
+        std::string key;
+        std::vector<float> float_data;
+        std::vector<std::string> string_data;
+    };
+
+    std::size_t slot_of(const std::string& description) const;
+    std::size_t column_count() const { return layout.read().descriptions.size(); }
+    // Calls visit(cells, type) with the column's cells and its type: the
+    // table's own records once they were handed out, else the cells the
+    // table keeps and the shared type.
+    template <class Visit> decltype(auto) visit_column(std::size_t slot, Visit visit) const {
+        if (records) {
+            const flumo_table_data& record = (*records)[slot];
+            return visit(record, record);
+        }
+        return visit(cells[slot], layout.read().types[slot]);
+    }
+    template <class Visit> decltype(auto) visit_cells(std::size_t slot, Visit visit) {
+        if (records) {
+            return visit((*records)[slot]);
+        }
+        return visit(cells[slot]);
+    }
+    bool holds_strings(std::size_t slot) const;
+    std::size_t row_count(std::size_t slot) const;
+    std::vector<float>& float_cells(std::size_t slot);
+    std::vector<std::string>& string_cells(std::size_t slot);
     // The float (strings false) or string columns, in column order.
-    std::vector<flumo_table_data*> columns_of_kind(bool strings);
-    std::vector<const flumo_table_data*> columns_of_kind(bool strings) const;
+    std::vector<std::size_t> columns_of_kind(bool strings) const;
+    static flumo_table_data record_of(column_cells&& column, const column_type& type);
+    // Moves every column into a whole record of its own, which then stays at
+    // its address.
+    void keep_records();
 
     std::uint64_t hash = class_tag;
-    std::vector<std::string> descriptions; // alone defines the column order
     bool modified = false;
-    std::map<std::string, flumo_table_data> columns;
+    flumo_copy_on_write<column_layout> layout;
+    std::vector<column_cells> cells; // by position; empty once records are kept
+    std::unique_ptr<std::deque<flumo_table_data>> records;
 };

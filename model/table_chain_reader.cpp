@@ -169,22 +169,29 @@ void flumo_model::load_table_data(flumo_table_data* column, std::string group,
 void flumo_model::read_table(flumo_table& table) {
     load_table();
     for (const std::string& description : table.get_descriptions()) {
-        flumo_table_data* column = table.get_table_data(description);
-        if (column->key.empty() || column->key == layout::unreferenced_key) {
+        // The chain is read into a record of the column's key and place, and
+        // its cells are then set in the table.
+        flumo_table_data column;
+        column.key = table.get_key(description);
+        if (column.key.empty() || column.key == layout::unreferenced_key) {
             continue;
         }
-        switch (column->table_type) {
+        column.table_type = table.get_table_type(description);
+        column.col_num = table.get_col_num(description);
+        switch (column.table_type) {
         case layout::key_letter::xy_table_chain:
-            load_table_data(column, std::string(layout::groups::tables.name),
+            load_table_data(&column, std::string(layout::groups::tables.name),
                             std::string(layout::elements::table_values.name));
+            table.set_float_column(description, column.float_data);
             break;
         case layout::key_letter::number_column_chain:
-            load_table_data(column, std::string(layout::groups::numcolumns.name),
+            load_table_data(&column, std::string(layout::groups::numcolumns.name),
                             std::string(layout::elements::column_numval.name));
+            table.set_float_column(description, column.float_data);
             break;
         case layout::key_letter::text_column_chain:
-            column->string_data = walk_chain<std::string>(
-                table_index, *column, layout::elements::column_charval, [&](int cell) {
+            column.string_data = walk_chain<std::string>(
+                table_index, column, layout::elements::column_charval, [&](int cell) {
                     if (table_blocks) {
                         return cell_copy(table_blocks->charcolumns.cell(cell));
                     }
@@ -192,6 +199,7 @@ void flumo_model::read_table(flumo_table& table) {
                                                            layout::elements::column_charval, cell,
                                                            cell);
                 });
+            table.set_string_column(description, column.string_data);
             break;
         default:
             break;

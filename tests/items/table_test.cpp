@@ -178,4 +178,56 @@ TEST(Table, CopyTableWithAMismatchedColumnChangesNothing) {
     EXPECT_FALSE(target.is_modified());
 }
 
+TEST(Table, CopiesKeepTheirOwnColumnsCellsAndKeys) {
+    const flumo_table original = xy_table({1, 2}, {"a", "b"});
+    flumo_table copy = original;
+    copy.set_float_column("x", {7});
+    copy.set_key("y", "T0000009");
+    copy.add_column("x", "m", "K2", 'T', 4, 0, "z", 'C'); // takes a key and a related name
+    copy.add_column("w", "s", "Unrefrnc", 'N', 5, 0, "", 'O');
+    EXPECT_EQ(copy.get_descriptions(), (std::vector<std::string>{"x", "y", "w"}));
+    EXPECT_EQ(copy.get_related_prop("x"), (std::vector<std::string>{"y", "z"}));
+    EXPECT_EQ(copy.get_key("x"), "K2");
+    EXPECT_EQ(copy.get_unit("w"), "s");
+    EXPECT_EQ(copy.get_spec_code("w"), 'O');
+
+    EXPECT_EQ(original.get_descriptions(), (std::vector<std::string>{"x", "y"}));
+    EXPECT_EQ(original.get_related_prop("x"), (std::vector<std::string>{"y"}));
+    EXPECT_EQ(original.get_key("x"), "Unrefrnc");
+    EXPECT_EQ(original.get_key("y"), "Unrefrnc");
+    EXPECT_EQ(original.get_float_column("x"), (std::vector<float>{1, 2}));
+    EXPECT_FALSE(original.has_description("w"));
+    EXPECT_FALSE(original.is_modified());
+}
+
+TEST(Table, AColumnRecordHandedOutIsTheColumn) {
+    flumo_table table = xy_table({1, 2}, {"a", "b"});
+    const float* cells = table.get_float_column_pnt("x");
+    flumo_table_data* x = table.get_table_data("x");
+    EXPECT_EQ(x->float_data.data(), cells) << "the cells stay where they were";
+    EXPECT_EQ(x->unit, "m");
+    EXPECT_EQ(x->related_prop, (std::vector<std::string>{"y"}));
+    EXPECT_EQ(table.get_table_data("y")->col_num, 1);
+
+    // What is written through the record is what the table reports.
+    x->index = 19;
+    x->key = "T0000003";
+    x->float_data.push_back(3);
+    EXPECT_EQ(table.get_index("x"), 19);
+    EXPECT_EQ(table.get_key("x"), "T0000003");
+    EXPECT_EQ(table.get_float_column("x"), (std::vector<float>{1, 2, 3}));
+    EXPECT_FALSE(table.check_table()) << "y has one row fewer";
+
+    // Later columns leave the record in place; a copy takes its own records.
+    table.add_column("z", "m", "Unrefrnc", 'N', 2, 0, "", 'C');
+    table.set_float_column("z", {4});
+    EXPECT_EQ(table.get_table_data("x"), x);
+    EXPECT_EQ(table.get_table_types(), (std::vector<char>{'F', 'S', 'F'}));
+    flumo_table copy = table;
+    copy.get_table_data("x")->index = 20;
+    EXPECT_EQ(copy.get_index("x"), 20);
+    EXPECT_EQ(table.get_index("x"), 19);
+    EXPECT_EQ(copy.get_float_column("z"), (std::vector<float>{4}));
+}
+
 } // namespace
