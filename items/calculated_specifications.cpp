@@ -51,8 +51,8 @@ void flumo_component::recalculate_hcs(std::vector<float> globals) {
                                     " global values to recalculate, not " +
                                     std::to_string(globals.size()));
     }
-    const int common = std::max(num_common_specs, 0);
-    const int slot_count = common + std::max(num_oper_specs, 0);
+    const int common = std::max(get_num_common_specs(), 0);
+    const int slot_count = common + std::max(get_num_oper_specs(), 0);
     specification_slots slots(static_cast<std::size_t>(slot_count));
 
     fill_profile_table();
@@ -92,17 +92,18 @@ void flumo_component::recalculate_hcs(std::vector<float> globals) {
         // The library gets the component's own cells, not a copy.
         flumo_table& table = property.get_table();
         for (const std::string& column : table.get_descriptions()) {
-            const flumo_table_data& data = *table.get_table_data(column);
-            if (data.float_data.empty() || data.table_type == 'S') {
+            const std::vector<float>& cells = table.get_float_cells(column);
+            const char table_type = table.get_table_type(column);
+            if (cells.empty() || table_type == 'S') {
                 continue;
             }
-            if (data.float_data.size() > static_cast<std::size_t>(INT32_MAX)) {
+            if (cells.size() > static_cast<std::size_t>(INT32_MAX)) {
                 throw std::runtime_error(spec + ": " + column + " has too many rows");
             }
-            const std::size_t slot = checked_slot(property, data.index);
-            const bool second = data.table_type == 'T' && data.col_num == 1;
-            (second ? slots.second_columns : slots.columns)[slot] = data.float_data.data();
-            slots.lengths[slot] = static_cast<std::int32_t>(data.float_data.size());
+            const std::size_t slot = checked_slot(property, table.get_index(column));
+            const bool second = table_type == 'T' && table.get_col_num(column) == 1;
+            (second ? slots.second_columns : slots.columns)[slot] = cells.data();
+            slots.lengths[slot] = static_cast<std::int32_t>(cells.size());
         }
     }
     if (calculated.empty()) {

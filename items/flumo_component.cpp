@@ -12,8 +12,8 @@ flumo_component::flumo_component(int key, const std::string& class_name,
                                  const std::string& class_sort_key, const std::string& name_prefix,
                                  const std::string& name, flumo_type kind,
                                  const std::string& physcomp_type, const std::string& type_name)
-    : flumo_item(key, class_name, class_sort_key, name_prefix, name, kind, type_name),
-      physcomp_type(physcomp_type) {
+    : flumo_item(key, class_name, class_sort_key, name_prefix, name, kind, type_name) {
+    shared_component_type.write().physcomp_type = physcomp_type;
     initialize();
 }
 
@@ -26,11 +26,16 @@ flumo_component::flumo_component(const std::string& class_sort_key, const std::s
                                  const std::string& ctrl_input_type, const std::string& type_name,
                                  const std::string& default_mask,
                                  const std::string& convert2component)
-    : flumo_item(class_sort_key, name_prefix, kind, default_mask, convert2component, type_name),
-      physcomp_type(physcomp_type), num_common_specs(num_common_specs),
-      num_oper_specs(num_oper_specs), num_hcs(num_hcs), ctrl_input_type(ctrl_input_type),
-      number_of_connect_points(number_of_connect_points), controlable(controlable) {
-    this->core_quants = core_quants;
+    : flumo_item(class_sort_key, name_prefix, kind, default_mask, convert2component, type_name) {
+    flumo_component_type_data& type = shared_component_type.write();
+    type.physcomp_type = physcomp_type;
+    type.num_common_specs = num_common_specs;
+    type.num_oper_specs = num_oper_specs;
+    type.num_hcs = num_hcs;
+    type.ctrl_input_type = ctrl_input_type;
+    type.number_of_connect_points = number_of_connect_points;
+    type.controlable = controlable;
+    set_core_quants(core_quants);
     this->properties = properties;
     initialize();
 }
@@ -42,20 +47,10 @@ flumo_component::flumo_component() : flumo_item("", "", physical, "", "", "") {
 flumo_component::flumo_component(const flumo_component& other) = default;
 
 flumo_component::flumo_component(flumo_component&& other)
-    : flumo_item(other), hash(other.hash), physcomp_type(std::move(other.physcomp_type)),
-      num_common_specs(other.num_common_specs), num_oper_specs(other.num_oper_specs),
-      num_hcs(other.num_hcs), angle(other.angle), num_elements(other.num_elements),
-      max_input_channels(std::move(other.max_input_channels)),
-      min_input_channels(std::move(other.min_input_channels)),
-      input_channel_type(std::move(other.input_channel_type)),
-      output_channel_type(std::move(other.output_channel_type)),
-      connected_nodes(std::move(other.connected_nodes)),
-      input_siglines(std::move(other.input_siglines)),
-      output_siglines(std::move(other.output_siglines)),
-      ctrl_input_type(std::move(other.ctrl_input_type)),
-      number_of_connect_points(other.number_of_connect_points), controlable(other.controlable),
-      comp_num(other.comp_num), num_input_channels(other.num_input_channels),
-      num_output_channels(other.num_output_channels), is_flipped(other.is_flipped) {}
+    : flumo_item(other), hash(other.hash), angle(other.angle), num_elements(other.num_elements),
+      comp_num(other.comp_num), is_flipped(other.is_flipped),
+      shared_component_type(std::move(other.shared_component_type)),
+      connected_nodes(std::move(other.connected_nodes)), siglines(std::move(other.siglines)) {}
 
 flumo_component::~flumo_component() = default;
 
@@ -92,18 +87,19 @@ void flumo_component::take_physical_definitions() {
     properties = definitions->get_property_templates(sort_key);
     // Common inputs, operational inputs, calculated specifications.
     const std::vector<int> counts = definitions->get_spec_counts(sort_key);
-    num_common_specs = counts[0];
-    num_oper_specs = counts[1];
-    num_hcs = counts[2];
-    number_of_connect_points = definitions->get_h_node_count(sort_key);
-    controlable = definitions->is_controllable(sort_key);
-    ctrl_input_type = definitions->get_ctrl_input_type(sort_key);
+    flumo_component_type_data& type = shared_component_type.write();
+    type.num_common_specs = counts[0];
+    type.num_oper_specs = counts[1];
+    type.num_hcs = counts[2];
+    type.number_of_connect_points = definitions->get_h_node_count(sort_key);
+    type.controlable = definitions->is_controllable(sort_key);
+    type.ctrl_input_type = definitions->get_ctrl_input_type(sort_key);
     for (auto& [description, property] : properties) {
         if (property.is_glo_quant() && names_element_quantity(description)) {
             property.set_number_of_elements(num_elements);
         }
     }
-    core_quants = definitions->get_glob_core_quant(sort_key);
+    set_core_quants(definitions->get_glob_core_quant(sort_key));
 }
 
 void flumo_component::take_control_definitions() {
@@ -115,12 +111,13 @@ void flumo_component::take_control_definitions() {
     for (auto& entry : definitions->build_ctrl_output_templates(sort_key)) {
         properties.insert(std::move(entry));
     }
-    num_input_channels = definitions->get_num_input_channels(sort_key).front();
-    num_output_channels = definitions->get_num_output_channels(sort_key).front();
-    min_input_channels = definitions->get_min_input_channels(sort_key);
-    max_input_channels = definitions->get_max_input_channels(sort_key);
+    flumo_component_type_data& type = shared_component_type.write();
+    type.num_input_channels = definitions->get_num_input_channels(sort_key).front();
+    type.num_output_channels = definitions->get_num_output_channels(sort_key).front();
+    type.min_input_channels = definitions->get_min_input_channels(sort_key);
+    type.max_input_channels = definitions->get_max_input_channels(sort_key);
     if (sort_key == "SENSOR") {
-        number_of_connect_points = 1;
+        type.number_of_connect_points = 1;
     }
 }
 
@@ -131,7 +128,7 @@ void flumo_component::set_material_name(const std::string& material_name) {
     if (material_name.size() > 24) {
         throw std::length_error("String is longer than 24 characters");
     }
-    this->material_name = material_name;
+    store_material_name(material_name);
     set_modified(true);
 }
 
@@ -167,28 +164,33 @@ void flumo_component::check_channel(int channel, int count, std::size_t listed,
 }
 
 std::string flumo_component::get_input_channel_type(int channel) const {
-    check_channel(channel, num_input_channels, input_channel_type.size(), true);
-    return input_channel_type[channel - 1];
+    const flumo_component_type_data& type = component_type();
+    check_channel(channel, type.num_input_channels, type.input_channel_type.size(), true);
+    return type.input_channel_type[channel - 1];
 }
 
 std::string flumo_component::get_output_channel_type(int channel) const {
-    check_channel(channel, num_output_channels, output_channel_type.size(), true);
-    return output_channel_type[channel - 1];
+    const flumo_component_type_data& type = component_type();
+    check_channel(channel, type.num_output_channels, type.output_channel_type.size(), true);
+    return type.output_channel_type[channel - 1];
 }
 
 int flumo_component::get_max_input_channels(int channel) const {
-    check_channel(channel, num_input_channels, max_input_channels.size(), false);
-    return max_input_channels[channel - 1];
+    const flumo_component_type_data& type = component_type();
+    check_channel(channel, type.num_input_channels, type.max_input_channels.size(), false);
+    return type.max_input_channels[channel - 1];
 }
 
 int flumo_component::get_min_input_channels(int channel) const {
-    check_channel(channel, num_input_channels, min_input_channels.size(), false);
-    return min_input_channels[channel - 1];
+    const flumo_component_type_data& type = component_type();
+    check_channel(channel, type.num_input_channels, type.min_input_channels.size(), false);
+    return type.min_input_channels[channel - 1];
 }
 
 std::string flumo_component::get_core_quants(int point) const {
-    if (point < 1 || static_cast<std::size_t>(point) > core_quants.size()) {
+    const std::vector<std::string>& quants = type_data().core_quants;
+    if (point < 1 || static_cast<std::size_t>(point) > quants.size()) {
         return "";
     }
-    return core_quants[point - 1];
+    return quants[point - 1];
 }

@@ -21,6 +21,24 @@
 class flumo_node;
 class flumo_sig_line;
 
+// What the definition database says about a component type, alike in every
+// component of the type and shared copy-on-write between them.
+struct flumo_component_type_data {
+    std::string physcomp_type;
+    int num_common_specs = 0;
+    int num_oper_specs = 0;
+    int num_hcs = 0;
+    std::vector<int> max_input_channels;
+    std::vector<int> min_input_channels;
+    std::vector<std::string> input_channel_type;
+    std::vector<std::string> output_channel_type;
+    std::string ctrl_input_type;
+    int number_of_connect_points = 1;
+    bool controlable = false;
+    int num_input_channels = 0;
+    int num_output_channels = 0;
+};
+
 // A model owns each of its items through a std::shared_ptr; shared_from_this
 // gives a caller shared ownership of one, which keeps the item, its
 // properties and their tables alive after the model let go of it. (The base
@@ -55,20 +73,26 @@ class FLUMO_API flumo_component : public flumo_item,
 
     void set_material_name(const std::string& material_name) override;
 
-    std::string get_physcomp_type() const { return physcomp_type; }
-    void set_physcomp_type(const std::string& type) { physcomp_type = type; }
-    bool is_pipe() const { return physcomp_type == "PIPE"; }
-    int get_num_common_specs() const { return num_common_specs; }
-    int get_num_oper_specs() const { return num_oper_specs; }
-    int get_num_hcs() const { return num_hcs; }
-    int get_number_of_connnect_points() const { return number_of_connect_points; }
-    int get_num_input_channels() const { return num_input_channels; }
-    int get_num_output_channels() const { return num_output_channels; }
+    std::string get_physcomp_type() const { return component_type().physcomp_type; }
+    void set_physcomp_type(const std::string& type) {
+        flumo_set_if_changed(shared_component_type, &flumo_component_type_data::physcomp_type,
+                             type);
+    }
+    bool is_pipe() const { return component_type().physcomp_type == "PIPE"; }
+    int get_num_common_specs() const { return component_type().num_common_specs; }
+    int get_num_oper_specs() const { return component_type().num_oper_specs; }
+    int get_num_hcs() const { return component_type().num_hcs; }
+    int get_number_of_connnect_points() const { return component_type().number_of_connect_points; }
+    int get_num_input_channels() const { return component_type().num_input_channels; }
+    int get_num_output_channels() const { return component_type().num_output_channels; }
     int get_comp_num() const { return comp_num; }
     void set_comp_num(int number) { comp_num = number; }
-    bool is_controlable() const { return controlable; }
-    std::string get_ctrl_input_type() const { return ctrl_input_type; }
-    void set_ctrl_input_type(const std::string& type) { ctrl_input_type = type; }
+    bool is_controlable() const { return component_type().controlable; }
+    std::string get_ctrl_input_type() const { return component_type().ctrl_input_type; }
+    void set_ctrl_input_type(const std::string& type) {
+        flumo_set_if_changed(shared_component_type, &flumo_component_type_data::ctrl_input_type,
+                             type);
+    }
     bool get_is_flipped() const { return is_flipped; }
     void set_flipped(bool flipped) { is_flipped = flipped; }
     std::uint64_t flm_get_hash() const { return hash; }
@@ -83,13 +107,21 @@ class FLUMO_API flumo_component : public flumo_item,
     void set_num_elements(int count);
 
     // Channel data of a control component, indexed from 1.
-    void set_max_input_channels(const std::vector<int>& counts) { max_input_channels = counts; }
-    void set_min_input_channels(const std::vector<int>& counts) { min_input_channels = counts; }
+    void set_max_input_channels(const std::vector<int>& counts) {
+        flumo_set_if_changed(shared_component_type, &flumo_component_type_data::max_input_channels,
+                             counts);
+    }
+    void set_min_input_channels(const std::vector<int>& counts) {
+        flumo_set_if_changed(shared_component_type, &flumo_component_type_data::min_input_channels,
+                             counts);
+    }
     void set_input_channel_type(const std::vector<std::string>& types) {
-        input_channel_type = types;
+        flumo_set_if_changed(shared_component_type, &flumo_component_type_data::input_channel_type,
+                             types);
     }
     void set_output_channel_type(const std::vector<std::string>& types) {
-        output_channel_type = types;
+        flumo_set_if_changed(shared_component_type, &flumo_component_type_data::output_channel_type,
+                             types);
     }
     std::string get_input_channel_type(int channel) const;
     std::string get_output_channel_type(int channel) const;
@@ -137,34 +169,19 @@ class FLUMO_API flumo_component : public flumo_item,
     void initialize();
     void take_physical_definitions();
     void take_control_definitions();
-    sig_line_slots& sigline_side(bool input_side) {
-        return input_side ? input_siglines : output_siglines;
-    }
-    const sig_line_slots& sigline_side(bool input_side) const {
-        return input_side ? input_siglines : output_siglines;
-    }
+    const flumo_component_type_data& component_type() const { return shared_component_type.read(); }
+    // The lines of one side; the writable one makes the sides when there are none.
+    sig_line_slots& writable_sigline_side(bool input_side) { return siglines.side(input_side); }
+    const sig_line_slots& sigline_side(bool input_side) const { return siglines.side(input_side); }
     // Refuses a channel index outside 1..min(channel count, list size).
     void check_channel(int channel, int count, std::size_t listed, bool with_index) const;
 
     std::uint64_t hash = class_tag;
-    std::string physcomp_type;
-    int num_common_specs = 0;
-    int num_oper_specs = 0;
-    int num_hcs = 0;
     float angle = 0.0f;
     int num_elements = 0;
-    std::vector<int> max_input_channels;
-    std::vector<int> min_input_channels;
-    std::vector<std::string> input_channel_type;
-    std::vector<std::string> output_channel_type;
-    std::map<int, flumo_node*> connected_nodes;
-    sig_line_slots input_siglines;
-    sig_line_slots output_siglines;
-    std::string ctrl_input_type;
-    int number_of_connect_points = 1;
-    bool controlable = false;
     int comp_num = -999;
-    int num_input_channels = 0;
-    int num_output_channels = 0;
     bool is_flipped = false;
+    flumo_copy_on_write<flumo_component_type_data> shared_component_type;
+    std::map<int, flumo_node*> connected_nodes;
+    sig_line_sides siglines;
 };

@@ -21,7 +21,7 @@ void flumo_component::connect(flumo_node& node, int point) {
 
 void flumo_component::connect(flumo_sig_line& line, int point, bool input_side) {
     // Lines of one point keep the order they were added in.
-    sigline_side(input_side).add(point, &line);
+    writable_sigline_side(input_side).add(point, &line);
     set_modified(true);
 }
 
@@ -39,17 +39,17 @@ void flumo_component::disconnect(flumo_node& node) {
 
 void flumo_component::disconnect(flumo_sig_line& line) {
     for (bool input_side : {true, false}) {
-        if (sigline_side(input_side).erase_first(&line)) {
+        if (sigline_side(input_side).holds(&line)) {
+            writable_sigline_side(input_side).erase_first(&line);
             set_modified(true);
             return;
         }
     }
     const int key = line.get_key();
     for (bool input_side : {true, false}) {
-        auto& side = sigline_side(input_side);
-        for (const auto& [place, stored] : side.entries()) {
+        for (const auto& [place, stored] : sigline_side(input_side).entries()) {
             if (stored->get_key() == key) {
-                side.erase(place);
+                writable_sigline_side(input_side).erase(place);
                 set_modified(true);
                 return;
             }
@@ -65,14 +65,15 @@ void flumo_component::disconnect(int point) {
 }
 
 void flumo_component::disconnect(int point, bool input_side) {
-    sigline_side(input_side).erase_point(point);
+    if (!sigline_side(input_side).empty()) {
+        writable_sigline_side(input_side).erase_point(point);
+    }
     set_modified(true);
 }
 
 void flumo_component::forget_joints() {
     connected_nodes.clear();
-    input_siglines = sig_line_slots();
-    output_siglines = sig_line_slots();
+    siglines.clear();
 }
 
 bool flumo_component::is_node_connected(int point) const {
@@ -88,7 +89,7 @@ bool flumo_component::stores_sigline(int point, bool input_side, const flumo_sig
 }
 
 flumo_node& flumo_component::get_connected_node(int point) {
-    if (point > number_of_connect_points) {
+    if (point > get_number_of_connnect_points()) {
         throw std::invalid_argument(
             "Connect point number greater then number of connection points of component " +
             get_complete_name_spec());

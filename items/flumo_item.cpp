@@ -45,14 +45,16 @@ bool is_input_kind(flumo_property_types type) {
 flumo_item::flumo_item(int key, const std::string& class_name, const std::string& class_sort_key,
                        const std::string& name_prefix, const std::string& name,
                        flumo_type item_type, const std::string& type_name)
-    : item_type(item_type), name(name), key(key), class_sort_key(class_sort_key),
-      class_name(class_name), name_prefix(name_prefix), type_name(type_name) {}
+    : item_type(item_type), key(key), name(name), class_sort_key(class_sort_key),
+      class_name(class_name),
+      shared_type(flumo_item_type_data{"", name_prefix, {}, "", "", type_name}) {}
 
 flumo_item::flumo_item(const std::string& class_sort_key, const std::string& name_prefix,
                        flumo_type item_type, const std::string& default_mask,
                        const std::string& convert2component, const std::string& type_name)
-    : item_type(item_type), key(-999), class_sort_key(class_sort_key), name_prefix(name_prefix),
-      default_mask(default_mask), convert2component(convert2component), type_name(type_name) {}
+    : item_type(item_type), key(-999), class_sort_key(class_sort_key),
+      shared_type(
+          flumo_item_type_data{"", name_prefix, {}, default_mask, convert2component, type_name}) {}
 
 flumo_item::~flumo_item() = default;
 
@@ -213,19 +215,19 @@ void flumo_item::set_use_action_table(bool use) {
 
 void flumo_item::set_comment(const std::string& value) {
     check_length(value, 50, "Comment is longer than ", true);
-    comment = value;
+    flumo_set_if_changed(texts, &flumo_item_texts::comment, value);
     modified = true;
 }
 
 void flumo_item::set_user_name(const std::string& value) {
     check_length(value, 24, "String is longer than ", true);
-    user_name = value;
+    flumo_set_if_changed(texts, &flumo_item_texts::user_name, value);
     modified = true;
 }
 
 void flumo_item::set_date_mod(const std::string& value) {
     check_length(value, 17, "String is longer than ", false);
-    date_mod = value;
+    flumo_set_if_changed(texts, &flumo_item_texts::date_mod, value);
     modified = true;
 }
 
@@ -234,18 +236,26 @@ void flumo_item::set_model_name(const std::string& value) {
         throw std::runtime_error("Only physical components have a model name field");
     }
     check_length(value, 24, "String is longer than ", false);
-    model_name = value;
+    flumo_set_if_changed(texts, &flumo_item_texts::model_name, value);
     modified = true;
 }
 
 void flumo_item::set_ref_id(const std::string& value) {
     check_length(value, 120, "String is longer than ", false);
-    ref_id = value;
+    flumo_set_if_changed(texts, &flumo_item_texts::ref_id, value);
     modified = true;
 }
 
 void flumo_item::set_material_name(const std::string&) {
     throw std::runtime_error(get_complete_name_spec() + " is not a pipe");
+}
+
+void flumo_item::store_material_name(const std::string& value) {
+    flumo_set_if_changed(texts, &flumo_item_texts::material_name, value);
+}
+
+void flumo_item::set_core_quants(const std::vector<std::string>& quants) {
+    flumo_set_if_changed(shared_type, &flumo_item_type_data::core_quants, quants);
 }
 
 void flumo_item::set_sequence_number(int value) {
@@ -308,11 +318,11 @@ std::string flumo_item::get_name() const {
 }
 
 std::string flumo_item::get_name_prefix() const {
-    return name_prefix;
+    return type_data().name_prefix;
 }
 
 std::string flumo_item::get_complete_name_spec() const {
-    return name_prefix + " " + name;
+    return type_data().name_prefix + " " + name;
 }
 
 std::string flumo_item::get_class_sort_key() const {
@@ -320,31 +330,31 @@ std::string flumo_item::get_class_sort_key() const {
 }
 
 std::string flumo_item::get_comp_type() const {
-    return comp_type;
+    return type_data().comp_type;
 }
 
 std::string flumo_item::get_comment() const {
-    return comment;
+    return texts.read().comment;
 }
 
 std::string flumo_item::get_user_name() const {
-    return user_name;
+    return texts.read().user_name;
 }
 
 std::string flumo_item::get_date_mod() const {
-    return date_mod;
+    return texts.read().date_mod;
 }
 
 std::string flumo_item::get_model_name() const {
-    return model_name;
+    return texts.read().model_name;
 }
 
 std::string flumo_item::get_ref_id() const {
-    return ref_id;
+    return texts.read().ref_id;
 }
 
 std::string flumo_item::get_material_name() const {
-    return material_name;
+    return texts.read().material_name;
 }
 
 std::vector<std::string> flumo_item::get_keywords() const {
@@ -352,7 +362,7 @@ std::vector<std::string> flumo_item::get_keywords() const {
 }
 
 std::vector<float> flumo_item::get_position() const {
-    return position;
+    return {position[0], position[1]};
 }
 
 void flumo_item::set_position(const std::vector<float>& value) {
@@ -361,7 +371,7 @@ void flumo_item::set_position(const std::vector<float>& value) {
         throw std::invalid_argument("A position needs two values, not " +
                                     std::to_string(value.size()));
     }
-    position = value;
+    position = {value[0], value[1]};
     modified = true;
 }
 
@@ -386,24 +396,28 @@ flumo_property& flumo_item::get_property(const std::string& description) {
 }
 
 void flumo_item::add_message(const std::string& text, char type, float time) {
-    messages.push_back(flumo_message{text, type, time});
+    texts.write().messages.push_back(flumo_message{text, type, time});
 }
 
 void flumo_item::clear_messages() {
-    messages.clear();
+    if (!texts.read().messages.empty()) {
+        texts.write().messages.clear();
+    }
 }
 
 std::vector<std::string> flumo_item::get_messages() const {
-    std::vector<std::string> texts;
-    texts.reserve(messages.size());
+    const std::vector<flumo_message>& messages = texts.read().messages;
+    std::vector<std::string> message_texts;
+    message_texts.reserve(messages.size());
     for (const flumo_message& message : messages) {
-        texts.push_back(message.text);
+        message_texts.push_back(message.text);
     }
-    return texts;
+    return message_texts;
 }
 
 std::vector<float> flumo_item::get_message_time() const {
     std::vector<float> times;
+    const std::vector<flumo_message>& messages = texts.read().messages;
     times.reserve(messages.size());
     for (const flumo_message& message : messages) {
         times.push_back(message.time);
@@ -413,6 +427,7 @@ std::vector<float> flumo_item::get_message_time() const {
 
 std::vector<char> flumo_item::get_message_type() const {
     std::vector<char> types;
+    const std::vector<flumo_message>& messages = texts.read().messages;
     types.reserve(messages.size());
     for (const flumo_message& message : messages) {
         types.push_back(message.type);
@@ -421,7 +436,7 @@ std::vector<char> flumo_item::get_message_type() const {
 }
 
 std::vector<flumo_message> flumo_item::get_all_messages() const {
-    return messages;
+    return texts.read().messages;
 }
 
 void flumo_item::add_data_from_template(flumo_prop_template_map templates) {
@@ -433,19 +448,19 @@ void flumo_item::add_data_from_template(flumo_prop_template_map templates) {
 }
 
 std::string flumo_item::get_default_mask() const {
-    return default_mask;
+    return type_data().default_mask;
 }
 
 void flumo_item::set_default_mask(const std::string& value) {
-    default_mask = value;
+    flumo_set_if_changed(shared_type, &flumo_item_type_data::default_mask, value);
 }
 
 void flumo_item::set_convert2component(const std::string& value) {
-    convert2component = value;
+    flumo_set_if_changed(shared_type, &flumo_item_type_data::convert2component, value);
 }
 
 std::string flumo_item::get_type_name() const {
-    return type_name;
+    return type_data().type_name;
 }
 
 std::uint64_t flumo_item::flm_get_hash_item() const {
@@ -481,7 +496,7 @@ int flumo_item::get_number_of_outputs() const {
 }
 
 std::string flumo_item::get_convert2component() const {
-    return convert2component;
+    return type_data().convert2component;
 }
 
 std::vector<flumo_property*> flumo_item::get_all_properties() {
@@ -521,7 +536,7 @@ std::vector<std::string> flumo_item::validate_input(int view_mask) {
         if (description == action_table_description) {
             const bool table_ok =
                 property.has_table() && std::as_const(property).get_table().check_table();
-            if (!table_ok && (is_action_table_used() || type_name == "Time table")) {
+            if (!table_ok && (is_action_table_used() || type_data().type_name == "Time table")) {
                 missing.push_back(description);
             }
             continue;

@@ -6,15 +6,51 @@
 
 #include "container/flumo_export.h"
 #include "items/flumo_class_tag.h"
+#include "items/flumo_copy_on_write.h"
 #include "items/flumo_message.h"
 #include "items/flumo_prop_template.h"
 #include "items/flumo_property.h"
 #include "items/flumo_property_map.h"
 #include "items/flumo_type.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// What every item of one type has alike. Items are copies of their type's
+// prototype and share this block copy-on-write; a setter makes an item's own
+// copy only when it really changes a value.
+struct flumo_item_type_data {
+    std::string comp_type;
+    std::string name_prefix;
+    std::vector<std::string> core_quants;
+    std::string default_mask;
+    std::string convert2component;
+    std::string type_name;
+};
+
+// The descriptive texts and the messages, which few items have: a block made
+// only when one of them is set.
+struct flumo_item_texts {
+    std::string comment;
+    std::string user_name;
+    std::string date_mod;
+    std::string model_name;
+    std::string ref_id;
+    std::string material_name;
+    std::vector<flumo_message> messages;
+};
+
+// Sets a field of a copy-on-write block, making the handle's own copy only
+// when the value differs from the one it reads.
+template <class Data, class Field, class Value>
+void flumo_set_if_changed(flumo_copy_on_write<Data>& handle, Field Data::*field,
+                          const Value& value) {
+    if (!(handle.read().*field == value)) {
+        handle.write().*field = value;
+    }
+}
 
 class FLUMO_API flumo_item {
   public:
@@ -135,38 +171,32 @@ class FLUMO_API flumo_item {
     }
 
   protected:
-    std::uint64_t hash_item = class_tag;
+    const flumo_item_type_data& type_data() const { return shared_type.read(); }
+    void set_core_quants(const std::vector<std::string>& quants);
+    // Stores a material name that the caller checked.
+    void store_material_name(const std::string& material_name);
+
+    std::uint64_t hash_item = class_tag; // stays the first data member
     flumo_type item_type;
     bool disused = false;
     bool modified = false;
     bool use_action_table = false;
-    std::string name;
-    std::int32_t key;
-    std::string class_sort_key;
-    std::string class_name;
-    std::string comp_type;
-    std::string name_prefix;
-    std::vector<float> position{0.0f, 0.0f};
-    std::string comment;
-    std::vector<std::string> keywords;
-    std::string user_name;
-    std::string date_mod;
-    std::string model_name;
-    std::int32_t sequence_number = 0;
-    std::string ref_id;
-    std::string material_name;
-    flumo_property_map properties;
-    // Made by reset_modified; the properties report to it.
-    flumo_change_summary change_summary;
     bool is_new_item = false;
+    std::int32_t key;
+    std::int32_t sequence_number = 0;
     std::int32_t group_index = 0;
     std::int32_t oper_index = 0;
     std::int32_t com_index = 0;
-    std::vector<std::string> core_quants;
-    std::vector<flumo_message> messages;
-    std::string default_mask;
-    std::string convert2component;
-    std::string type_name;
+    std::array<float, 2> position{0.0f, 0.0f};
+    std::string name;
+    std::string class_sort_key; // at most 8 characters, kept in place
+    std::string class_name;
+    flumo_copy_on_write<flumo_item_type_data> shared_type;
+    flumo_copy_on_write<flumo_item_texts> texts;
+    std::vector<std::string> keywords;
+    flumo_property_map properties;
+    // Made by reset_modified; the properties report to it.
+    flumo_change_summary change_summary;
     const int* number_of_species = nullptr; // the owning model's species count; not owned
 
   private:

@@ -28,7 +28,7 @@ void flumo_node::take_type_definitions() {
     flumo_definitions* definitions = get_definitions();
     const std::string sort_key = get_class_sort_key();
     properties = definitions->get_property_templates(sort_key);
-    core_quants = {definitions->get_node_core_quant(sort_key)};
+    set_core_quants({definitions->get_node_core_quant(sort_key)});
 }
 
 void flumo_node::connect(flumo_component& component) {
@@ -77,7 +77,8 @@ std::vector<flumo_component*> flumo_node::get_connected_components() const {
 }
 
 std::string flumo_node::get_core_quants() const {
-    return core_quants.empty() ? std::string() : core_quants.front();
+    const std::vector<std::string>& quants = type_data().core_quants;
+    return quants.empty() ? std::string() : quants.front();
 }
 
 std::uint64_t flumo_node::flm_get_hash() const {

@@ -4,8 +4,10 @@
 // line in O(log n), however many lines one point holds.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -82,4 +84,39 @@ class sig_line_slots {
     slot_map lines;
     std::map<const flumo_sig_line*, std::set<slot>> places;
     std::uint64_t next_order = 0;
+};
+
+// The signal lines of both sides of a component, made when the first line is
+// connected: most components never have one.
+class sig_line_sides {
+  public:
+    sig_line_sides() = default;
+    sig_line_sides(const sig_line_sides& other) : sides(copied(other)) {}
+    sig_line_sides(sig_line_sides&& other) noexcept = default;
+    sig_line_sides& operator=(const sig_line_sides& other) {
+        if (this != &other) {
+            sides = copied(other);
+        }
+        return *this;
+    }
+    sig_line_sides& operator=(sig_line_sides&& other) noexcept = default;
+
+    sig_line_slots& side(bool input_side) {
+        if (!sides) {
+            sides = std::make_unique<std::array<sig_line_slots, 2>>();
+        }
+        return (*sides)[input_side ? 0 : 1];
+    }
+    const sig_line_slots& side(bool input_side) const {
+        static const sig_line_slots none;
+        return sides ? (*sides)[input_side ? 0 : 1] : none;
+    }
+    void clear() { sides.reset(); }
+
+  private:
+    using both = std::array<sig_line_slots, 2>;
+    static std::unique_ptr<both> copied(const sig_line_sides& other) {
+        return other.sides ? std::make_unique<both>(*other.sides) : nullptr;
+    }
+    std::unique_ptr<both> sides;
 };

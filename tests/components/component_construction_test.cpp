@@ -125,6 +125,31 @@ TEST_F(component_test, move_leaves_the_source_without_its_containers) {
     EXPECT_EQ(target.get_name(), "P3");
 }
 
+TEST_F(component_test, copies_keep_their_own_type_data) {
+    flumo_component prototype(3, "CTRL", "PIDCTRL", "PID", "P3", control, "PID controller",
+                              "PID controller");
+    prototype.set_input_channel_type({"signal", "signal", "signal"});
+    flumo_component changed = prototype;
+    changed.set_input_channel_type({"other", "signal", "signal"});
+    changed.set_physcomp_type("VALVE");
+    changed.set_ctrl_input_type("signal");
+    EXPECT_EQ(changed.get_input_channel_type(1), "other");
+    EXPECT_EQ(changed.get_physcomp_type(), "VALVE");
+    EXPECT_EQ(changed.get_ctrl_input_type(), "signal");
+    EXPECT_EQ(prototype.get_input_channel_type(1), "signal");
+    EXPECT_EQ(prototype.get_physcomp_type(), "PID controller");
+    EXPECT_EQ(prototype.get_ctrl_input_type(), "");
+    EXPECT_EQ(changed.get_num_input_channels(), prototype.get_num_input_channels());
+
+    flumo_component pipe(7, "PIPE", "PIPE1", "Pipe", "P7", physical, "PIPE", "Pipe");
+    flumo_component other_pipe = pipe;
+    other_pipe.set_material_name("steel");
+    EXPECT_EQ(other_pipe.get_material_name(), "steel");
+    EXPECT_EQ(pipe.get_material_name(), "");
+    EXPECT_TRUE(other_pipe.is_pipe());
+    EXPECT_EQ(other_pipe.get_core_quants(1), pipe.get_core_quants(1));
+}
+
 TEST_F(component_test, material_name_is_kept_only_by_pipes) {
     flumo_component pipe(7, "PIPE", "PIPE1", "Pipe", "P7", physical, "PIPE", "Pipe");
     const std::string longest(24, 'm');

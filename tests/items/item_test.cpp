@@ -355,6 +355,57 @@ TEST(Item, Messages) {
     EXPECT_EQ(item.get_all_messages()[1].text, "second");
 }
 
+TEST(Item, CopiesKeepTheirOwnTypeDataTextsAndMessages) {
+    // Each change is made on one of two copies of a prototype; the other copy
+    // keeps what the prototype had.
+    struct change_case {
+        const char* what;
+        std::function<void(flumo_item&)> change;
+        std::function<std::string(const flumo_item&)> get;
+        std::string changed;
+    };
+    const change_case cases[] = {
+        {"default mask", [](flumo_item& i) { i.set_default_mask("other"); },
+         [](const flumo_item& i) { return i.get_default_mask(); }, "other"},
+        {"convert-to key", [](flumo_item& i) { i.set_convert2component("OTHER"); },
+         [](const flumo_item& i) { return i.get_convert2component(); }, "OTHER"},
+        {"comment", [](flumo_item& i) { i.set_comment("note"); },
+         [](const flumo_item& i) { return i.get_comment(); }, "note"},
+        {"reference id", [](flumo_item& i) { i.set_ref_id("R-1"); },
+         [](const flumo_item& i) { return i.get_ref_id(); }, "R-1"},
+        {"model name", [](flumo_item& i) { i.set_model_name("M"); },
+         [](const flumo_item& i) { return i.get_model_name(); }, "M"},
+        {"message", [](flumo_item& i) { i.add_message("late", 'W', 1.0f); },
+         [](const flumo_item& i) {
+             const auto texts = i.get_messages();
+             return texts.empty() ? std::string() : texts.back();
+         },
+         "late"},
+    };
+    flumo_item prototype("PIPE", "Pipe", physical, "mask", "NEWPIPE", "Pipe");
+    prototype.set_comment("first");
+    prototype.add_message("early", 'E', 0.5f);
+    for (const change_case& c : cases) {
+        flumo_item changed = prototype;
+        const flumo_item kept = prototype;
+        const std::string before = c.get(kept);
+        c.change(changed);
+        EXPECT_EQ(c.get(changed), c.changed) << c.what;
+        EXPECT_EQ(c.get(kept), before) << c.what;
+        EXPECT_EQ(c.get(prototype), before) << c.what;
+        // Setting the value it already has changes nothing on either copy.
+        flumo_item same = prototype;
+        c.change(same);
+        c.change(same);
+        EXPECT_EQ(c.get(same), c.changed) << c.what;
+    }
+    flumo_item cleared = prototype;
+    cleared.clear_messages();
+    EXPECT_TRUE(cleared.get_messages().empty());
+    EXPECT_EQ(prototype.get_messages(), (std::vector<std::string>{"early"}));
+    EXPECT_EQ(cleared.get_comment(), "first");
+}
+
 // An item whose inputs depend on a choice: "Model" selects item 1 or 2;
 // "Depth" is only asked for when model 2 is selected (view list bit 1).
 flumo_item item_with_dependencies() {
