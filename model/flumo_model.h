@@ -285,6 +285,11 @@ class FLUMO_API flumo_model {
     void lock_unchanged_case(int expected);
     // The state of the save that is running; refused outside a save.
     case_save_state& running_save();
+    // re_calculate_hcs for the components the save writes, or for every
+    // one when the global values changed (they are all written then).
+    void recalculate_written_hcs(case_save_state& state);
+    // reset_modified after a save, over the items it wrote.
+    void reset_written(case_save_state& state);
 
     // ----- Editing ----------------------------------------------------------
     std::string get_unique_key(const phys_comp_map* items, char letter, int& counter);

@@ -152,6 +152,12 @@ void check_properties(flumo_item& item, flumo_property_types input_type, bool wr
     }
 }
 
+// Whether a save writes anything of the item: it is new, or it or one of
+// its properties changed. An item that does not has no checks either.
+bool is_written_in_save(const flumo_item& item) {
+    return !item.properties_unchanged() || item.is_new() || item.is_modified();
+}
+
 void check_short_name(const std::string& owner, const flumo_property& measured) {
     check_width(owner + ", Quantity", "the short quantity name", measured.get_short_quant_name(),
                 static_cast<std::size_t>(el::spec_chrval_cis.width));
@@ -241,8 +247,14 @@ void flumo_model::check_before_save(case_save_state& state) {
 
     // Each item is named apart from the loop head, since the lambdas below
     // capture it.
+    state.physical_to_write.clear();
+    state.nodes_to_write.clear();
     for (auto& entry : physical_components) {
         auto& component = entry.second;
+        if (!is_written_in_save(component)) {
+            continue;
+        }
+        state.physical_to_write.push_back(&component);
         // Only a new or changed item has its own checks.
         const bool modified = component.is_modified();
         const std::string owner =
@@ -327,6 +339,10 @@ void flumo_model::check_before_save(case_save_state& state) {
 
     for (auto& entry : nodes) {
         auto& node = entry.second;
+        if (!is_written_in_save(node)) {
+            continue;
+        }
+        state.nodes_to_write.push_back(&node);
         // Only a new or changed item has its own checks.
         const bool modified = node.is_modified();
         const std::string owner =

@@ -13,6 +13,7 @@
 
 #include "saving/item_cell_directory.h"
 
+class flumo_component;
 class flumo_node;
 
 // Undo steps, run newest first.
@@ -53,6 +54,12 @@ struct case_save_state {
     item_cell_directory sig_line_cells;
     // By type key, gathered by the checks before the first write.
     std::map<std::string, saved_type_facts> type_facts;
+    // The physical components and nodes that this save writes, in key
+    // order: the new ones and those with a change of their own or of a
+    // property. The checks gather them in their pass over every item, so
+    // that the writers and the reset after the save pass over these alone.
+    std::vector<flumo_component*> physical_to_write;
+    std::vector<flumo_node*> nodes_to_write;
     // Nodes that took their cell in this save; their slots start empty.
     std::set<const flumo_node*> nodes_new_in_this_save;
     // Whether a table was written: the table groups' sizes are then set

@@ -103,7 +103,8 @@ void flumo_model::save_phys_comp_input() {
     }
     specification_writer specifications{
         input_file, [this](flumo_table& table) { save_table(table); }, state.journal};
-    for (auto& [key, component] : physical_components) {
+    for (flumo_component* written : state.physical_to_write) {
+        flumo_component& component = *written;
         // A pipe of an old input type has no profile to fill; the profile
         // follows a change of the length or of the profile table only.
         if (component.is_pipe() && !component.properties_unchanged() &&

@@ -94,9 +94,8 @@ bool flumo_model::save_new_phys_comp() {
     bool any_new = false;
     std::map<std::string, int> operational_keys;
     std::map<std::string, int> common_keys;
-    for (auto& entry : physical_components) {
-        // Named apart from the loop head: the journal's lambda captures it.
-        flumo_component& component = entry.second;
+    for (flumo_component* written : state.physical_to_write) {
+        flumo_component& component = *written;
         if (!component.is_new()) {
             continue;
         }
@@ -210,9 +209,8 @@ bool flumo_model::save_new_node() {
     case_save_state& state = running_save();
     const auto& group = layout::groups::h_nodes;
     bool any_new = false;
-    for (auto& entry : nodes) {
-        // Named apart from the loop head: the journal's lambda captures it.
-        flumo_node& node = entry.second;
+    for (flumo_node* written : state.nodes_to_write) {
+        flumo_node& node = *written;
         if (!node.is_new()) {
             continue;
         }

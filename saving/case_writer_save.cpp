@@ -75,6 +75,43 @@ void flumo_model::lock_unchanged_case(int expected) {
                              "it. Open the case again to change it.");
 }
 
+void flumo_model::recalculate_written_hcs(case_save_state& state) {
+    const std::vector<float> globals = get_globvar_hcs();
+    if (glob_var_modified()) {
+        // Every component in use takes the new global values, so every one
+        // of them is written.
+        re_calculate_hcs();
+        state.physical_to_write.clear();
+        for (auto& entry : physical_components) {
+            state.physical_to_write.push_back(&entry.second);
+        }
+        return;
+    }
+    for (flumo_component* component : state.physical_to_write) {
+        if (component->get_num_hcs() != 0 && component->is_modified()) {
+            component->recalculate_hcs(globals);
+        }
+    }
+}
+
+void flumo_model::reset_written(case_save_state& state) {
+    // What reset_modified does, for the items this save wrote: the others
+    // had nothing to reset.
+    modified = false;
+    for (flumo_component* component : state.physical_to_write) {
+        component->reset_modified();
+    }
+    for (auto& [key, component] : control_components) {
+        component.reset_modified();
+    }
+    for (flumo_node* node : state.nodes_to_write) {
+        node->reset_modified();
+    }
+    for (auto& [name, variable] : global_variables) {
+        variable.set_modified(false);
+    }
+}
+
 void flumo_model::save_model_input() {
     if (is_loaded) {
         if (!input_file.is_open()) {
@@ -112,7 +149,7 @@ void flumo_model::save_model_input() {
         const auto& info = layout::groups::case_information;
         case_cell_writer::write_text(input_file, info, el::case_tag, 1,
                                      std::string(layout::program_tag));
-        re_calculate_hcs();
+        recalculate_written_hcs(state);
         save_unit_system();
         save_mode_and_options();
         save_glob_vars();
@@ -147,8 +184,8 @@ void flumo_model::save_model_input() {
             }
         }
         changed |= save_new_node();
-        for (auto& [key, node] : nodes) {
-            save_node_input(node);
+        for (flumo_node* node : state.nodes_to_write) {
+            save_node_input(*node);
         }
         for (auto& [key, line] : signal_lines) {
             if (line.is_new()) {
@@ -184,7 +221,7 @@ void flumo_model::save_model_input() {
     deleted_phys_comps.clear();
     deleted_ctrl_comps.clear();
     deleted_sig_lines.clear();
-    reset_modified();
+    reset_written(state);
     if (changed) {
         delete_file_quietly(case_file_with_extension(get_case_path(), "hyx"));
     }
