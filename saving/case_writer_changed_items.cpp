@@ -98,6 +98,7 @@ int cell_by_key(const item_cell_directory& cells, const flumo_item& item) {
 void flumo_model::save_phys_comp_input() {
     case_save_state& state = running_save();
     const auto& group = layout::groups::h_components;
+    case_cell_writer::write_out(input_file);
     if (input_file.get_maxdim_index(std::string(group.name)) == 0) {
         return;
     }

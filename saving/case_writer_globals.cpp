@@ -67,6 +67,7 @@ void flumo_model::save_glob_vars() {
             if (!variable.is_modified() && !is_new_case) {
                 break;
             }
+            case_cell_writer::write_out(input_file);
             std::vector<float> values =
                 case_element_reader::read_floats(input_file, *row.group, *row.element, 1, 1);
             values.back() = variable.get_scalar_float();
@@ -78,6 +79,7 @@ void flumo_model::save_glob_vars() {
             if (!variable.is_modified() && !is_new_case) {
                 break;
             }
+            case_cell_writer::write_out(input_file);
             std::vector<int> values =
                 case_element_reader::read_ints(input_file, *row.group, *row.element, 1, 1);
             // Truncated toward zero; the checks before the save keep it in range.

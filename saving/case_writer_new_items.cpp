@@ -35,6 +35,7 @@ std::map<std::string, int> keys_of_owned_cells(vexis_file& file, const layout::g
     if (highest <= 0) {
         return keys;
     }
+    case_cell_writer::write_out(file);
     const auto texts = case_element_reader::read_texts(file, group, element, 1, highest);
     const std::size_t stride = texts.size() / static_cast<std::size_t>(highest);
     for (int cell = 1; cell <= highest; ++cell) {
@@ -234,6 +235,7 @@ bool flumo_model::save_new_node() {
         node.set_new(false);
         state.nodes_new_in_this_save.insert(&node);
     }
+    case_cell_writer::write_out(input_file);
     const int highest = state.node_cells.is_loaded()
                             ? state.node_cells.highest_cell()
                             : input_file.get_maxdim_index(std::string(group.name));

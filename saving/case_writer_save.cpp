@@ -139,6 +139,8 @@ void flumo_model::save_model_input() {
 
     case_save_state state;
     save_state = &state;
+    // The item writers' cells go out in runs before the commit.
+    case_cell_writer::gathered_writes gathered(input_file);
     state.journal.keep(seq_counter);
     state.journal.keep(num_tables);
     state.journal.keep(num_numcolumns);
@@ -203,6 +205,7 @@ void flumo_model::save_model_input() {
         GetFileVersion((flumobin + "steady.exe").c_str(), version);
         case_cell_writer::write_text(input_file, layout::groups::flumo, el::flumo_version, 1,
                                      version);
+        case_cell_writer::write_out(input_file);
         input_file.flush();
         case_stamp = next_stamp(flushed_stamp);
     } catch (...) {

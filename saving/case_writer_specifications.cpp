@@ -72,6 +72,10 @@ std::vector<Value> exactly_one_cell(std::vector<Value> values, const layout::ele
 }
 
 slot_arrays read_slots(vexis_file& file, const slot_elements& cell_kind, int cell) {
+    for (const layout::element_def* element :
+         {&cell_kind.numbers, &cell_kind.texts, &cell_kind.statuses}) {
+        case_cell_writer::write_out(file, cell_kind.group, *element);
+    }
     slot_arrays arrays;
     arrays.numbers = exactly_one_cell(
         case_element_reader::read_floats(file, cell_kind.group, cell_kind.numbers, cell, cell),
@@ -295,6 +299,7 @@ void specification_writer::write_control(flumo_component& component, int cell) {
     slot_arrays arrays;
     if (!was_new) {
         arrays = read_slots(file, control_slots, cell);
+        case_cell_writer::write_out(file, control_slots.group, el::spec_isvisb_cis);
         arrays.visibility =
             exactly_one_cell(case_element_reader::read_ints(file, control_slots.group,
                                                             el::spec_isvisb_cis, cell, cell),

@@ -90,6 +90,9 @@ int checked_row_count(std::size_t rows, const std::string& description) {
 
 void flumo_model::save_table(flumo_table& table) {
     // A table index emptied by close is built again before any key is used.
+    if (!tables_loaded || !numcolumns_loaded || !charcolumns_loaded) {
+        case_cell_writer::write_out(input_file);
+    }
     load_table();
     if (save_state != nullptr) {
         std::vector<std::pair<std::string, std::string>> keys_before;

@@ -1,11 +1,13 @@
 #include "saving/item_cell_directory.h"
 
 #include "model/case_element_reader.h"
+#include "saving/case_cell_writer.h"
 
 void item_cell_directory::ensure_loaded(vexis_file& file, const case_layout::group_def& group) {
     if (loaded) {
         return;
     }
+    case_cell_writer::write_out(file);
     highest = file.get_maxdim_index(std::string(group.name));
     if (highest > 0) {
         const auto keys =
