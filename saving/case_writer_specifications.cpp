@@ -89,14 +89,12 @@ slot_arrays read_slots(vexis_file& file, const slot_elements& cell_kind, int cel
     return arrays;
 }
 
-void write_numbers(vexis_file& file, const slot_elements& kind, int cell, const slot_arrays& a) {
-    case_cell_writer::write_floats(file, kind.group, kind.numbers, cell, a.numbers);
-}
-void write_texts(vexis_file& file, const slot_elements& kind, int cell, const slot_arrays& a) {
-    case_cell_writer::write_texts(file, kind.group, kind.texts, cell, a.texts);
-}
-void write_statuses(vexis_file& file, const slot_elements& kind, int cell, const slot_arrays& a) {
-    case_cell_writer::write_texts(file, kind.group, kind.statuses, cell, a.statuses);
+// Writes the values, texts and statuses of one cell; they are moved out of
+// the arrays, which the writers use no more (the visibility stays).
+void write_slots(vexis_file& file, const slot_elements& kind, int cell, slot_arrays& a) {
+    case_cell_writer::write_floats(file, kind.group, kind.numbers, cell, std::move(a.numbers));
+    case_cell_writer::write_texts(file, kind.group, kind.texts, cell, std::move(a.texts));
+    case_cell_writer::write_texts(file, kind.group, kind.statuses, cell, std::move(a.statuses));
 }
 
 bool is_table_field(char field) {
@@ -253,12 +251,8 @@ void specification_writer::write_physical(flumo_component& component) {
                 component.is_action_table_used() ? key : std::string(layout::unreferenced_key));
         }
     }
-    write_numbers(file, operational_slots, operational_cell, operational);
-    write_numbers(file, common_slots, common_cell, common);
-    write_texts(file, operational_slots, operational_cell, operational);
-    write_texts(file, common_slots, common_cell, common);
-    write_statuses(file, operational_slots, operational_cell, operational);
-    write_statuses(file, common_slots, common_cell, common);
+    write_slots(file, operational_slots, operational_cell, operational);
+    write_slots(file, common_slots, common_cell, common);
 }
 
 void specification_writer::write_node(flumo_node& node, bool new_in_this_save) {
@@ -285,9 +279,7 @@ void specification_writer::write_node(flumo_node& node, bool new_in_this_save) {
                         property.get_selected_item(), false);
         }
     }
-    write_numbers(file, node_slots, cell, arrays);
-    write_texts(file, node_slots, cell, arrays);
-    write_statuses(file, node_slots, cell, arrays);
+    write_slots(file, node_slots, cell, arrays);
 }
 
 void specification_writer::write_control(flumo_component& component, int cell) {
@@ -324,9 +316,7 @@ void specification_writer::write_control(flumo_component& component, int cell) {
                                                    : property.get_selected_item();
         store_value(arrays, slot(property.get_index(), owner, description), property, text, true);
     }
-    write_numbers(file, control_slots, cell, arrays);
-    write_texts(file, control_slots, cell, arrays);
-    write_statuses(file, control_slots, cell, arrays);
+    write_slots(file, control_slots, cell, arrays);
     case_cell_writer::write_ints(file, control_slots.group, el::spec_isvisb_cis, cell,
                                  arrays.visibility);
 }
