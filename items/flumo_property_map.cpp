@@ -27,9 +27,7 @@ flumo_property_map& flumo_property_map::operator=(flumo_property_map&& other) {
 }
 
 void flumo_property_map::detach_changes() {
-    for (flumo_property& property : values) {
-        property.detach_changes();
-    }
+    values.for_each([](flumo_property& property) { property.detach_changes(); });
 }
 
 void flumo_property_map::clear() {
@@ -114,7 +112,7 @@ flumo_property_map::size_type flumo_property_map::erase(const std::string& descr
     const std::uint32_t slot = own.sorted[found.position];
     own.sorted.erase(own.sorted.begin() + static_cast<std::ptrdiff_t>(found.position));
     own.keys.erase(own.keys.begin() + slot);
-    values.erase(values.begin() + slot);
+    values.erase(slot);
     revision_.advance();
     for (std::uint32_t& later : own.sorted) {
         if (later > slot) {

@@ -3,8 +3,10 @@
 // A case holds many items of each type, all copied from one prototype, so the
 // descriptions and their order are shared copy-on-write between copies of a
 // map; only the properties themselves are per map. The properties are stored
-// in insertion order in a deque, so references to them stay valid when other
-// descriptions are added (as with std::map); erasing invalidates them.
+// in insertion order in blocks that never move (a copy of a map holds its
+// properties in one block of their exact number), so references to them stay
+// valid when other descriptions are added (as with std::map); erasing
+// invalidates them.
 //
 // The interface follows std::map. Dereferencing an iterator gives a pair of
 // references (first: the description, second: the property) that lives in the
@@ -16,6 +18,7 @@
 #include "items/flumo_change_tracking.h"
 #include "items/flumo_copy_on_write.h"
 #include "items/flumo_property.h"
+#include "items/stable_vector.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -146,22 +149,11 @@ class FLUMO_API flumo_property_map {
     // Calls visit(property) for every property in the order they were added:
     // for passes over all properties whose outcome does not depend on the
     // order, as a walk in storage order skips the description lookup.
-    template <class Visit> void for_each_in_storage_order(Visit visit) {
-        for (flumo_property& property : values) {
-            visit(property);
-        }
-    }
+    template <class Visit> void for_each_in_storage_order(Visit visit) { values.for_each(visit); }
 
     // Whether test(property) holds for any property, tried in the order they
     // were added.
-    template <class Test> bool any_in_storage_order(Test test) const {
-        for (const flumo_property& property : values) {
-            if (test(property)) {
-                return true;
-            }
-        }
-        return false;
-    }
+    template <class Test> bool any_in_storage_order(Test test) const { return values.any(test); }
 
     // Whether both maps share their descriptions (for memory tests).
     bool shares_descriptions_with(const flumo_property_map& other) const {
@@ -187,6 +179,6 @@ class FLUMO_API flumo_property_map {
     void detach_changes();
 
     flumo_copy_on_write<shared_layout> layout;
-    std::deque<flumo_property> values; // by slot, in insertion order
+    stable_vector<flumo_property> values; // by slot, in insertion order
     flumo_revision revision_;
 };

@@ -1,0 +1,171 @@
+// Elements in the order they were added, which never move while they are
+// kept: they live in blocks that are never reallocated, and adding an
+// element moves no other (erasing one moves those after it down by one).
+//
+// A copy puts all its elements into one block of exactly their number, so
+// that the many copies of one prototype waste no space, as a std::deque does
+// with its fixed-size blocks; elements added later go into new blocks, each
+// half as large as all the elements before it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+template <class T> class stable_vector {
+  public:
+    stable_vector() = default;
+    stable_vector(const stable_vector& other) {
+        if (other.count == 0) {
+            return;
+        }
+        block& only = add_block(other.count);
+        try {
+            other.for_each([&](const T& element) {
+                std::construct_at(only.data + only.size, element);
+                ++only.size;
+                ++count;
+            });
+        } catch (...) {
+            clear();
+            throw;
+        }
+    }
+    stable_vector(stable_vector&& other) noexcept
+        : blocks(std::move(other.blocks)), count(other.count) {
+        other.blocks.clear();
+        other.count = 0;
+    }
+    // Assigns element by element, so that the elements kept stay where they
+    // are and references to them stay valid.
+    stable_vector& operator=(const stable_vector& other) {
+        if (this == &other) {
+            return *this;
+        }
+        const std::size_t common = count < other.count ? count : other.count;
+        for (std::size_t i = 0; i < common; ++i) {
+            (*this)[i] = other[i];
+        }
+        while (count > other.count) {
+            pop_back();
+        }
+        for (std::size_t i = common; i < other.count; ++i) {
+            push_back(other[i]);
+        }
+        return *this;
+    }
+    stable_vector& operator=(stable_vector&& other) noexcept {
+        if (this != &other) {
+            clear();
+            blocks = std::move(other.blocks);
+            count = other.count;
+            other.blocks.clear();
+            other.count = 0;
+        }
+        return *this;
+    }
+    ~stable_vector() { clear(); }
+
+    std::size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+
+    T& operator[](std::size_t index) { return *locate(index); }
+    const T& operator[](std::size_t index) const {
+        return *const_cast<stable_vector*>(this)->locate(index);
+    }
+
+    void push_back(const T& element) { emplace_back(element); }
+    void push_back(T&& element) { emplace_back(std::move(element)); }
+    template <class... Args> T& emplace_back(Args&&... args) {
+        if (blocks.empty() || blocks.back().size == blocks.back().capacity) {
+            add_block(count / 2 > min_block ? count / 2 : min_block);
+        }
+        block& last = blocks.back();
+        T* made = std::construct_at(last.data + last.size, std::forward<Args>(args)...);
+        ++last.size;
+        ++count;
+        return *made;
+    }
+
+    // Moves the elements after the erased one down by one.
+    void erase(std::size_t index) {
+        for (std::size_t i = index; i + 1 < count; ++i) {
+            (*this)[i] = std::move((*this)[i + 1]);
+        }
+        pop_back();
+    }
+
+    void clear() {
+        for (block& each : blocks) {
+            std::destroy_n(each.data, each.size);
+            std::allocator<T>().deallocate(each.data, each.capacity);
+        }
+        blocks.clear();
+        count = 0;
+    }
+
+    // Calls visit(element) for every element in order.
+    template <class Visit> void for_each(Visit visit) {
+        for (block& each : blocks) {
+            for (std::size_t i = 0; i < each.size; ++i) {
+                visit(each.data[i]);
+            }
+        }
+    }
+    template <class Visit> void for_each(Visit visit) const {
+        for (const block& each : blocks) {
+            for (std::size_t i = 0; i < each.size; ++i) {
+                visit(static_cast<const T&>(each.data[i]));
+            }
+        }
+    }
+    // Whether test(element) holds for any element, tried in order.
+    template <class Test> bool any(Test test) const {
+        for (const block& each : blocks) {
+            for (std::size_t i = 0; i < each.size; ++i) {
+                if (test(static_cast<const T&>(each.data[i]))) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+  private:
+    struct block {
+        T* data;
+        std::size_t size;
+        std::size_t capacity;
+    };
+    static constexpr std::size_t min_block = 4;
+
+    block& add_block(std::size_t capacity) {
+        blocks.reserve(blocks.size() + 1);
+        blocks.push_back({std::allocator<T>().allocate(capacity), 0, capacity});
+        return blocks.back();
+    }
+    void pop_back() {
+        block& last = blocks.back();
+        std::destroy_at(last.data + last.size - 1);
+        --last.size;
+        --count;
+        if (last.size == 0) {
+            std::allocator<T>().deallocate(last.data, last.capacity);
+            blocks.pop_back();
+        }
+    }
+    T* locate(std::size_t index) {
+        for (block& each : blocks) {
+            if (index < each.size) {
+                return each.data + index;
+            }
+            index -= each.size;
+        }
+        return nullptr;
+    }
+
+    std::vector<block> blocks; // only the last one may have room left
+    std::size_t count = 0;
+};
