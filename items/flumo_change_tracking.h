@@ -38,26 +38,46 @@ struct FLUMO_API flumo_change_summary {
     std::vector<const flumo_property*> tables;
 };
 
-// Kept by a property: the summary its changes go to. A copy belongs to no
-// summary; assigning to a property is a change of it.
+// Kept by a property: the summary its changes go to, and beside it, in the
+// low bits of the summary's address, the property's own flags (a large case
+// holds millions of properties, so they take no word of their own). A copy
+// keeps the flags and belongs to no summary; assigning to a property is a
+// change of it and takes the other's flags.
 class FLUMO_API flumo_change_link {
   public:
+    // The flags kept beside the summary; each is a bit below the alignment
+    // of a summary.
+    enum flag : std::uintptr_t { modified = 1, spec_status = 2, disused = 4 };
+
     flumo_change_link() = default;
-    flumo_change_link(const flumo_change_link&) {}
-    flumo_change_link& operator=(const flumo_change_link&) {
+    flumo_change_link(const flumo_change_link& other) : bits(other.bits & flag_bits) {}
+    flumo_change_link& operator=(const flumo_change_link& other) {
         note();
+        bits = (bits & ~flag_bits) | (other.bits & flag_bits);
         return *this;
     }
-    void attach(flumo_change_summary* summary) { owner = summary; }
-    void detach() { owner = nullptr; }
+    void attach(flumo_change_summary* summary) {
+        bits = reinterpret_cast<std::uintptr_t>(summary) | (bits & flag_bits);
+    }
+    void detach() { bits &= flag_bits; }
     void note() const {
-        if (owner != nullptr) {
+        if (flumo_change_summary* owner = summary()) {
             owner->unchanged = false;
         }
     }
 
+    bool is_set(flag which) const { return (bits & which) != 0; }
+    void set(flag which, bool on) { bits = on ? (bits | which) : (bits & ~std::uintptr_t{which}); }
+
   private:
-    flumo_change_summary* owner = nullptr;
+    static constexpr std::uintptr_t flag_bits = modified | spec_status | disused;
+    static_assert(alignof(flumo_change_summary) > flag_bits, "the flags fit below the address");
+
+    flumo_change_summary* summary() const {
+        return reinterpret_cast<flumo_change_summary*>(bits & ~flag_bits);
+    }
+
+    std::uintptr_t bits = 0; // the summary's address and the flags
 };
 
 // A revision number that no other property set had or will have: a copy,

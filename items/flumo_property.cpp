@@ -29,6 +29,9 @@ long list_position(float position, std::size_t list_size) {
 
 } // namespace
 
+// A large case holds millions of properties.
+static_assert(sizeof(flumo_property) <= 48, "a property stays small");
+
 flumo_property::flumo_property() {
     // The type data of a default property are the block's defaults; no block is
     // allocated until a setter changes one of them.
@@ -62,11 +65,12 @@ flumo_property::flumo_property(int index, const std::string& description, char s
           .connection_point = 0,
           .list = {},
       }),
-      scalar(default_value),
-      spec_status(input_field_code == 'C' ? default_value != 0.0f : default_value != -999.0f) {}
+      scalar(default_value) {
+    set_spec_status(input_field_code == 'C' ? default_value != 0.0f : default_value != -999.0f);
+}
 
 float flumo_property::get_scalar_float() const {
-    if (!spec_status) {
+    if (!get_spec_status()) {
         throw std::runtime_error(get_description() + " has no input yet");
     }
     return scalar;
@@ -83,8 +87,8 @@ void flumo_property::set_scalar(float value) {
         }
     }
     scalar = value;
-    spec_status = true;
-    modified = true;
+    set_flag(flumo_change_link::spec_status, true);
+    set_flag(flumo_change_link::modified, true);
     change_link.note();
 }
 
@@ -102,9 +106,9 @@ void flumo_property::set_scalar(const std::string& text) {
         }
     }
     scalar = position;
-    modified = true;
+    set_flag(flumo_change_link::modified, true);
     change_link.note();
-    spec_status = true;
+    set_flag(flumo_change_link::spec_status, true);
 }
 
 void flumo_property::set_scalar_by_ref(const float& value) {
@@ -145,14 +149,14 @@ flumo_table& flumo_property::get_table() {
     if (!has_table()) {
         throw std::runtime_error(get_description() + " is not a table");
     }
-    return table.write_for_reference();
+    return extras.write().table.write_for_reference();
 }
 
 const flumo_table& flumo_property::get_table() const {
     if (!has_table()) {
         throw std::runtime_error(get_description() + " is not a table");
     }
-    return table.read();
+    return table();
 }
 
 std::vector<int> flumo_property::get_view_list_numbers() const {
@@ -168,16 +172,17 @@ std::vector<int> flumo_property::get_view_list_numbers() const {
 }
 
 bool flumo_property::is_modified() const {
-    return modified || (has_table() && table.read().is_modified());
+    return change_link.is_set(flumo_change_link::modified) ||
+           (has_table() && table().is_modified());
 }
 
 void flumo_property::set_modified(bool m) {
-    modified = m;
+    set_flag(flumo_change_link::modified, m);
     if (m) {
         change_link.note();
     }
-    if (has_table() && table.read().is_modified() != m) {
-        table.write().set_modified(m);
+    if (has_table() && table().is_modified() != m) {
+        extras.write().table.write().set_modified(m);
     }
 }
 
@@ -253,7 +258,7 @@ void flumo_property::set_value_from_template(std::pair<std::string, flumo_prop_t
 void flumo_property::apply_template_table(const std::vector<std::vector<std::string>>& rows) {
     for (const std::vector<std::string>& cells : transpose_rows(rows)) {
         const std::string& description = cells.front();
-        if (!table.read().has_description(description)) {
+        if (!table().has_description(description)) {
             continue;
         }
         flumo_table& own = get_table();
@@ -350,6 +355,43 @@ bool flumo_property::has_table() const {
 
 bool flumo_property::has_string() const {
     return shared().property_spec_inp_fld == 'C';
+}
+
+flumo_property_extras& flumo_property_extras::operator=(const flumo_property_extras& other) {
+    if (this == &other) {
+        return *this;
+    }
+    if (own != nullptr) {
+        *own = other.read();
+    } else if (other.own != nullptr) {
+        own = new parts(*other.own);
+    }
+    return *this;
+}
+
+flumo_property_extras& flumo_property_extras::operator=(flumo_property_extras&& other) {
+    if (this == &other) {
+        return *this;
+    }
+    if (own == nullptr) {
+        own = other.own;
+        other.own = nullptr;
+        return *this;
+    }
+    // In place, for the references held to this table.
+    if (other.own != nullptr) {
+        own->table = std::move(other.own->table);
+        own->output = std::move(other.own->output);
+    } else {
+        own->table.reset();
+        own->output.reset();
+    }
+    return *this;
+}
+
+const flumo_property_extras::parts& flumo_property_extras::none() {
+    static const parts empty{};
+    return empty;
 }
 
 bool flumo_property::is_glo_quant() const {

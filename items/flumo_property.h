@@ -67,6 +67,42 @@ struct flumo_output_binding {
     std::vector<element_rows> elements; // per element 0..N, once one is bound
 };
 
+// The parts of a property that most properties never use: its table and its
+// output binding. They are allocated when one of them is first written and
+// belong to one property; the table and the binding within are shared
+// copy-on-write with the property they were copied from, as any handle is.
+class FLUMO_API flumo_property_extras {
+  public:
+    struct parts {
+        flumo_copy_on_write<flumo_table> table;
+        flumo_copy_on_write<flumo_output_binding> output;
+    };
+
+    flumo_property_extras() = default;
+    flumo_property_extras(const flumo_property_extras& other)
+        : own(other.own ? new parts(*other.own) : nullptr) {}
+    flumo_property_extras(flumo_property_extras&& other) noexcept : own(other.own) {
+        other.own = nullptr;
+    }
+    // Assigns the parts in place, so that a reference held to this table
+    // stays valid and takes the other's value.
+    flumo_property_extras& operator=(const flumo_property_extras& other);
+    flumo_property_extras& operator=(flumo_property_extras&& other);
+    ~flumo_property_extras() { delete own; }
+
+    const parts& read() const { return own ? *own : none(); }
+    parts& write() {
+        if (own == nullptr) {
+            own = new parts;
+        }
+        return *own;
+    }
+
+  private:
+    static const parts& none();
+    parts* own = nullptr;
+};
+
 class FLUMO_API flumo_property {
   public:
     inline static const std::string _object_name{flumo_class_names::property};
@@ -160,13 +196,13 @@ class FLUMO_API flumo_property {
     float get_min_input_value() const { return shared().min_input_value; }
     float get_max_input_value() const { return shared().max_input_value; }
     int get_number_of_elements() const { return number_of_elements; }
-    bool get_spec_status() const { return spec_status; }
-    void set_spec_status(bool status) { spec_status = status; }
+    bool get_spec_status() const { return change_link.is_set(flumo_change_link::spec_status); }
+    void set_spec_status(bool status) { change_link.set(flumo_change_link::spec_status, status); }
     bool is_con_point_quant() const { return shared().con_point_quant; }
     void set_con_point_quant(bool flag);
     char get_input_type_code() const { return shared().input_type_code; }
     int get_view_mask() const { return shared().view_mask; }
-    void set_disused(bool flag) { disused = flag; }
+    void set_disused(bool flag) { change_link.set(flumo_change_link::disused, flag); }
     int get_species_number() const { return shared().species_number; }
     void set_species_number(int number);
     int get_connection_point() const { return shared().connection_point; }
@@ -191,6 +227,10 @@ class FLUMO_API flumo_property {
     friend class flumo_item;
 
     const flumo_property_type_data& shared() const { return type_data.read(); }
+    const flumo_table& table() const { return extras.read().table.read(); }
+    const flumo_output_binding& output() const { return extras.read().output.read(); }
+    flumo_output_binding& output_for_write() { return extras.write().output.write(); }
+    void set_flag(flumo_change_link::flag which, bool on) { change_link.set(which, on); }
     // Sets a shared field, unsharing only when the value really changes.
     template <class Field, class Value>
     void set_shared(Field flumo_property_type_data::*field, const Value& value) {
@@ -214,16 +254,13 @@ class FLUMO_API flumo_property {
 
     std::uint64_t hash = class_tag;
     flumo_copy_on_write<flumo_property_type_data> type_data;
-    flumo_copy_on_write<flumo_table> table;
-    flumo_copy_on_write<flumo_output_binding> output;
+    flumo_property_extras extras;
+    // Holds the modified, input and disused flags beside the summary.
+    flumo_change_link change_link;
     float scalar = -999.0f; // -999 means no value; for a choice the 1-based position
     float unit_factor = 0.0f;
     std::int32_t group_index = 0;
     std::int32_t number_of_elements = 0;
-    flumo_change_link change_link;
-    bool modified = false;
-    bool spec_status = false;
-    bool disused = false;
 };
 
 // Property sets by description: kept with the property for the code that

@@ -38,7 +38,7 @@ element_rows& rows_for(flumo_output_binding& binding, int element, int number_of
 } // namespace
 
 void flumo_property::refuse_if_disused() const {
-    if (disused) {
+    if (change_link.is_set(flumo_change_link::disused)) {
         throw std::runtime_error("Component is disused");
     }
 }
@@ -50,7 +50,7 @@ void flumo_property::check_element(int element) const {
 }
 
 std::vector<float> flumo_property::series_cells(std::int32_t row) const {
-    std::shared_ptr<const flumo_output_record> record = output.read().record.lock();
+    std::shared_ptr<const flumo_output_record> record = output().record.lock();
     const std::vector<float>* cells = record ? row_of(record->values, row) : nullptr;
     if (cells == nullptr) {
         throw std::runtime_error(series_not_loaded);
@@ -59,8 +59,8 @@ std::vector<float> flumo_property::series_cells(std::int32_t row) const {
 }
 
 float flumo_property::extreme(int element, float_table flumo_output_record::*table) const {
-    std::shared_ptr<const flumo_output_record> record = output.read().record.lock();
-    const std::int32_t row = rows_of(output.read(), element).extremes;
+    std::shared_ptr<const flumo_output_record> record = output().record.lock();
+    const std::int32_t row = rows_of(output(), element).extremes;
     const std::vector<float>* cells = record ? row_of((*record).*table, row) : nullptr;
     if (cells == nullptr || cells->empty()) {
         throw std::runtime_error(extremes_not_loaded);
@@ -86,13 +86,13 @@ float flumo_property::extreme_at(int element, float_table flumo_output_record::*
 
 std::vector<float> flumo_property::get_series() const {
     refuse_if_disused();
-    return series_cells(output.read().series_row);
+    return series_cells(output().series_row);
 }
 
 std::vector<float> flumo_property::get_series(int element) const {
     refuse_if_disused();
     check_element(element);
-    return series_cells(rows_of(output.read(), element).pipe_series);
+    return series_cells(rows_of(output(), element).pipe_series);
 }
 
 std::vector<std::vector<float>> flumo_property::get_series_pipe() const {
@@ -103,7 +103,7 @@ std::vector<std::vector<float>> flumo_property::get_series_pipe() const {
     std::vector<std::vector<float>> series;
     series.reserve(static_cast<std::size_t>(number_of_elements) + 1);
     for (int element = 0; element <= number_of_elements; ++element) {
-        series.push_back(series_cells(rows_of(output.read(), element).pipe_series));
+        series.push_back(series_cells(rows_of(output(), element).pipe_series));
     }
     return series;
 }
@@ -162,7 +162,7 @@ flumo_property::binding_for(const std::shared_ptr<const flumo_output_record>& re
         throw std::out_of_range(get_description() + " output row " + std::to_string(row) +
                                 " is outside the output record");
     }
-    flumo_output_binding& binding = output.write();
+    flumo_output_binding& binding = output_for_write();
     // Bindings into another (older) record are dropped: one property reads
     // from one record at a time.
     if (binding.record.lock() != record) {
@@ -216,7 +216,7 @@ void flumo_property::set_number_of_elements(int n) {
     }
     number_of_elements = n;
     // Entries below n + 1 are kept; new elements start unbound.
-    if (!output.read().elements.empty()) {
-        output.write().elements.resize(static_cast<std::size_t>(n) + 1);
+    if (!output().elements.empty()) {
+        output_for_write().elements.resize(static_cast<std::size_t>(n) + 1);
     }
 }
