@@ -61,15 +61,37 @@ flumo_table_data flumo_table::record_of(column_cells&& column, const column_type
     return record;
 }
 
+const flumo_table::column_cells* flumo_table::own_cells(std::size_t slot) const {
+    return cells.empty() ? nullptr : &cells[slot];
+}
+
+flumo_table::column_cells& flumo_table::writable_cells(std::size_t slot) {
+    if (cells.empty()) {
+        const std::vector<column_type>& types = layout.read().types;
+        cells.reserve(types.size());
+        for (const column_type& type : types) {
+            cells.push_back(type.blank);
+        }
+    }
+    return cells[slot];
+}
+
+void flumo_table::set_column_key(std::size_t slot, const std::string& key) {
+    if (records || own_cells(slot) != nullptr || layout.read().types[slot].blank.key != key) {
+        visit_cells(slot, [&key](auto& column) { column.key = key; });
+    }
+}
+
 void flumo_table::keep_records() {
     if (records) {
         return;
     }
     auto kept = std::make_unique<std::deque<flumo_table_data>>();
     const column_layout& shared = layout.read();
-    for (std::size_t slot = 0; slot < cells.size(); ++slot) {
+    for (std::size_t slot = 0; slot < shared.types.size(); ++slot) {
         // Moved, so that pointers to the cells stay valid.
-        kept->push_back(record_of(std::move(cells[slot]), shared.types[slot]));
+        column_cells column = cells.empty() ? shared.types[slot].blank : std::move(cells[slot]);
+        kept->push_back(record_of(std::move(column), shared.types[slot]));
     }
     records = std::move(kept);
     cells.clear();
@@ -89,17 +111,17 @@ void flumo_table::add_column(const std::string& description, const std::string& 
                 layout.write().types[slot].related_prop.push_back(related_prop);
             }
         }
-        visit_cells(slot, [&key](auto& column) { column.key = key; });
+        set_column_key(slot, key);
         return;
     }
-    column_type type{unit, table_type, index, col_num, spec_code, {}};
+    column_type type{unit, table_type, index, col_num, spec_code, {}, column_cells{key, {}, {}}};
     if (!related_prop.empty()) {
         type.related_prop.push_back(related_prop);
     }
     if (records) {
         records->push_back(record_of(column_cells{key, {}, {}}, type));
-    } else {
-        cells.push_back(column_cells{key, {}, {}});
+    } else if (!cells.empty()) {
+        cells.push_back(type.blank);
     }
     column_layout& own = layout.write();
     own.slots.emplace(description, own.descriptions.size());
@@ -163,11 +185,10 @@ float* flumo_table::get_float_column_pnt(const std::string& description) {
     if (holds_strings(slot)) {
         throw std::runtime_error(description + " is not a float column");
     }
-    std::vector<float>& values = float_cells(slot);
-    if (values.empty()) {
+    if (get_float_cells(description).empty()) {
         throw std::runtime_error(description + " has no data");
     }
-    return values.data();
+    return float_cells(slot).data();
 }
 
 std::vector<std::string> flumo_table::get_string_column(const std::string& description) const {
@@ -249,10 +270,14 @@ std::vector<std::size_t> flumo_table::columns_of_kind(bool strings) const {
 }
 
 void flumo_table::clear_table() {
-    for (std::size_t slot = 0; slot < column_count(); ++slot) {
-        string_cells(slot).clear();
-        float_cells(slot).clear();
+    auto clear = [](auto& column) {
+        column.string_data.clear();
+        column.float_data.clear();
+    };
+    if (records) {
+        std::for_each(records->begin(), records->end(), clear);
     }
+    std::for_each(cells.begin(), cells.end(), clear);
     modified = true;
 }
 
@@ -279,12 +304,12 @@ std::string flumo_table::get_key(const std::string& description) const {
 }
 
 void flumo_table::set_key(const std::string& description, const std::string& key) {
-    visit_cells(slot_of(description), [&key](auto& column) { column.key = key; });
+    set_column_key(slot_of(description), key);
 }
 
 void flumo_table::set_keys(const std::string& key) {
     for (std::size_t slot = 0; slot < column_count(); ++slot) {
-        visit_cells(slot, [&key](auto& column) { column.key = key; });
+        set_column_key(slot, key);
     }
 }
 

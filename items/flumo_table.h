@@ -4,7 +4,9 @@
 // Every item of a type holds a copy of the same tables, so what a column is
 // (its description and position, unit, type, indices, related columns) is
 // shared copy-on-write between the copies of a table; each table keeps only
-// its own cells, the column keys in the case file and its modified flag.
+// the cells and keys in the case file of its columns, made when one first
+// differs from the column as added (no cells, the key it was added with),
+// and its modified flag.
 // A caller that asks for a column's whole record (get_table_data) may write
 // through it: from then on the table keeps every column's record itself.
 #pragma once
@@ -85,6 +87,12 @@ class FLUMO_API flumo_table {
     std::uint64_t flm_get_hash() const { return hash; }
 
   private:
+    // What a table holds of a column.
+    struct column_cells {
+        std::string key;
+        std::vector<float> float_data;
+        std::vector<std::string> string_data;
+    };
     // What a column is, alike in every copy of the table.
     struct column_type {
         std::string unit;
@@ -93,17 +101,12 @@ class FLUMO_API flumo_table {
         std::int32_t col_num = 0;
         char spec_code = ' ';
         std::vector<std::string> related_prop;
+        column_cells blank; // the column as added: its key, no cells
     };
     struct column_layout {
         std::vector<std::string> descriptions;    // alone defines the column order
         std::map<std::string, std::size_t> slots; // position of each description
         std::vector<column_type> types;           // by position
-    };
-    // What each table holds of a column.
-    struct column_cells {
-        std::string key;
-        std::vector<float> float_data;
-        std::vector<std::string> string_data;
     };
 
     std::size_t slot_of(const std::string& description) const;
@@ -116,14 +119,20 @@ class FLUMO_API flumo_table {
             const flumo_table_data& record = (*records)[slot];
             return visit(record, record);
         }
-        return visit(cells[slot], layout.read().types[slot]);
+        const column_type& type = layout.read().types[slot];
+        const column_cells* own = own_cells(slot);
+        return visit(own ? *own : type.blank, type);
     }
     template <class Visit> decltype(auto) visit_cells(std::size_t slot, Visit visit) {
         if (records) {
             return visit((*records)[slot]);
         }
-        return visit(cells[slot]);
+        return visit(writable_cells(slot));
     }
+    const column_cells* own_cells(std::size_t slot) const;
+    // The table's own cells of the column, made from the blank column first.
+    column_cells& writable_cells(std::size_t slot);
+    void set_column_key(std::size_t slot, const std::string& key);
     bool holds_strings(std::size_t slot) const;
     std::size_t row_count(std::size_t slot) const;
     std::vector<float>& float_cells(std::size_t slot);
@@ -138,6 +147,7 @@ class FLUMO_API flumo_table {
     std::uint64_t hash = class_tag;
     bool modified = false;
     flumo_copy_on_write<column_layout> layout;
-    std::vector<column_cells> cells; // by position; empty once records are kept
+    // By position; empty while every column is as added, and once records are kept.
+    std::vector<column_cells> cells;
     std::unique_ptr<std::deque<flumo_table_data>> records;
 };
