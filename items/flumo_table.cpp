@@ -4,6 +4,35 @@
 #include <stdexcept>
 #include <utility>
 
+namespace {
+
+// Most tables have a few columns: a walk over their descriptions, which
+// compares the lengths and the first characters before the texts, finds one
+// faster than the map does.
+constexpr std::size_t columns_searched_in_order = 16;
+constexpr std::size_t absent_column = static_cast<std::size_t>(-1);
+
+// The position of the column of a description, or absent_column.
+template <class Layout>
+std::size_t column_position(const Layout& columns, const std::string& description) {
+    const std::vector<std::string>& descriptions = columns.descriptions;
+    if (descriptions.size() > columns_searched_in_order) {
+        const auto found = columns.slots.find(description);
+        return found == columns.slots.end() ? absent_column : found->second;
+    }
+    for (std::size_t slot = 0; slot < descriptions.size(); ++slot) {
+        const std::string& candidate = descriptions[slot];
+        if (candidate.size() == description.size() &&
+            (candidate.empty() || candidate.front() == description.front()) &&
+            candidate == description) {
+            return slot;
+        }
+    }
+    return absent_column;
+}
+
+} // namespace
+
 flumo_table::flumo_table(const flumo_table& other)
     : hash(other.hash), modified(other.modified), layout(other.layout), cells(other.cells),
       records(other.records ? std::make_unique<std::deque<flumo_table_data>>(*other.records)
@@ -20,12 +49,11 @@ flumo_table& flumo_table::operator=(const flumo_table& other) {
 flumo_table::~flumo_table() = default;
 
 std::size_t flumo_table::slot_of(const std::string& description) const {
-    const auto& slots = layout.read().slots;
-    auto found = slots.find(description);
-    if (found == slots.end()) {
+    const std::size_t slot = column_position(layout.read(), description);
+    if (slot == absent_column) {
         throw std::invalid_argument(description + " not in table");
     }
-    return found->second;
+    return slot;
 }
 
 bool flumo_table::holds_strings(std::size_t slot) const {
@@ -130,7 +158,7 @@ void flumo_table::add_column(const std::string& description, const std::string& 
 }
 
 bool flumo_table::has_description(const std::string& description) const {
-    return layout.read().slots.count(description) != 0;
+    return column_position(layout.read(), description) != absent_column;
 }
 
 std::vector<std::string> flumo_table::get_descriptions() const {
