@@ -91,7 +91,7 @@ void flumo_component::recalculate_hcs(std::vector<float> globals) {
         }
         // The library gets the component's own cells, not a copy.
         flumo_table& table = property.get_table();
-        for (const std::string& column : table.get_descriptions()) {
+        for (const std::string& column : table.column_descriptions()) {
             const std::vector<float>& cells = table.get_float_cells(column);
             const char table_type = table.get_table_type(column);
             if (cells.empty() || table_type == 'S') {

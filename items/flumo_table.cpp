@@ -1,6 +1,7 @@
 #include "items/flumo_table.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 #include <utility>
 
@@ -16,6 +17,13 @@ constexpr std::size_t absent_column = static_cast<std::size_t>(-1);
 template <class Layout>
 std::size_t column_position(const Layout& columns, const std::string& description) {
     const std::vector<std::string>& descriptions = columns.descriptions;
+    // A description handed out by column_descriptions() is known by its
+    // address: no text is compared.
+    const auto address = reinterpret_cast<std::uintptr_t>(&description);
+    const auto first = reinterpret_cast<std::uintptr_t>(descriptions.data());
+    if (address >= first && address < first + descriptions.size() * sizeof(std::string)) {
+        return (address - first) / sizeof(std::string);
+    }
     if (descriptions.size() > columns_searched_in_order) {
         const auto found = columns.slots.find(description);
         return found == columns.slots.end() ? absent_column : found->second;
@@ -162,6 +170,10 @@ bool flumo_table::has_description(const std::string& description) const {
 }
 
 std::vector<std::string> flumo_table::get_descriptions() const {
+    return layout.read().descriptions;
+}
+
+const std::vector<std::string>& flumo_table::column_descriptions() const {
     return layout.read().descriptions;
 }
 

@@ -42,6 +42,10 @@ class FLUMO_API flumo_table {
                     char spec_code);
     bool has_description(const std::string& description) const;
     std::vector<std::string> get_descriptions() const;
+    // The descriptions in column order, in place: valid until a column is
+    // added or the table is assigned to. A description from here is found
+    // by the other members without a comparison of texts.
+    const std::vector<std::string>& column_descriptions() const;
     // 'S' for each string column, 'F' for each float column, in column order.
     std::vector<char> get_table_types() const;
     bool is_string_column(const std::string& description) const;

@@ -168,7 +168,7 @@ void flumo_model::load_table_data(flumo_table_data* column, std::string group,
 
 void flumo_model::read_table(flumo_table& table) {
     load_table();
-    for (const std::string& description : table.get_descriptions()) {
+    for (const std::string& description : table.column_descriptions()) {
         // The chain is read into a record of the column's key and place, and
         // its cells are then set in the table.
         flumo_table_data column;

@@ -111,6 +111,51 @@ TEST(Table, AddColumnTwiceKeepsOneColumnAndNeverStoresAnEmptyRelatedName) {
     EXPECT_EQ(table.get_table_type("x"), 'T');
 }
 
+// A table whose column at position i has the index i.
+flumo_table indexed_table(const std::vector<std::string>& descriptions) {
+    flumo_table table;
+    for (std::size_t i = 0; i < descriptions.size(); ++i) {
+        table.add_column(descriptions[i], "m", "Unrefrnc", 'N', static_cast<int>(i), 0, "", 'C');
+    }
+    return table;
+}
+
+TEST(Table, AColumnIsFoundByItsTextAndByTheDescriptionHandedOut) {
+    std::vector<std::string> wide;
+    for (int i = 0; i < 20; ++i) {
+        wide.push_back("c" + std::to_string(10 + i));
+    }
+    // Few columns of one length and first character apart; more columns
+    // than a walk over them takes.
+    const std::vector<std::vector<std::string>> layouts = {
+        {"x", "y"},
+        {"X-abs", "Y-abs", "Z-abs", "X-diff", "Y-diff", "Z-diff", "Height"},
+        wide,
+    };
+    for (const std::vector<std::string>& descriptions : layouts) {
+        const flumo_table table = indexed_table(descriptions);
+        // The copy shares the columns until it adds one of its own.
+        flumo_table shared = table;
+        flumo_table grown = table;
+        grown.add_column("added", "m", "Unrefrnc", 'N', 99, 0, "", 'C');
+        const std::vector<std::string>& in_place = table.column_descriptions();
+        ASSERT_EQ(in_place, descriptions);
+        for (std::size_t i = 0; i < descriptions.size(); ++i) {
+            const int index = static_cast<int>(i);
+            const std::string text = descriptions[i];
+            EXPECT_EQ(table.get_index(text), index) << text;
+            EXPECT_EQ(table.get_index(in_place[i]), index) << text;
+            EXPECT_EQ(shared.get_index(in_place[i]), index) << text;
+            EXPECT_EQ(grown.get_index(in_place[i]), index) << text;
+            EXPECT_EQ(grown.get_index(grown.column_descriptions()[i]), index) << text;
+        }
+        EXPECT_EQ(grown.get_index("added"), 99);
+        EXPECT_EQ(thrown_text<std::invalid_argument>([&] { table.get_index("added"); }),
+                  "added not in table");
+        EXPECT_FALSE(table.has_description("X-ab"));
+    }
+}
+
 // Two float columns around one string column.
 flumo_table mixed_table() {
     flumo_table table;
