@@ -1,6 +1,7 @@
 // The table index of a case file and the reading of table columns along
 // their chains of cells.
 #include <algorithm>
+#include <iterator>
 #include <set>
 #include <span>
 #include <stdexcept>
@@ -50,11 +51,14 @@ int index_chain_cells(vexis_file& file, const chain_elements& chain, table_index
     const std::size_t key_stride = keys.size() / count;
     const std::size_t next_stride = next_keys.size() / count;
     const std::size_t size_stride = sizes.size() / count;
+    // The cells of a group mostly hold ascending keys: each goes in right
+    // after the one before it.
+    auto hint = index.end();
     for (std::size_t cell = 0; cell < static_cast<std::size_t>(count); ++cell) {
-        index.try_emplace(keys[cell * key_stride],
-                          tabcol_meta_record{static_cast<std::int32_t>(cell),
-                                             next_keys[cell * next_stride],
-                                             sizes[cell * size_stride]});
+        hint = std::next(index.try_emplace(hint, keys[cell * key_stride],
+                                           tabcol_meta_record{static_cast<std::int32_t>(cell),
+                                                              next_keys[cell * next_stride],
+                                                              sizes[cell * size_stride]}));
     }
     return count;
 }
