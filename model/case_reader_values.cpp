@@ -206,6 +206,14 @@ void read_own_cell_slots(flumo_item& item, flumo_property_types kind, int cell,
     }
 }
 
+// Clears the modified flags of an item whose input was just read, while its
+// properties are still in the cache: the pass over every item at the end of
+// the read then finds it unchanged and does not walk its properties again,
+// unless a later step of the read changed one of them.
+void clear_flags_while_at_hand(flumo_item& item) {
+    item.reset_modified();
+}
+
 // Lets go of what `held` holds when the scope ends.
 template <typename Held> struct release_at_end {
     std::shared_ptr<Held>& held;
@@ -347,6 +355,7 @@ void flumo_model::read_phys_node_input() {
         node.set_user_name(std::string(user_names[c]));
         read_own_cell_slots(node, NIS, cell, spec_cells.at(cell), load_unit_factors.get(),
                             [this](flumo_table& table) { read_table(table); });
+        clear_flags_while_at_hand(node);
     }
 }
 
@@ -487,6 +496,7 @@ void flumo_model::read_phys_component_input() {
                 component.set_num_elements(elements_count);
             }
         }
+        clear_flags_while_at_hand(component);
     }
 }
 
