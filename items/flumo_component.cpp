@@ -144,7 +144,9 @@ void flumo_component::set_num_elements(int count) {
     }
     num_elements = count;
     properties.for_each_in_storage_order([count](flumo_property& property) {
-        if (property.is_glo_quant() && !property.is_con_point_quant()) {
+        // The cheaper test first: most properties are quantities of the
+        // connection points.
+        if (!property.is_con_point_quant() && property.is_glo_quant()) {
             property.set_number_of_elements(count);
         }
     });
