@@ -4,6 +4,20 @@
 #include <limits>
 #include <stdexcept>
 
+namespace {
+
+// Whether a comes before b in the order of std::string, most pairs told
+// apart by their first characters without a call to compare the texts.
+bool precedes(const std::string& a, const std::string& b) {
+    if (!a.empty() && !b.empty() && a.front() != b.front()) {
+        // The order of std::string compares characters as unsigned.
+        return static_cast<unsigned char>(a.front()) < static_cast<unsigned char>(b.front());
+    }
+    return a < b;
+}
+
+} // namespace
+
 flumo_property_map::flumo_property_map(
     std::initializer_list<std::pair<const std::string, flumo_property>> entries) {
     insert(entries.begin(), entries.end());
@@ -38,9 +52,10 @@ void flumo_property_map::clear() {
 
 flumo_property_map::found_slot flumo_property_map::locate(const std::string& description) const {
     const shared_layout& shared = layout.read();
-    auto position = std::lower_bound(
-        shared.sorted.begin(), shared.sorted.end(), description,
-        [&](std::uint32_t slot, const std::string& key) { return shared.keys[slot] < key; });
+    auto position = std::lower_bound(shared.sorted.begin(), shared.sorted.end(), description,
+                                     [&](std::uint32_t slot, const std::string& key) {
+                                         return precedes(shared.keys[slot], key);
+                                     });
     const bool present = position != shared.sorted.end() && shared.keys[*position] == description;
     return {static_cast<std::size_t>(position - shared.sorted.begin()), present};
 }

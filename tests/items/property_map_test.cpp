@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -47,6 +48,26 @@ TEST(PropertyMap, IteratesInDescriptionOrderWhateverTheInsertionOrder) {
         property.set_group_index(7); // changes through the iterator reach the map
     }
     EXPECT_EQ(map.at("m").get_group_index(), 7);
+}
+
+TEST(PropertyMap, KeepsTheOrderOfStandardStringsForAnyCharacters) {
+    // First characters alike and apart, an empty one, characters above 127
+    // (which std::string orders as unsigned) and upper before lower case.
+    const std::vector<std::string> inserted = {
+        "b", "\xC3\xA9t\xC3\xA9", "ab", "", "a", "Z", "\x7F", "\xFF", "a b", "B", "abc"};
+    flumo_property_map map;
+    for (std::size_t i = 0; i < inserted.size(); ++i) {
+        map.emplace(inserted[i], with_index(static_cast<int>(i)));
+    }
+    const std::set<std::string> standard(inserted.begin(), inserted.end());
+    EXPECT_EQ(descriptions(map), std::vector<std::string>(standard.begin(), standard.end()));
+    for (std::size_t i = 0; i < inserted.size(); ++i) {
+        ASSERT_NE(map.find(inserted[i]), map.end()) << i;
+        EXPECT_EQ(map.find(inserted[i])->second.get_index(), static_cast<int>(i)) << i;
+    }
+    for (const char* absent : {"aa", "\xC3", "\x80", "C"}) {
+        EXPECT_EQ(map.count(absent), 0u) << absent;
+    }
 }
 
 TEST(PropertyMap, InsertionRulesFollowTheStandardMap) {
