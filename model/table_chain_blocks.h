@@ -2,9 +2,12 @@
 // time while the value pass reads the tables of every item.
 #pragma once
 
+#include <array>
+#include <map>
 #include <string>
 
 #include "model/element_blocks.h"
+#include "model/tabcol_meta_record.h"
 
 struct table_chain_blocks {
     table_chain_blocks(vexis_file& file, int tables, int numcolumns, int charcolumns)
@@ -17,4 +20,12 @@ struct table_chain_blocks {
     element_blocks<float> tables;
     element_blocks<float> numcolumns;
     element_blocks<std::string> charcolumns;
+
+    // The table index entries of the two chain cells found last, the latest
+    // first. An item's table columns mostly share a chain or follow the
+    // chains of the item before in key order, one run of keys per group:
+    // each is tried, and the entry after it, before a search of the index.
+    using index_entry = std::map<std::string, tabcol_meta_record>::const_iterator;
+    std::array<index_entry, 2> found_last{};
+    std::size_t found_count = 0;
 };

@@ -63,11 +63,39 @@ int index_chain_cells(vexis_file& file, const chain_elements& chain, table_index
     return count;
 }
 
-const tabcol_meta_record& chain_cell(const table_index_map& index, const std::string& key) {
-    auto found = index.find(key);
+// The entry of a chain key among the entries the pass found last and those
+// right after them, or the index's end.
+table_index_map::const_iterator
+recent_entry(const table_index_map& index, const table_chain_blocks& pass, const std::string& key) {
+    for (std::size_t i = 0; i < pass.found_count; ++i) {
+        const auto entry = pass.found_last[i];
+        if (entry->first == key) {
+            return entry;
+        }
+        const auto after = std::next(entry);
+        if (after != index.end() && after->first == key) {
+            return after;
+        }
+    }
+    return index.end();
+}
+
+// The index entry of a chain key. In the value pass (`pass` not null) the
+// entries near the ones found last are tried before a search.
+const tabcol_meta_record& chain_cell(const table_index_map& index, const std::string& key,
+                                     table_chain_blocks* pass) {
+    auto found = pass != nullptr ? recent_entry(index, *pass, key) : index.end();
+    if (found == index.end()) {
+        found = index.find(key);
+    }
     if (found == index.end()) {
         throw std::out_of_range("Table chain key \"" + key +
                                 "\" is not a cell of the case file's table groups");
+    }
+    if (pass != nullptr && (pass->found_count == 0 || pass->found_last[0] != found)) {
+        pass->found_last[1] = pass->found_last[0];
+        pass->found_last[0] = found;
+        pass->found_count = std::min<std::size_t>(pass->found_count + 1, 2);
     }
     return found->second;
 }
@@ -92,9 +120,10 @@ std::size_t column_offset(const flumo_table_data& column, std::size_t values_in_
 // and the walk visits at most n / 100 + 1 cells whatever the links say. A
 // chain that links back to one of its own cells is refused.
 template <class Value, class ReadCell>
-std::vector<Value> walk_chain(const table_index_map& index, const flumo_table_data& column,
-                              const layout::element_def& element, ReadCell read_cell) {
-    const tabcol_meta_record* cell = &chain_cell(index, column.key);
+std::vector<Value> walk_chain(const table_index_map& index, table_chain_blocks* pass,
+                              const flumo_table_data& column, const layout::element_def& element,
+                              ReadCell read_cell) {
+    const tabcol_meta_record* cell = &chain_cell(index, column.key, pass);
     const long long rows = cell->size > 0 ? cell->size : 0;
     long long remaining = rows;
     std::vector<Value> values;
@@ -120,7 +149,7 @@ std::vector<Value> walk_chain(const table_index_map& index, const flumo_table_da
         if (remaining < 0) {
             break;
         }
-        cell = &chain_cell(index, cell->next_key);
+        cell = &chain_cell(index, cell->next_key, pass);
     }
     return values;
 }
@@ -160,7 +189,8 @@ void flumo_model::load_table_data(flumo_table_data* column, std::string group,
     }
     std::vector<float> read;
     column->float_data = walk_chain<float>(
-        table_index, *column, values_element, [&](int cell) -> std::span<const float> {
+        table_index, table_blocks.get(), *column, values_element,
+        [&](int cell) -> std::span<const float> {
             if (table_blocks) {
                 return (xy_table ? table_blocks->tables : table_blocks->numcolumns).cell(cell);
             }
@@ -195,7 +225,8 @@ void flumo_model::read_table(flumo_table& table) {
             break;
         case layout::key_letter::text_column_chain:
             column.string_data = walk_chain<std::string>(
-                table_index, column, layout::elements::column_charval, [&](int cell) {
+                table_index, table_blocks.get(), column, layout::elements::column_charval,
+                [&](int cell) {
                     if (table_blocks) {
                         return cell_copy(table_blocks->charcolumns.cell(cell));
                     }
