@@ -25,6 +25,7 @@ void container::commit() {
     }
     try {
         write_pending_runs();
+        store_changed_tiles();
         // An open tile would hold the transaction open.
         tile_blob_.reset();
         if (sqlite3_get_autocommit(db_->handle())) {
@@ -53,6 +54,8 @@ void container::after_failed_write() {
         // The storage engine abandoned the transaction, and with it what
         // this one wrote, a raised format version included.
         in_transaction_ = false;
+        changed_tiles_.clear();
+        changed_tiles_bytes_ = 0;
         if (format_before_upgrade_ != 0) {
             format_version_ = format_before_upgrade_;
             format_before_upgrade_ = 0;
@@ -443,23 +446,8 @@ void container::write(const std::string& group_name, const std::string& element_
 void container::write_now(const group_def& owner, const element_def& wanted, const selection& cells,
                           const char* buf) {
     try {
-        if (writes_one_tile(owner, wanted, cells)) {
-            // One statement, which the storage engine makes whole or not at
-            // all: no savepoint needed.
-            write_tiles(owner, wanted, cells, buf);
-        } else {
-            call_savepoint savepoint(call_savepoint_statements());
-            try {
-                write_tiles(owner, wanted, cells, buf);
-            } catch (...) {
-                tile_blob_.reset();
-                throw;
-            }
-            tile_blob_.reset();
-            savepoint.release();
-        }
+        write_tiles(owner, wanted, cells, buf);
     } catch (...) {
-        // The tiles and tile rows that the failed call stored were undone.
         after_failed_write();
         throw;
     }

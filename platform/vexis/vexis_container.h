@@ -95,17 +95,31 @@ class container {
                             const char* cell);
     void write_pending_run(const group_def& group, const element_def& element);
     void write_pending_runs();
-    // Writes the cells to their tiles now, all or nothing.
+    struct changed_tile_bytes {
+        std::size_t group = 0;   // position
+        std::size_t element = 0; // position
+        std::int64_t rowid = -1; // -1 for a tile not stored
+        std::vector<char> bytes;
+        // Of a variable group's tile, the bytes that are not the blank (a
+        // tile of blanks alone is not stored, and a write into it starts it
+        // afresh); -1 when not counted yet.
+        std::int64_t unblank_bytes = -1;
+    };
+    // Writes the cells into their changed tiles, all or nothing.
     void write_now(const group_def& group, const element_def& element, const selection& cells,
                    const char* buf);
-    // Whether a write of these cells changes a single tile, which one
-    // statement of the storage engine stores whole or not at all.
-    bool writes_one_tile(const group_def& group, const element_def& element,
-                         const selection& cells) const;
-    // The bytes of the stored tile, decoded, from the cache of decoded
-    // tiles or from the file; max_bytes bounds what a sound tile holds.
-    const std::vector<char>& tile_bytes(const group_def& group, const element_def& element,
-                                        std::int64_t rowid, std::int64_t max_bytes);
+    // The changed tile of the block, made from the stored tile (or blank, of
+    // the block's first stride) when it is not changed yet.
+    changed_tile_bytes& changed_tile(const group_def& group, const element_def& element,
+                                     const tile_layout& layout, std::int64_t row_block,
+                                     std::int64_t column_block);
+    // The changed tile of the block, or null.
+    const std::vector<char>* found_changed_tile(const group_def& group, const element_def& element,
+                                                std::int64_t row_block,
+                                                std::int64_t column_block) const;
+    // Stores every changed tile, encoded, in block order; a failure loses
+    // them, and the transaction can then only be rolled back.
+    void store_changed_tiles();
     // The decoded tile from the cache, or null.
     const std::vector<char>* cached_tile(std::int64_t rowid) const;
     // Reads the stored tile into stored_scratch_ and returns the count of
@@ -192,8 +206,14 @@ class container {
     };
     // By (group, element) positions.
     std::map<std::pair<std::size_t, std::size_t>, pending_run> pending_runs_;
-    // A run that failed to reach its tiles lost writes that had been
-    // reported done: the transaction can then only be rolled back.
+    // The tiles that writes changed in the pending transaction, decoded, by
+    // (group id, element id, row block, column block): writes and reads use
+    // them in memory, and they are encoded and stored once, at the commit
+    // (or all together, once they hold more than a bound of bytes).
+    std::map<std::array<std::int64_t, 4>, changed_tile_bytes> changed_tiles_;
+    std::size_t changed_tiles_bytes_ = 0;
+    // A run or changed tile that failed to reach its tiles lost writes that
+    // had been reported done: the transaction can then only be rolled back.
     bool pending_runs_lost_ = false;
 };
 

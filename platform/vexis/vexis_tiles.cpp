@@ -2,6 +2,8 @@
 // vexis_selection.h).
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -13,6 +15,36 @@
 namespace vexis {
 
 namespace {
+
+// What a read's tile lookup gives for a tile changed in the pending
+// transaction, which no stored row holds.
+constexpr std::int64_t changed_tile_rowid = INT64_MAX;
+
+// The changed tiles of a transaction are stored all together once they hold
+// this many bytes, which bounds the memory a large write takes.
+constexpr std::size_t largest_changed_tiles_bytes = 64 << 20;
+
+// The count of the bytes that are not the blank, eight at a time: a byte of
+// the word is not the blank where its bits differ from the blank's.
+std::int64_t unblank_bytes(const char* bytes, std::size_t count, char blank) {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t low_bits = 0x7f7f7f7f7f7f7f7fu;
+    const std::uint64_t blanks = ones * static_cast<unsigned char>(blank);
+    std::int64_t found = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= count; at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + at, 8);
+        const std::uint64_t differs = word ^ blanks;
+        // The high bit of each byte that has any bit set.
+        const std::uint64_t marks = (((differs & low_bits) + low_bits) | differs) & ~low_bits;
+        found += std::popcount(marks);
+    }
+    for (; at < count; ++at) {
+        found += bytes[at] != blank;
+    }
+    return found;
+}
 
 // Reads of at least this many bytes decode tiles on helper threads as well.
 constexpr std::int64_t shared_decoding_bytes = 4 << 20;
@@ -175,22 +207,6 @@ void container::remember_tile_rowid(std::int64_t group, std::int64_t element,
     written_tile_rowids_.insert_or_assign({group, element, row_block, column_block}, rowid);
 }
 
-bool container::writes_one_tile(const group_def& group, const element_def& element,
-                                const selection& cells) const {
-    const tile_layout layout(group, element);
-    return cells.outer[0] / layout.rows == cells.outer.back() / layout.rows &&
-           cells.last[0] / layout.columns == cells.last.back() / layout.columns;
-}
-
-const std::vector<char>& container::tile_bytes(const group_def& group, const element_def& element,
-                                               std::int64_t rowid, std::int64_t max_bytes) {
-    if (const std::vector<char>* cached = cached_tile(rowid)) {
-        return *cached;
-    }
-    return remember_fetched_tile(group, element, rowid,
-                                 fetch_tile(group, element, rowid, max_bytes));
-}
-
 const std::vector<char>& container::remember_fetched_tile(const group_def& group,
                                                           const element_def& element,
                                                           std::int64_t rowid, std::int64_t bytes) {
@@ -328,7 +344,12 @@ void container::read_tiles(const group_def& group, const element_def& element,
     const std::int64_t cell_bytes = layout.cell_bytes;
     const std::size_t last_count = cells.last.size();
     const char blank = element.blank_byte();
+    // A tile changed in the pending transaction is read from memory.
     auto lookup = [&](std::int64_t row_block, std::int64_t column_block) {
+        if (const std::vector<char>* changed =
+                found_changed_tile(group, element, row_block, column_block)) {
+            return changed->empty() ? std::int64_t{-1} : changed_tile_rowid;
+        }
         return tile_rowid(group.id, element.id, row_block, column_block);
     };
     const bool shares_decoding = format_version_ >= 3 &&
@@ -342,6 +363,11 @@ void container::read_tiles(const group_def& group, const element_def& element,
     // those of one row too, which a walk over the items reads range by
     // range, element after element.
     auto load = [&](tile_part& part, std::int64_t rowid) {
+        if (rowid == changed_tile_rowid) {
+            use_tile(part, *found_changed_tile(group, element, part.rows.block, part.columns.block),
+                     group, element);
+            return;
+        }
         if (const std::vector<char>* cached = cached_tile(rowid)) {
             use_tile(part, *cached, group, element);
             return;
@@ -417,51 +443,148 @@ void container::read_tiles(const group_def& group, const element_def& element,
     }
 }
 
+const std::vector<char>* container::found_changed_tile(const group_def& group,
+                                                       const element_def& element,
+                                                       std::int64_t row_block,
+                                                       std::int64_t column_block) const {
+    auto found = changed_tiles_.find({group.id, element.id, row_block, column_block});
+    return found == changed_tiles_.end() ? nullptr : &found->second.bytes;
+}
+
+container::changed_tile_bytes& container::changed_tile(const group_def& group,
+                                                       const element_def& element,
+                                                       const tile_layout& layout,
+                                                       std::int64_t row_block,
+                                                       std::int64_t column_block) {
+    const std::array<std::int64_t, 4> key{group.id, element.id, row_block, column_block};
+    auto found = changed_tiles_.find(key);
+    if (found != changed_tiles_.end()) {
+        return found->second;
+    }
+    changed_tile_bytes changed;
+    changed.group = static_cast<std::size_t>(&group - groups_.data());
+    changed.element = static_cast<std::size_t>(&element - elements_.data());
+    changed.rowid = written_tile_rowid(group.id, element.id, row_block, column_block);
+    const std::int64_t tile_rows = layout.rows_in(row_block);
+    // A tile not stored starts with no columns; write_tiles widens it.
+    if (changed.rowid >= 0) {
+        auto cached = tile_cache_.find(changed.rowid);
+        if (cached != tile_cache_.end()) {
+            // The changed tile takes the cached one's place.
+            tile_cache_bytes_ -= cached->second.size();
+            changed.bytes = std::move(cached->second);
+            tile_cache_.erase(cached);
+        } else {
+            const std::int64_t bytes = fetch_tile(group, element, changed.rowid,
+                                                  tile_rows * layout.columns * layout.cell_bytes);
+            changed.bytes.resize(static_cast<std::size_t>(bytes));
+            unpack_tile(group, element, bytes, changed.bytes.data());
+        }
+        const std::int64_t column_bytes = tile_rows * layout.cell_bytes;
+        const std::int64_t size = static_cast<std::int64_t>(changed.bytes.size());
+        if (size <= 0 || size % column_bytes != 0 || size / column_bytes > layout.columns) {
+            throw damaged_tile(group, element, size);
+        }
+    }
+    changed_tiles_bytes_ += changed.bytes.size();
+    return changed_tiles_.emplace(key, std::move(changed)).first->second;
+}
+
+void container::store_changed_tiles() {
+    try {
+        for (auto& [key, changed] : changed_tiles_) {
+            store_tile(groups_[changed.group], elements_[changed.element], key[2], key[3],
+                       changed.rowid, std::move(changed.bytes));
+        }
+    } catch (...) {
+        pending_runs_lost_ = true;
+        changed_tiles_.clear();
+        changed_tiles_bytes_ = 0;
+        after_failed_write();
+        throw;
+    }
+    changed_tiles_.clear();
+    changed_tiles_bytes_ = 0;
+}
+
 void container::write_tiles(const group_def& group, const element_def& element,
                             const selection& cells, const char* buf) {
     tile_layout layout(group, element);
     const std::int64_t cell_bytes = layout.cell_bytes;
     const std::size_t last_count = cells.last.size();
-    auto lookup = [&](std::int64_t row_block, std::int64_t column_block) {
-        return written_tile_rowid(group.id, element.id, row_block, column_block);
-    };
-    auto load = [&](tile_part& part, std::int64_t rowid) {
-        use_tile(part, tile_bytes(group, element, rowid, max_tile_bytes(part)), group, element);
-    };
-    visit_tiles(layout, cells, lookup, load, [&](const tile_part& part, std::int64_t rowid) {
-        const block_run& rows = part.rows;
-        const block_run& columns = part.columns;
-        const column_run run(part, cells.last);
-        // A tile widens when the write reaches past its stored columns.
-        const std::int64_t needed = part.local_column(cells.last[columns.end - 1]) + 1;
-        const std::int64_t stride = needed > part.stride
-                                        ? layout.grown_stride(columns.block, part.stride, needed)
-                                        : part.stride;
-        std::vector<char> tile(part.tile_rows * stride * cell_bytes, element.blank_byte());
-        const std::int64_t row_bytes = part.stride * cell_bytes;
-        if (stride == part.stride) {
-            std::memcpy(tile.data(), part.data, tile.size());
-        } else {
-            for (std::int64_t r = 0; r < part.tile_rows && row_bytes > 0; ++r) {
-                std::memcpy(tile.data() + r * stride * cell_bytes, part.data + r * row_bytes,
-                            row_bytes);
+    const char blank = element.blank_byte();
+    const std::vector<block_run> row_runs = block_runs(cells.outer, layout.rows);
+    const std::vector<block_run> column_runs = block_runs(cells.last, layout.columns);
+    // Every tile is made changed before any changes: a stored tile that
+    // cannot be read fails the write with nothing written.
+    for (const block_run& rows : row_runs) {
+        for (const block_run& columns : column_runs) {
+            changed_tile(group, element, layout, rows.block, columns.block);
+        }
+    }
+    for (const block_run& rows : row_runs) {
+        for (const block_run& columns : column_runs) {
+            changed_tile_bytes& changed =
+                changed_tile(group, element, layout, rows.block, columns.block);
+            std::vector<char>& tile = changed.bytes;
+            tile_part part{layout, rows, columns, layout.rows_in(rows.block)};
+            const std::int64_t column_bytes = part.tile_rows * cell_bytes;
+            const std::int64_t held = static_cast<std::int64_t>(tile.size()) / column_bytes;
+            // A variable group's tile that holds only blanks counts as not
+            // stored, as it would be were it stored now: the write gives it
+            // the stride that a first write gives.
+            const bool variable = layout.last_size == 0;
+            if (variable && changed.unblank_bytes < 0) {
+                changed.unblank_bytes = unblank_bytes(tile.data(), tile.size(), blank);
+            }
+            part.stride = variable && changed.unblank_bytes == 0 ? 0 : held;
+            const column_run run(part, cells.last);
+            // A tile widens when the write reaches past its stored columns.
+            const std::int64_t needed = part.local_column(cells.last[columns.end - 1]) + 1;
+            const std::int64_t stride =
+                needed > part.stride ? layout.grown_stride(columns.block, part.stride, needed)
+                                     : part.stride;
+            if (stride != held) {
+                std::vector<char> wider(static_cast<std::size_t>(stride * column_bytes), blank);
+                const std::int64_t row_bytes = part.stride * cell_bytes;
+                for (std::int64_t r = 0; r < part.tile_rows && row_bytes > 0; ++r) {
+                    std::memcpy(wider.data() + r * stride * cell_bytes, tile.data() + r * row_bytes,
+                                row_bytes);
+                }
+                changed_tiles_bytes_ += wider.size();
+                changed_tiles_bytes_ -= tile.size();
+                tile.swap(wider);
+            }
+            part.stride = stride;
+            for (std::size_t o = rows.begin; o < rows.end; ++o) {
+                const char* row_in = buf + (o * last_count + columns.begin) * cell_bytes;
+                char* row_out =
+                    tile.data() +
+                    (part.local_row(cells.outer[o]) * part.stride + run.first) * cell_bytes;
+                if (run.consecutive) {
+                    const std::size_t bytes = run.count * cell_bytes;
+                    if (variable) {
+                        changed.unblank_bytes += unblank_bytes(row_in, bytes, blank) -
+                                                 unblank_bytes(row_out, bytes, blank);
+                    }
+                    std::memcpy(row_out, row_in, bytes);
+                    continue;
+                }
+                for (std::size_t i = 0; i < run.count; ++i) {
+                    char* cell_out = row_out + run.offset(i) * cell_bytes;
+                    const char* cell_in = row_in + i * cell_bytes;
+                    if (variable) {
+                        changed.unblank_bytes += unblank_bytes(cell_in, cell_bytes, blank) -
+                                                 unblank_bytes(cell_out, cell_bytes, blank);
+                    }
+                    copy_cell(cell_out, cell_in, cell_bytes);
+                }
             }
         }
-        for (std::size_t o = rows.begin; o < rows.end; ++o) {
-            const char* row_in = buf + (o * last_count + columns.begin) * cell_bytes;
-            char* row_out =
-                tile.data() + (part.local_row(cells.outer[o]) * stride + run.first) * cell_bytes;
-            if (run.consecutive) {
-                std::memcpy(row_out, row_in, run.count * cell_bytes);
-                continue;
-            }
-            for (std::size_t i = 0; i < run.count; ++i) {
-                copy_cell(row_out + run.offset(i) * cell_bytes, row_in + i * cell_bytes,
-                          cell_bytes);
-            }
-        }
-        store_tile(group, element, rows.block, columns.block, rowid, std::move(tile));
-    });
+    }
+    if (changed_tiles_bytes_ > largest_changed_tiles_bytes) {
+        store_changed_tiles();
+    }
 }
 
 } // namespace vexis

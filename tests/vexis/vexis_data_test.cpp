@@ -429,6 +429,57 @@ TEST_F(cache_test, tiles_beyond_the_cache_of_decoded_tiles_read_and_overwrite_ri
     check_rows(2, 2);
 }
 
+TEST_F(cache_test, a_transaction_past_the_memory_bound_of_changed_tiles_reads_and_rolls_back) {
+    // 1200 tiles of about 60 KiB changed in one transaction, more than are
+    // kept in memory until the commit: some reach the file before it, and
+    // reads, overwrites and a roll back still see the transaction whole.
+    constexpr int rows = 600;
+    constexpr int columns = 30000;
+    auto grid_of = [](int seed) {
+        std::vector<float> grid(std::size_t{rows} * columns);
+        for (std::size_t i = 0; i < grid.size(); ++i) {
+            grid[i] = static_cast<float>((i + seed) * 7919 % 100003) + 0.5f;
+        }
+        return grid;
+    };
+    const std::vector<float> first = grid_of(1);
+    std::vector<float> second = grid_of(2);
+    int fd = 0;
+    create_one_group_file(file("f.hyi"), {VEXIS_REAL, 4, {}, {rows, columns}}, fd);
+    std::vector<int> whole = ranges({1, rows, 1, 1, columns, 1});
+    VEXIS_OK(Putelt(&fd, "G", "E", whole.data(), dim_order, first.data()));
+    VEXIS_OK(Flsdat(&fd));
+    auto reads = [&](const std::vector<float>& grid) {
+        const char* bytes = reinterpret_cast<const char*>(grid.data());
+        return read_back(fd, whole, grid.size() * sizeof(float)) ==
+               std::vector<char>(bytes, bytes + grid.size() * sizeof(float));
+    };
+    auto write_second = [&] {
+        for (int row = 1; row <= rows; ++row) {
+            std::vector<int> one_row = ranges({row, row, 1, 1, columns, 1});
+            VEXIS_OK(
+                Putelt(&fd, "G", "E", one_row.data(), dim_order, &second[(row - 1) * columns]));
+        }
+        for (int row : {1, rows / 2, rows}) {
+            const int column = 1 + row * 977 % columns;
+            const float value = -static_cast<float>(row);
+            std::vector<int> cell = ranges({row, row, 1, column, column, 1});
+            VEXIS_OK(Putelt(&fd, "G", "E", cell.data(), dim_order, &value));
+            second[std::size_t(row - 1) * columns + column - 1] = value;
+        }
+    };
+    write_second();
+    EXPECT_TRUE(reads(second));
+    VEXIS_OK(Rbkvex(&fd));
+    EXPECT_TRUE(reads(first));
+    write_second();
+    VEXIS_OK(Clsvex(&fd));
+    opened reader(file("f.hyi"), 'r');
+    VEXIS_OK(reader.rc);
+    fd = reader.fd;
+    EXPECT_TRUE(reads(second));
+}
+
 INSTANTIATE_TEST_SUITE_P(shapes, large_read_test, ::testing::ValuesIn(large_cases()),
                          [](const auto& info) { return info.param.name; });
 INSTANTIATE_TEST_SUITE_P(shapes, strided_access_test, ::testing::ValuesIn(tiled_cases()),
