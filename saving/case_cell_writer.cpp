@@ -90,6 +90,7 @@ void write_runs(vexis_file& file, const element_writes& writes, std::vector<Valu
         const int first = cells[order[next]];
         int last = first - 1;
         std::vector<Value> run;
+        run.reserve(std::min(order.size() - next, max_run_cells) * count);
         while (next < order.size() && static_cast<std::size_t>(last - first + 1) < max_run_cells) {
             std::size_t latest = next;
             while (latest + 1 < order.size() && cells[order[latest + 1]] == cells[order[next]]) {

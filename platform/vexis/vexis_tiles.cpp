@@ -2,7 +2,6 @@
 // vexis_selection.h).
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -36,9 +35,10 @@ std::int64_t unblank_bytes(const char* bytes, std::size_t count, char blank) {
         std::uint64_t word = 0;
         std::memcpy(&word, bytes + at, 8);
         const std::uint64_t differs = word ^ blanks;
-        // The high bit of each byte that has any bit set.
-        const std::uint64_t marks = (((differs & low_bits) + low_bits) | differs) & ~low_bits;
-        found += std::popcount(marks);
+        // One in the low bit of each byte that has any bit set; the product
+        // sums them into the top byte.
+        const std::uint64_t marks = ((((differs & low_bits) + low_bits) | differs) >> 7) & ones;
+        found += static_cast<std::int64_t>((marks * ones) >> 56);
     }
     for (; at < count; ++at) {
         found += bytes[at] != blank;
