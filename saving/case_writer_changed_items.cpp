@@ -2,7 +2,9 @@
 // general block (the descriptive values the caller can change), its position
 // and its connections rewritten; physical components, nodes and control
 // components then go on to their specification arrays.
+#include <algorithm>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -104,8 +106,16 @@ void flumo_model::save_phys_comp_input() {
     }
     specification_writer specifications{
         input_file, [this](flumo_table& table) { save_table(table); }, state.journal};
-    for (flumo_component* written : state.physical_to_write) {
-        flumo_component& component = *written;
+    // The components' specification cells are read a block of components
+    // at a time.
+    constexpr std::size_t read_ahead_count = 1024;
+    const std::vector<flumo_component*>& to_write = state.physical_to_write;
+    for (std::size_t at = 0; at < to_write.size(); ++at) {
+        if (at % read_ahead_count == 0) {
+            specifications.read_ahead_physical(
+                std::span(to_write).subspan(at, std::min(read_ahead_count, to_write.size() - at)));
+        }
+        flumo_component& component = *to_write[at];
         // A pipe of an old input type has no profile to fill; the profile
         // follows a change of the length or of the profile table only.
         if (component.is_pipe() && !component.properties_unchanged() &&

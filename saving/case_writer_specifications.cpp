@@ -1,5 +1,8 @@
 #include "saving/case_writer_specifications.h"
 
+#include <algorithm>
+#include <iterator>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -71,7 +74,24 @@ std::vector<Value> exactly_one_cell(std::vector<Value> values, const layout::ele
     return values;
 }
 
-slot_arrays read_slots(vexis_file& file, const slot_elements& cell_kind, int cell) {
+} // namespace
+
+struct read_ahead_slots {
+    std::map<std::pair<const layout::group_def*, int>, slot_arrays> cells;
+};
+
+namespace {
+
+slot_arrays read_slots(vexis_file& file, const slot_elements& cell_kind, int cell,
+                       read_ahead_slots* ahead = nullptr) {
+    if (ahead != nullptr) {
+        auto found = ahead->cells.find({&cell_kind.group, cell});
+        if (found != ahead->cells.end()) {
+            slot_arrays arrays = std::move(found->second);
+            ahead->cells.erase(found);
+            return arrays;
+        }
+    }
     for (const layout::element_def* element :
          {&cell_kind.numbers, &cell_kind.texts, &cell_kind.statuses}) {
         case_cell_writer::write_out(file, cell_kind.group, *element);
@@ -87,6 +107,63 @@ slot_arrays read_slots(vexis_file& file, const slot_elements& cell_kind, int cel
         case_element_reader::read_texts(file, cell_kind.group, cell_kind.statuses, cell, cell),
         cell_kind.statuses);
     return arrays;
+}
+
+// Cells further apart than this are read in separate blocks.
+constexpr int read_ahead_gap = 8;
+
+// Reads the cells, ascending and each once, block by block into `ahead`. A
+// block that does not read as the layout expects is left to the writers'
+// own reads, which report it where they always did.
+void read_slots_ahead(vexis_file& file, const slot_elements& kind, const std::vector<int>& cells,
+                      read_ahead_slots& ahead) {
+    for (const layout::element_def* element : {&kind.numbers, &kind.texts, &kind.statuses}) {
+        case_cell_writer::write_out(file, kind.group, *element);
+    }
+    for (std::size_t begin = 0; begin < cells.size();) {
+        std::size_t end = begin + 1;
+        while (end < cells.size() && cells[end] - cells[end - 1] <= read_ahead_gap) {
+            ++end;
+        }
+        const int first = cells[begin];
+        const int last = cells[end - 1];
+        const std::size_t span = static_cast<std::size_t>(last - first + 1);
+        std::vector<float> numbers;
+        std::vector<std::string> texts;
+        std::vector<std::string> statuses;
+        try {
+            numbers = case_element_reader::read_floats(file, kind.group, kind.numbers, first, last);
+            texts = case_element_reader::read_texts(file, kind.group, kind.texts, first, last);
+            statuses =
+                case_element_reader::read_texts(file, kind.group, kind.statuses, first, last);
+        } catch (const std::exception&) {
+            begin = end;
+            continue;
+        }
+        const std::size_t count = static_cast<std::size_t>(layout::spec_slot_count);
+        if (numbers.size() == span * static_cast<std::size_t>(kind.numbers.count) &&
+            texts.size() == span * static_cast<std::size_t>(kind.texts.count) &&
+            statuses.size() == span * static_cast<std::size_t>(kind.statuses.count) &&
+            kind.numbers.count == layout::spec_slot_count &&
+            kind.texts.count == layout::spec_slot_count &&
+            kind.statuses.count == layout::spec_slot_count) {
+            for (std::size_t at = begin; at < end; ++at) {
+                const std::size_t from = static_cast<std::size_t>(cells[at] - first) * count;
+                auto moved = [from, count](std::vector<auto>& values) {
+                    return std::vector(
+                        std::make_move_iterator(values.begin() + static_cast<std::ptrdiff_t>(from)),
+                        std::make_move_iterator(values.begin() +
+                                                static_cast<std::ptrdiff_t>(from + count)));
+                };
+                slot_arrays arrays;
+                arrays.numbers = moved(numbers);
+                arrays.texts = moved(texts);
+                arrays.statuses = moved(statuses);
+                ahead.cells.insert_or_assign({&kind.group, cells[at]}, std::move(arrays));
+            }
+        }
+        begin = end;
+    }
 }
 
 // Writes the values, texts and statuses of one cell; they are moved out of
@@ -188,8 +265,8 @@ void specification_writer::write_physical(flumo_component& component) {
     slot_arrays operational;
     slot_arrays common;
     if (!was_new) {
-        operational = read_slots(file, operational_slots, operational_cell);
-        common = read_slots(file, common_slots, common_cell);
+        operational = read_slots(file, operational_slots, operational_cell, read_ahead.get());
+        common = read_slots(file, common_slots, common_cell, read_ahead.get());
     }
     auto arrays_of_column = [&](const flumo_table& table) {
         return [&table, &operational, &common](const std::string& column) -> slot_arrays& {
@@ -253,6 +330,29 @@ void specification_writer::write_physical(flumo_component& component) {
     }
     write_slots(file, operational_slots, operational_cell, operational);
     write_slots(file, common_slots, common_cell, common);
+}
+
+void specification_writer::read_ahead_physical(std::span<flumo_component* const> components) {
+    std::vector<int> operational_cells;
+    std::vector<int> common_cells;
+    for (const flumo_component* component : components) {
+        if (!component->is_new() && any_takes_part(*component, HIS)) {
+            operational_cells.push_back(component->get_oper_index());
+            common_cells.push_back(component->get_com_index());
+        }
+    }
+    if (!read_ahead) {
+        read_ahead = std::make_shared<read_ahead_slots>();
+    }
+    read_ahead->cells.clear();
+    for (auto [kind, cells] : {std::pair{&operational_slots, &operational_cells},
+                               std::pair{&common_slots, &common_cells}}) {
+        std::sort(cells->begin(), cells->end());
+        cells->erase(std::unique(cells->begin(), cells->end()), cells->end());
+        if (!cells->empty()) {
+            read_slots_ahead(file, *kind, *cells, *read_ahead);
+        }
+    }
 }
 
 void specification_writer::write_node(flumo_node& node, bool new_in_this_save) {

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <span>
 
 #include "container/vexis_file.h"
 #include "items/flumo_component.h"
@@ -28,6 +30,9 @@ inline bool is_sensor_component(const flumo_item& item) {
     return item.get_class_name() == "SENSOR" || item.get_class_sort_key() == "SENSOR";
 }
 
+// Specification cells read ahead of the writers.
+struct read_ahead_slots;
+
 struct specification_writer {
     vexis_file& file;
     // Writes a table into its chains and gives its new columns their keys.
@@ -42,4 +47,11 @@ struct specification_writer {
     void write_node(flumo_node& node, bool new_in_this_save);
     // A control component's cell u.
     void write_control(flumo_component& component, int cell);
+    // Reads the cells that write_physical reads for these components, in
+    // blocks of neighbouring cells, before any of them is written: a
+    // component's read then neither waits for the writes gathered before it
+    // nor reads a single cell.
+    void read_ahead_physical(std::span<flumo_component* const> components);
+
+    std::shared_ptr<read_ahead_slots> read_ahead = nullptr;
 };

@@ -99,4 +99,43 @@ TEST_F(case_writer_test, a_new_node_in_a_freed_cell_starts_from_empty_slots) {
     EXPECT_EQ(describe(*reopen()), describe(*model));
 }
 
+// Inputs changed on more components than the save reads ahead at a time,
+// on a network built in memory and on the same network opened again: every
+// changed value reaches the file, and the unchanged slots stay.
+TEST_F(case_writer_test, inputs_changed_on_many_components_reach_the_file) {
+    constexpr int pipes = 2100;
+    for (bool opened_again : {false, true}) {
+        SCOPED_TRACE(opened_again ? "opened again" : "built in memory");
+        std::unique_ptr<flumo_model> built = reopen();
+        std::vector<std::string> names;
+        for (int i = 0; i < pipes; ++i) {
+            flumo_component& pipe =
+                built->add_component("Pipe", {static_cast<float>(i), opened_again ? 1.0f : 0.0f});
+            pipe.get_property("Length").set_scalar(100.0f + static_cast<float>(i));
+            pipe.get_property("Inner diameter").set_scalar(0.25f);
+            names.push_back(pipe.get_complete_name_spec());
+        }
+        built->save_model_input();
+        std::unique_ptr<flumo_model> opened = opened_again ? reopen() : nullptr;
+        flumo_model& editor = opened_again ? *opened : *built;
+        // Every pipe of the first block, then every third one.
+        auto changed = [](int i) { return i < 1024 || i % 3 == 0; };
+        for (int i = 0; i < pipes; ++i) {
+            if (changed(i)) {
+                editor.get_component(names[i]).get_property("Length").set_scalar(
+                    5000.0f + static_cast<float>(i));
+            }
+        }
+        editor.save_model_input();
+        std::unique_ptr<flumo_model> loaded = reopen();
+        for (int i = 0; i < pipes; ++i) {
+            flumo_component& pipe = loaded->get_component(names[i]);
+            ASSERT_EQ(pipe.get_property("Length").get_scalar_float(),
+                      changed(i) ? 5000.0f + static_cast<float>(i) : 100.0f + static_cast<float>(i))
+                << names[i];
+            ASSERT_EQ(pipe.get_property("Inner diameter").get_scalar_float(), 0.25f) << names[i];
+        }
+    }
+}
+
 } // namespace
