@@ -542,6 +542,22 @@ void require_values(long long held, long long needed, const char* operation) {
 
 void vexis_file::write_int_elements(std::string group, std::string element, int start, int end,
                                     int step, std::vector<int> values) {
+    write_int_elements(group, element, start, end, step, std::span<const int>(values));
+}
+
+void vexis_file::write_float_elements(std::string group, std::string element, int start, int end,
+                                      int step, std::vector<float> values) {
+    write_float_elements(group, element, start, end, step, std::span<const float>(values));
+}
+
+void vexis_file::write_string_elements(std::string group, std::string element, int start, int end,
+                                       int step, int width, std::vector<std::string> values) {
+    write_string_elements(group, element, start, end, step, width,
+                          std::span<const std::string>(values));
+}
+
+void vexis_file::write_int_elements(const std::string& group, const std::string& element, int start,
+                                    int end, int step, std::span<const int> values) {
     const long long cells = count_range(start, end, step);
     require_values(static_cast<long long>(values.size()), values_needed(group, element, cells, 1),
                    "write_int_elements");
@@ -552,8 +568,8 @@ void vexis_file::write_int_elements(std::string group, std::string element, int 
     }
 }
 
-void vexis_file::write_float_elements(std::string group, std::string element, int start, int end,
-                                      int step, std::vector<float> values) {
+void vexis_file::write_float_elements(const std::string& group, const std::string& element,
+                                      int start, int end, int step, std::span<const float> values) {
     const long long cells = count_range(start, end, step);
     require_values(static_cast<long long>(values.size()), values_needed(group, element, cells, 1),
                    "write_float_elements");
@@ -582,8 +598,9 @@ void vexis_file::write_float_elements(std::string group, std::string element, in
     }
 }
 
-void vexis_file::write_string_elements(std::string group, std::string element, int start, int end,
-                                       int step, int width, std::vector<std::string> values) {
+void vexis_file::write_string_elements(const std::string& group, const std::string& element,
+                                       int start, int end, int step, int width,
+                                       std::span<const std::string> values) {
     const long long cells = count_range(start, end, step);
     if (width == 0) {
         width = written_element(element).size;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,13 @@ class FLUMO_API vexis_file {
 
     void write_int_elements(std::string group, std::string element, int start, int end, int step,
                             std::vector<int> values);
+    // As the forms above, from values the caller keeps.
+    void write_int_elements(const std::string& group, const std::string& element, int start,
+                            int end, int step, std::span<const int> values);
+    void write_float_elements(const std::string& group, const std::string& element, int start,
+                              int end, int step, std::span<const float> values);
+    void write_string_elements(const std::string& group, const std::string& element, int start,
+                               int end, int step, int width, std::span<const std::string> values);
     void write_float_elements(std::string group, std::string element, int start, int end, int step,
                               std::vector<float> values);
     void write_float_elements(std::string group, std::string element, int start1, int end1,

@@ -5,6 +5,7 @@
 #include <functional>
 #include <iterator>
 #include <numeric>
+#include <span>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -58,19 +59,38 @@ struct element_key_hash {
 
 // Writes the values of cells first..last, which `values` holds in cell order.
 void write_run(vexis_file& file, const element_writes& writes, int first, int last,
-               std::vector<std::string>&& values) {
+               std::span<const std::string> values) {
     file.write_string_elements(std::string(writes.group->name), std::string(writes.element->name),
-                               first, last, 1, text_width(*writes.element), std::move(values));
+                               first, last, 1, text_width(*writes.element), values);
 }
 void write_run(vexis_file& file, const element_writes& writes, int first, int last,
-               std::vector<int>&& values) {
+               std::span<const int> values) {
     file.write_int_elements(std::string(writes.group->name), std::string(writes.element->name),
-                            first, last, 1, std::move(values));
+                            first, last, 1, values);
 }
 void write_run(vexis_file& file, const element_writes& writes, int first, int last,
-               std::vector<float>&& values) {
+               std::span<const float> values) {
     file.write_float_elements(std::string(writes.group->name), std::string(writes.element->name),
-                              first, last, 1, std::move(values));
+                              first, last, 1, values);
+}
+
+// Cells that came in ascending order, each once (the usual case): each run
+// is written from the gathered values where they are.
+template <class Value>
+void write_ascending_runs(vexis_file& file, const element_writes& writes,
+                          const std::vector<Value>& values) {
+    const std::vector<int>& cells = writes.cells;
+    const std::size_t count = static_cast<std::size_t>(writes.element->count);
+    for (std::size_t begin = 0; begin < cells.size();) {
+        std::size_t end = begin + 1;
+        while (end < cells.size() && end - begin < max_run_cells &&
+               cells[end] == cells[end - 1] + 1) {
+            ++end;
+        }
+        write_run(file, writes, cells[begin], cells[end - 1],
+                  std::span<const Value>(values).subspan(begin * count, (end - begin) * count));
+        begin = end;
+    }
 }
 
 // Writes the gathered cells of one element in runs of consecutive cells; of
@@ -79,6 +99,10 @@ template <class Value>
 void write_runs(vexis_file& file, const element_writes& writes, std::vector<Value>& values) {
     const std::vector<int>& cells = writes.cells;
     const std::size_t count = static_cast<std::size_t>(writes.element->count);
+    if (std::adjacent_find(cells.begin(), cells.end(), std::greater_equal<int>()) == cells.end()) {
+        write_ascending_runs(file, writes, values);
+        return;
+    }
     std::vector<std::size_t> order(cells.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     if (!std::is_sorted(cells.begin(), cells.end())) {
@@ -106,7 +130,7 @@ void write_runs(vexis_file& file, const element_writes& writes, std::vector<Valu
             last = cell;
             next = latest + 1;
         }
-        write_run(file, writes, first, last, std::move(run));
+        write_run(file, writes, first, last, std::span<const Value>(run));
     }
 }
 
