@@ -100,10 +100,12 @@ class container {
         std::size_t element = 0; // position
         std::int64_t rowid = -1; // -1 for a tile not stored
         std::vector<char> bytes;
-        // Of a variable group's tile, the bytes that are not the blank (a
-        // tile of blanks alone is not stored, and a write into it starts it
-        // afresh); -1 when not counted yet.
-        std::int64_t unblank_bytes = -1;
+        // Of a variable group's tile (which is not stored while it holds
+        // only blanks, and which a write then starts afresh), the position
+        // of a byte that is not the blank, -1 when there is none, or
+        // not_looked_for.
+        static constexpr std::int64_t not_looked_for = -2;
+        std::int64_t unblank_at = not_looked_for;
     };
     // Writes the cells into their changed tiles, all or nothing.
     void write_now(const group_def& group, const element_def& element, const selection& cells,

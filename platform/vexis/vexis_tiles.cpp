@@ -23,27 +23,30 @@ constexpr std::int64_t changed_tile_rowid = INT64_MAX;
 // this many bytes, which bounds the memory a large write takes.
 constexpr std::size_t largest_changed_tiles_bytes = 64 << 20;
 
-// The count of the bytes that are not the blank, eight at a time: a byte of
-// the word is not the blank where its bits differ from the blank's.
-std::int64_t unblank_bytes(const char* bytes, std::size_t count, char blank) {
-    constexpr std::uint64_t ones = 0x0101010101010101u;
-    constexpr std::uint64_t low_bits = 0x7f7f7f7f7f7f7f7fu;
-    const std::uint64_t blanks = ones * static_cast<unsigned char>(blank);
-    std::int64_t found = 0;
+// The position of the first byte that is not the blank, or `count` when
+// all are; eight bytes at a time.
+std::size_t first_unblank(const char* bytes, std::size_t count, char blank) {
+    const std::uint64_t blanks = 0x0101010101010101u * static_cast<unsigned char>(blank);
     std::size_t at = 0;
     for (; at + 8 <= count; at += 8) {
         std::uint64_t word = 0;
         std::memcpy(&word, bytes + at, 8);
-        const std::uint64_t differs = word ^ blanks;
-        // One in the low bit of each byte that has any bit set; the product
-        // sums them into the top byte.
-        const std::uint64_t marks = ((((differs & low_bits) + low_bits) | differs) >> 7) & ones;
-        found += static_cast<std::int64_t>((marks * ones) >> 56);
+        if (word != blanks) {
+            break;
+        }
     }
     for (; at < count; ++at) {
-        found += bytes[at] != blank;
+        if (bytes[at] != blank) {
+            return at;
+        }
     }
-    return found;
+    return count;
+}
+
+// The position of a byte of the tile that is not the blank, or -1.
+std::int64_t unblank_position(const std::vector<char>& tile, char blank) {
+    const std::size_t found = first_unblank(tile.data(), tile.size(), blank);
+    return found == tile.size() ? -1 : static_cast<std::int64_t>(found);
 }
 
 // Reads of at least this many bytes decode tiles on helper threads as well.
@@ -534,10 +537,10 @@ void container::write_tiles(const group_def& group, const element_def& element,
             // stored, as it would be were it stored now: the write gives it
             // the stride that a first write gives.
             const bool variable = layout.last_size == 0;
-            if (variable && changed.unblank_bytes < 0) {
-                changed.unblank_bytes = unblank_bytes(tile.data(), tile.size(), blank);
+            if (variable && changed.unblank_at == changed_tile_bytes::not_looked_for) {
+                changed.unblank_at = unblank_position(tile, blank);
             }
-            part.stride = variable && changed.unblank_bytes == 0 ? 0 : held;
+            part.stride = variable && changed.unblank_at < 0 ? 0 : held;
             const column_run run(part, cells.last);
             // A tile widens when the write reaches past its stored columns.
             const std::int64_t needed = part.local_column(cells.last[columns.end - 1]) + 1;
@@ -554,8 +557,26 @@ void container::write_tiles(const group_def& group, const element_def& element,
                 changed_tiles_bytes_ += wider.size();
                 changed_tiles_bytes_ -= tile.size();
                 tile.swap(wider);
+                if (variable && changed.unblank_at >= 0) {
+                    // The same byte, at its row's new place.
+                    changed.unblank_at = changed.unblank_at / row_bytes * stride * cell_bytes +
+                                         changed.unblank_at % row_bytes;
+                }
             }
             part.stride = stride;
+            // Whether the write covered the known unblank byte with blanks.
+            bool look_again = false;
+            auto note_write = [&](const char* in, const char* out, std::size_t bytes) {
+                const std::size_t found = first_unblank(in, bytes, blank);
+                const std::int64_t at = out - tile.data();
+                if (found < bytes) {
+                    changed.unblank_at = at + static_cast<std::int64_t>(found);
+                    look_again = false;
+                } else if (changed.unblank_at >= at &&
+                           changed.unblank_at < at + static_cast<std::int64_t>(bytes)) {
+                    look_again = true;
+                }
+            };
             for (std::size_t o = rows.begin; o < rows.end; ++o) {
                 const char* row_in = buf + (o * last_count + columns.begin) * cell_bytes;
                 char* row_out =
@@ -564,8 +585,7 @@ void container::write_tiles(const group_def& group, const element_def& element,
                 if (run.consecutive) {
                     const std::size_t bytes = run.count * cell_bytes;
                     if (variable) {
-                        changed.unblank_bytes += unblank_bytes(row_in, bytes, blank) -
-                                                 unblank_bytes(row_out, bytes, blank);
+                        note_write(row_in, row_out, bytes);
                     }
                     std::memcpy(row_out, row_in, bytes);
                     continue;
@@ -574,11 +594,13 @@ void container::write_tiles(const group_def& group, const element_def& element,
                     char* cell_out = row_out + run.offset(i) * cell_bytes;
                     const char* cell_in = row_in + i * cell_bytes;
                     if (variable) {
-                        changed.unblank_bytes += unblank_bytes(cell_in, cell_bytes, blank) -
-                                                 unblank_bytes(cell_out, cell_bytes, blank);
+                        note_write(cell_in, cell_out, static_cast<std::size_t>(cell_bytes));
                     }
                     copy_cell(cell_out, cell_in, cell_bytes);
                 }
+            }
+            if (look_again) {
+                changed.unblank_at = unblank_position(tile, blank);
             }
         }
     }
