@@ -149,7 +149,7 @@ void read_slots_ahead(vexis_file& file, const slot_elements& kind, const std::ve
             kind.statuses.count == layout::spec_slot_count) {
             for (std::size_t at = begin; at < end; ++at) {
                 const std::size_t from = static_cast<std::size_t>(cells[at] - first) * count;
-                auto moved = [from, count](std::vector<auto>& values) {
+                auto moved = [from, count]<class Value>(std::vector<Value>& values) {
                     return std::vector(
                         std::make_move_iterator(values.begin() + static_cast<std::ptrdiff_t>(from)),
                         std::make_move_iterator(values.begin() +
