@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -45,9 +46,10 @@ std::string type_key_field(const std::string& class_sort_key) {
 } // namespace
 
 void flumo_component::recalculate_hcs(std::vector<float> globals) {
-    const std::string spec = get_complete_name_spec();
+    // The name is made only for a refusal: most recalculations pass.
+    auto spec = [this] { return get_complete_name_spec(); };
     if (globals.size() < global_values_needed) {
-        throw std::invalid_argument(spec + " needs " + std::to_string(global_values_needed) +
+        throw std::invalid_argument(spec() + " needs " + std::to_string(global_values_needed) +
                                     " global values to recalculate, not " +
                                     std::to_string(globals.size()));
     }
@@ -62,7 +64,7 @@ void flumo_component::recalculate_hcs(std::vector<float> globals) {
     auto checked_slot = [&](const flumo_property& property, int index) {
         const int slot = (property.get_property_spec_code() == 'C' ? 0 : common) + index;
         if (slot < 0 || slot >= slot_count) {
-            throw std::runtime_error(spec + ": " + property.get_description() +
+            throw std::runtime_error(spec() + ": " + property.get_description() +
                                      " has the specification slot " + std::to_string(slot) +
                                      " outside 0.." + std::to_string(slot_count - 1));
         }
@@ -73,7 +75,7 @@ void flumo_component::recalculate_hcs(std::vector<float> globals) {
     for (auto& [description, property] : properties) {
         if (property.get_property_type() == HCS) {
             if (property.get_index() < 0) {
-                throw std::runtime_error(spec + ": calculated specification " + description +
+                throw std::runtime_error(spec() + ": calculated specification " + description +
                                          " has the negative index " +
                                          std::to_string(property.get_index()));
             }
@@ -89,19 +91,20 @@ void flumo_component::recalculate_hcs(std::vector<float> globals) {
                 property.get_spec_status() ? property.get_scalar_float() : no_value;
             continue;
         }
-        // The library gets the component's own cells, not a copy.
-        flumo_table& table = property.get_table();
-        for (const std::string& column : table.column_descriptions()) {
-            const std::vector<float>& cells = table.get_float_cells(column);
-            const char table_type = table.get_table_type(column);
+        // The library gets the table's cells in place, not a copy.
+        const flumo_table& table = std::as_const(property).get_table();
+        for (std::size_t position = 0; position < table.get_column_count(); ++position) {
+            const flumo_table::column_view column = table.get_column(position);
+            const std::vector<float>& cells = column.float_data;
+            const char table_type = column.table_type;
             if (cells.empty() || table_type == 'S') {
                 continue;
             }
             if (cells.size() > static_cast<std::size_t>(INT32_MAX)) {
-                throw std::runtime_error(spec + ": " + column + " has too many rows");
+                throw std::runtime_error(spec() + ": " + column.description + " has too many rows");
             }
-            const std::size_t slot = checked_slot(property, table.get_index(column));
-            const bool second = table_type == 'T' && table.get_col_num(column) == 1;
+            const std::size_t slot = checked_slot(property, column.index);
+            const bool second = table_type == 'T' && column.col_num == 1;
             (second ? slots.second_columns : slots.columns)[slot] = cells.data();
             slots.lengths[slot] = static_cast<std::int32_t>(cells.size());
         }
@@ -136,7 +139,7 @@ void flumo_component::recalculate_hcs(std::vector<float> globals) {
     const float count = element_count.get_spec_status() ? element_count.get_scalar_float() : NAN;
     if (!(count >= 0.0f && count <= max_element_count)) {
         throw std::runtime_error(
-            spec + " has no valid Pipe element count: " +
+            spec() + " has no valid Pipe element count: " +
             (element_count.get_spec_status() ? std::to_string(count) : std::string("no value")));
     }
     set_num_elements(static_cast<int>(count));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace {
@@ -371,6 +372,19 @@ int flumo_table::get_col_num(const std::string& description) const {
 char flumo_table::get_spec_code(const std::string& description) const {
     return visit_column(slot_of(description),
                         [](const auto&, const auto& type) { return type.spec_code; });
+}
+
+flumo_table::column_view flumo_table::get_column(std::size_t position) const {
+    if (position >= column_count()) {
+        throw std::out_of_range("The table has no column " + std::to_string(position) + " of " +
+                                std::to_string(column_count()));
+    }
+    const std::string& description = layout.read().descriptions[position];
+    return visit_column(position, [&description](const auto& column, const auto& type) {
+        return column_view{description,       type.unit,         column.key,     type.table_type,
+                           int{type.index},   int{type.col_num}, type.spec_code, type.related_prop,
+                           column.float_data, column.string_data};
+    });
 }
 
 std::vector<std::string> flumo_table::get_related_prop(const std::string& description) const {

@@ -81,6 +81,29 @@ class FLUMO_API flumo_table {
     std::vector<std::string> get_related_prop(const std::string& description) const;
     flumo_table_data* get_table_data(const std::string& description);
 
+    // What one column is and holds, read by its position in the column
+    // order without a lookup or a copy. The references stay valid while the
+    // table is not changed.
+    struct column_view {
+        const std::string& description;
+        const std::string& unit;
+        const std::string& key;
+        char table_type;
+        int index;
+        int col_num;
+        char spec_code;
+        const std::vector<std::string>& related_prop;
+        const std::vector<float>& float_data;
+        const std::vector<std::string>& string_data;
+
+        bool holds_data() const {
+            return table_type == 'S' ? !string_data.empty() : !float_data.empty();
+        }
+    };
+    std::size_t get_column_count() const { return column_count(); }
+    // The column at `position` (0 to get_column_count() - 1).
+    column_view get_column(std::size_t position) const;
+
     // Rows present, every column equally long, and a 'T' first column non-decreasing.
     bool check_table() const;
     // Takes the cells of every column that both tables have.

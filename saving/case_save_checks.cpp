@@ -44,6 +44,15 @@ void check_width(const std::string& owner, const layout::element_def& element,
     check_width(owner, element.name, text, static_cast<std::size_t>(element.width));
 }
 
+// As check_width, with the owner's text made only for a refusal.
+template <class MakeOwner>
+void check_width_made(MakeOwner owner, std::string_view what, const std::string& text,
+                      std::size_t width) {
+    if (text.size() > width) {
+        check_width(owner(), what, text, width);
+    }
+}
+
 void check_slot(const std::string& owner, const std::string& what, int index) {
     if (index < 0 || index >= layout::spec_slot_count) {
         throw std::out_of_range(owner + ": " + what + " has the specification slot " +
@@ -61,29 +70,33 @@ void check_position(const std::string& owner, const std::vector<float>& position
 }
 
 void check_table(const std::string& owner, const flumo_table& table, bool check_slots) {
-    for (const std::string& column : table.get_descriptions()) {
-        const std::string where = owner + ", table column " + column;
+    for (std::size_t position = 0; position < table.get_column_count(); ++position) {
+        const flumo_table::column_view column = table.get_column(position);
+        const std::string& description = column.description;
+        // Made only for a refusal: most tables pass.
+        auto where = [&] { return owner + ", table column " + description; };
         // The texts of a column without data are never written.
-        if (table.has_data(column)) {
-            check_width(where, "the column description", column, column_description_width);
-            check_width(where, "the unit", table.get_unit(column), column_unit_width);
+        if (column.holds_data()) {
+            check_width_made(where, "the column description", description,
+                             column_description_width);
+            check_width_made(where, "the unit", column.unit, column_unit_width);
         }
-        if (check_slots) {
-            check_slot(owner, "the table column " + column, table.get_index(column));
+        if (check_slots && (column.index < 0 || column.index >= layout::spec_slot_count)) {
+            check_slot(owner, "the table column " + description, column.index);
         }
-        const char type = table.get_table_type(column);
+        const char type = column.table_type;
         if (type == layout::key_letter::text_column_chain) {
-            for (const std::string& text : table.get_string_column(column)) {
-                check_width(where, "the text", text, column_text_width);
+            for (const std::string& text : column.string_data) {
+                check_width_made(where, "the text", text, column_text_width);
             }
         } else if (type != layout::key_letter::xy_table_chain &&
                    type != layout::key_letter::number_column_chain) {
-            throw std::invalid_argument(where + ": '" + std::string(1, type) +
+            throw std::invalid_argument(where() + ": '" + std::string(1, type) +
                                         "' is not a table type of the case file");
         }
-        for (const std::string& related : table.get_related_prop(column)) {
+        for (const std::string& related : column.related_prop) {
             if (!table.has_description(related)) {
-                throw std::invalid_argument(where + ": the related column " + related +
+                throw std::invalid_argument(where() + ": the related column " + related +
                                             " is not in the table");
             }
         }
@@ -115,8 +128,17 @@ bool is_measured_quantity(const flumo_item& item, const flumo_property& property
            property.get_spec_status();
 }
 
-// The properties whose slots the save writes.
-void check_properties(flumo_item& item, flumo_property_types input_type, bool written_whole) {
+// Whether the checks of a new physical component checked the property's
+// slot and table already, before its general texts.
+bool slot_checked_as_new(const flumo_property& property) {
+    const char code = property.get_property_spec_code();
+    return property.is_input() && (code == 'C' || code == 'O');
+}
+
+// The properties whose slots the save writes. With `new_slots_checked`, the
+// slots and tables that slot_checked_as_new names are not checked again.
+void check_properties(flumo_item& item, flumo_property_types input_type, bool written_whole,
+                      bool new_slots_checked = false) {
     if (!written_whole && item.properties_unchanged()) {
         return;
     }
@@ -134,9 +156,12 @@ void check_properties(flumo_item& item, flumo_property_types input_type, bool wr
         }
         const char code = property.get_property_spec_code();
         const bool in_slots = input_type != HIS || code == 'C' || code == 'O';
+        const bool checked = new_slots_checked && slot_checked_as_new(property);
         if (property.has_table()) {
             const flumo_table& table = property.get_table();
-            check_table(owner, table, in_slots);
+            if (!checked) {
+                check_table(owner, table, in_slots);
+            }
             if (description == "Action table" && !table.has_description("Time")) {
                 throw std::invalid_argument(owner + ": the action table has no column Time");
             }
@@ -146,7 +171,7 @@ void check_properties(flumo_item& item, flumo_property_types input_type, bool wr
                         property.get_selected_item(),
                         static_cast<std::size_t>(el::spec_chrval_his.width));
         }
-        if (in_slots) {
+        if (in_slots && !checked) {
             check_slot(owner, description, property.get_index());
         }
     }
@@ -273,8 +298,7 @@ void flumo_model::check_before_save(case_save_state& state) {
                 }
             });
             for (const auto& [description, property] : std::as_const(component)) {
-                const char code = property.get_property_spec_code();
-                if (property.is_input() && (code == 'C' || code == 'O')) {
+                if (slot_checked_as_new(property)) {
                     check_slot(owner, description, property.get_index());
                     if (property.has_table()) {
                         check_table(owner, property.get_table(), true);
@@ -289,7 +313,7 @@ void flumo_model::check_before_save(case_save_state& state) {
             check_width(owner, el::reference_id, component.get_ref_id());
             check_position(owner, component.get_position());
         }
-        check_properties(component, HIS, component.is_new());
+        check_properties(component, HIS, component.is_new(), component.is_new());
     }
 
     for (auto& entry : control_components) {

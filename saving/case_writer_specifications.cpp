@@ -191,10 +191,11 @@ bool any_takes_part(const flumo_item& item, flumo_property_types input_type) {
 template <class ChooseArrays>
 void store_column_keys(const flumo_table& table, const std::string& owner, ChooseArrays arrays_of,
                        bool mark_visible) {
-    for (const std::string& column : table.get_descriptions()) {
+    for (std::size_t position = 0; position < table.get_column_count(); ++position) {
+        const flumo_table::column_view column = table.get_column(position);
         slot_arrays& arrays = arrays_of(column);
-        const std::size_t at = slot(table.get_index(column), owner, column);
-        arrays.texts[at] = table.get_key(column);
+        const std::size_t at = slot(column.index, owner, column.description);
+        arrays.texts[at] = column.key;
         arrays.statuses[at] = has_input;
         if (mark_visible) {
             arrays.visibility[at] = shown_as_choice;
@@ -268,10 +269,9 @@ void specification_writer::write_physical(flumo_component& component) {
         operational = read_slots(file, operational_slots, operational_cell, read_ahead.get());
         common = read_slots(file, common_slots, common_cell, read_ahead.get());
     }
-    auto arrays_of_column = [&](const flumo_table& table) {
-        return [&table, &operational, &common](const std::string& column) -> slot_arrays& {
-            return table.get_spec_code(column) == operational_code ? operational : common;
-        };
+    auto arrays_of_column = [&operational,
+                             &common](const flumo_table::column_view& column) -> slot_arrays& {
+        return column.spec_code == operational_code ? operational : common;
     };
     for (auto [description, property] : component) {
         if (!takes_part_in_save(property, HIS)) {
@@ -289,7 +289,7 @@ void specification_writer::write_physical(flumo_component& component) {
                 if (std::as_const(property).get_table().is_modified()) {
                     flumo_table& table = property.get_table();
                     save_table(table);
-                    store_column_keys(table, owner, arrays_of_column(table), false);
+                    store_column_keys(table, owner, arrays_of_column, false);
                 }
             } else {
                 if (property.get_spec_status()) {
@@ -304,7 +304,7 @@ void specification_writer::write_physical(flumo_component& component) {
             if (table_kind) {
                 flumo_table& table = property.get_table();
                 save_table(table);
-                store_column_keys(table, owner, arrays_of_column(table), false);
+                store_column_keys(table, owner, arrays_of_column, false);
             } else {
                 const std::size_t at = slot(property.get_index(), owner, description);
                 common.statuses[at] = no_input;
@@ -365,7 +365,7 @@ void specification_writer::write_node(flumo_node& node, bool new_in_this_save) {
     if (!new_in_this_save) {
         arrays = read_slots(file, node_slots, cell);
     }
-    auto own_arrays = [&arrays](const std::string&) -> slot_arrays& { return arrays; };
+    auto own_arrays = [&arrays](const flumo_table::column_view&) -> slot_arrays& { return arrays; };
     for (auto [description, property] : node) {
         if (!takes_part_in_save(property, NIS)) {
             continue;
@@ -397,7 +397,7 @@ void specification_writer::write_control(flumo_component& component, int cell) {
                                                             el::spec_isvisb_cis, cell, cell),
                              el::spec_isvisb_cis);
     }
-    auto own_arrays = [&arrays](const std::string&) -> slot_arrays& { return arrays; };
+    auto own_arrays = [&arrays](const flumo_table::column_view&) -> slot_arrays& { return arrays; };
     const bool sensor = is_sensor_component(component);
     for (auto [description, property] : component) {
         if (!takes_part_in_save(property, CIS)) {

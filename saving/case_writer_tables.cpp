@@ -95,16 +95,19 @@ void flumo_model::save_table(flumo_table& table) {
     }
     load_table();
     if (save_state != nullptr) {
-        std::vector<std::pair<std::string, std::string>> keys_before;
-        for (const std::string& description : table.get_descriptions()) {
-            keys_before.emplace_back(description, table.get_key(description));
+        // By column position: a save changes keys, never the columns.
+        std::vector<std::string> keys_before;
+        keys_before.reserve(table.get_column_count());
+        for (std::size_t position = 0; position < table.get_column_count(); ++position) {
+            keys_before.push_back(table.get_column(position).key);
         }
-        save_state->journal.record([&table, keys_before, modified_before = table.is_modified()] {
-            for (const auto& [description, key] : keys_before) {
-                table.set_key(description, key);
-            }
-            table.set_modified(modified_before);
-        });
+        save_state->journal.record(
+            [&table, keys_before = std::move(keys_before), modified_before = table.is_modified()] {
+                for (std::size_t position = 0; position < keys_before.size(); ++position) {
+                    table.set_key(table.get_column(position).description, keys_before[position]);
+                }
+                table.set_modified(modified_before);
+            });
     }
     auto journal_index_entry = [this](const std::string& key) {
         if (save_state == nullptr) {
@@ -160,13 +163,17 @@ void flumo_model::save_table(flumo_table& table) {
         }
     };
 
-    for (const std::string& d : table.get_descriptions()) {
-        const char table_type = table.get_table_type(d);
+    for (std::size_t position = 0; position < table.get_column_count(); ++position) {
+        // The view is read before the first key is set, which may move the
+        // table's cells; the descriptions stay where they are.
+        const flumo_table::column_view column = table.get_column(position);
+        const std::string& d = column.description;
+        const char table_type = column.table_type;
         const bool xy = table_type == layout::key_letter::xy_table_chain;
-        const bool holds_data = xy ? xy_pair_holds_data(table, d) : table.has_data(d);
+        const bool holds_data = xy ? xy_pair_holds_data(table, d) : column.holds_data();
         if (holds_data) {
-            const bool first_xy_column = xy && table.get_col_num(d) == 0;
-            if (!first_xy_column && is_unset_key(table.get_key(d))) {
+            const bool first_xy_column = xy && column.col_num == 0;
+            if (!first_xy_column && is_unset_key(column.key)) {
                 const std::string key = new_chain_key(d);
                 table.set_key(d, key);
                 for (const std::string& related : table.get_related_prop(d)) {
@@ -230,10 +237,10 @@ void flumo_model::save_table(flumo_table& table) {
                                 write_text(input_file, group, el::column_descr, cell, d);
                             });
             }
-        } else if (!is_unset_key(table.get_key(d))) {
+        } else if (!is_unset_key(column.key)) {
             // The column holds nothing any more: its chain is given up. Its
             // first cell is marked free; the cells behind it keep their keys.
-            const std::string key = table.get_key(d);
+            const std::string key = column.key;
             const chain_group chain = chain_group_of(table_type);
             const tabcol_meta_record& entry = index_entry(key);
             write_text(input_file, chain.group, chain.key, entry.index + 1,

@@ -275,4 +275,56 @@ TEST(Table, AColumnRecordHandedOutIsTheColumn) {
     EXPECT_EQ(copy.get_float_column("z"), (std::vector<float>{4}));
 }
 
+// A column read by its position is what the lookups by description report,
+// whether the table still shares its columns as added, keeps cells of its
+// own or handed out a column's record.
+TEST(Table, AColumnByPositionAgreesWithTheLookupsByDescription) {
+    struct state_case {
+        const char* what;
+        std::function<flumo_table()> make;
+    };
+    const state_case cases[] = {
+        {"columns as added", [] { return xy_table({}, {}); }},
+        {"own cells and a key",
+         [] {
+             flumo_table table = xy_table({1, 2}, {"a", "b"});
+             table.set_key("y", "T0000004");
+             return table;
+         }},
+        {"a record handed out and written",
+         [] {
+             flumo_table table = xy_table({1, 2}, {"a", "b"});
+             flumo_table_data* x = table.get_table_data("x");
+             x->index = 7;
+             x->unit = "km";
+             x->key = "T0000005";
+             return table;
+         }},
+    };
+    for (const state_case& c : cases) {
+        const flumo_table table = c.make();
+        ASSERT_EQ(table.get_column_count(), 2u) << c.what;
+        for (std::size_t position = 0; position < table.get_column_count(); ++position) {
+            const flumo_table::column_view column = table.get_column(position);
+            const std::string& d = column.description;
+            EXPECT_EQ(d, table.get_descriptions()[position]) << c.what;
+            EXPECT_EQ(column.unit, table.get_unit(d)) << c.what << ", " << d;
+            EXPECT_EQ(column.key, table.get_key(d)) << c.what << ", " << d;
+            EXPECT_EQ(column.table_type, table.get_table_type(d)) << c.what << ", " << d;
+            EXPECT_EQ(column.index, table.get_index(d)) << c.what << ", " << d;
+            EXPECT_EQ(column.col_num, table.get_col_num(d)) << c.what << ", " << d;
+            EXPECT_EQ(column.spec_code, table.get_spec_code(d)) << c.what << ", " << d;
+            EXPECT_EQ(column.related_prop, table.get_related_prop(d)) << c.what << ", " << d;
+            EXPECT_EQ(column.holds_data(), table.has_data(d)) << c.what << ", " << d;
+            EXPECT_EQ(&column.float_data, &table.get_float_cells(d)) << c.what << ", " << d;
+            if (table.is_string_column(d)) {
+                EXPECT_EQ(column.string_data, table.get_string_column(d)) << c.what;
+            }
+        }
+        EXPECT_EQ(thrown_text<std::out_of_range>([&] { table.get_column(2); }),
+                  "The table has no column 2 of 2")
+            << c.what;
+    }
+}
+
 } // namespace
