@@ -8,19 +8,21 @@
 // write_for_reference(): the handle then no longer shares, and its copies take
 // their own value, so a later change through the reference reaches this
 // handle's value only, and assigning to the handle changes the value in place.
-// Moving a handle passes the value on without that mark.
+// Moving a handle passes the value on without that mark, unless KeepMarkOnMove:
+// a handle that holds other handles, to which references may be held, keeps
+// the mark with the value it passes on.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <utility>
 
-template <class T> class flumo_copy_on_write {
+template <class T, bool KeepMarkOnMove = false> class flumo_copy_on_write {
   public:
     flumo_copy_on_write() = default;
     explicit flumo_copy_on_write(T value) : bits(tag(new shared_block(std::move(value)), false)) {}
     flumo_copy_on_write(const flumo_copy_on_write& other) : bits(other.share_or_copy()) {}
-    flumo_copy_on_write(flumo_copy_on_write&& other) noexcept : bits(tag(other.block(), false)) {
+    flumo_copy_on_write(flumo_copy_on_write&& other) noexcept : bits(other.moved_bits()) {
         other.bits = 0;
     }
     flumo_copy_on_write& operator=(const flumo_copy_on_write& other) {
@@ -46,7 +48,7 @@ template <class T> class flumo_copy_on_write {
             return *this;
         }
         release();
-        bits = tag(other.block(), false);
+        bits = other.moved_bits();
         other.bits = 0;
         return *this;
     }
@@ -105,6 +107,8 @@ template <class T> class flumo_copy_on_write {
     }
     shared_block* block() const { return reinterpret_cast<shared_block*>(bits & ~referenced_bit); }
     bool referenced() const { return (bits & referenced_bit) != 0; }
+    // What a handle moved from this one holds.
+    std::uintptr_t moved_bits() const { return KeepMarkOnMove ? bits : tag(block(), false); }
 
     static const T& default_value() {
         static const T value{};

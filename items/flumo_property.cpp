@@ -27,10 +27,15 @@ long list_position(float position, std::size_t list_size) {
     return static_cast<long>(position) - 1;
 }
 
+// Parts that hold the type data alone: no table or output binding yet.
+flumo_property_parts parts_of(flumo_property_type_data type_data) {
+    return {.type_data = flumo_copy_on_write(std::move(type_data)), .table = {}, .output = {}};
+}
+
 } // namespace
 
 // A large case holds millions of properties.
-static_assert(sizeof(flumo_property) <= 48, "a property stays small");
+static_assert(sizeof(flumo_property) <= 40, "a property stays small");
 
 flumo_property::flumo_property() {
     // The type data of a default property are the block's defaults; no block is
@@ -43,7 +48,7 @@ flumo_property::flumo_property(int index, const std::string& description, char s
                                const std::string& short_quant_name, float default_value,
                                float min_value, float max_value, const std::string& list_dependency,
                                int view_list, char input_type_code, int view_mask)
-    : type_data(flumo_property_type_data{
+    : parts(parts_of(flumo_property_type_data{
           .property_type = type,
           .description = description,
           .index = index,
@@ -64,7 +69,7 @@ flumo_property::flumo_property(int index, const std::string& description, char s
           .species_number = 0,
           .connection_point = 0,
           .list = {},
-      }),
+      })),
       scalar(default_value) {
     set_spec_status(input_field_code == 'C' ? default_value != 0.0f : default_value != -999.0f);
 }
@@ -149,7 +154,7 @@ flumo_table& flumo_property::get_table() {
     if (!has_table()) {
         throw std::runtime_error(get_description() + " is not a table");
     }
-    return extras.write().table.write_for_reference();
+    return parts.write_for_reference().table.write_for_reference();
 }
 
 const flumo_table& flumo_property::get_table() const {
@@ -182,7 +187,7 @@ void flumo_property::set_modified(bool m) {
         change_link.note();
     }
     if (has_table() && table().is_modified() != m) {
-        extras.write().table.write().set_modified(m);
+        parts.write().table.write().set_modified(m);
     }
 }
 
@@ -355,43 +360,6 @@ bool flumo_property::has_table() const {
 
 bool flumo_property::has_string() const {
     return shared().property_spec_inp_fld == 'C';
-}
-
-flumo_property_extras& flumo_property_extras::operator=(const flumo_property_extras& other) {
-    if (this == &other) {
-        return *this;
-    }
-    if (own != nullptr) {
-        *own = other.read();
-    } else if (other.own != nullptr) {
-        own = new parts(*other.own);
-    }
-    return *this;
-}
-
-flumo_property_extras& flumo_property_extras::operator=(flumo_property_extras&& other) {
-    if (this == &other) {
-        return *this;
-    }
-    if (own == nullptr) {
-        own = other.own;
-        other.own = nullptr;
-        return *this;
-    }
-    // In place, for the references held to this table.
-    if (other.own != nullptr) {
-        own->table = std::move(other.own->table);
-        own->output = std::move(other.own->output);
-    } else {
-        own->table.reset();
-        own->output.reset();
-    }
-    return *this;
-}
-
-const flumo_property_extras::parts& flumo_property_extras::none() {
-    static const parts empty{};
-    return empty;
 }
 
 bool flumo_property::is_glo_quant() const {

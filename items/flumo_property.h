@@ -67,40 +67,14 @@ struct flumo_output_binding {
     std::vector<element_rows> elements; // per element 0..N, once one is bound
 };
 
-// The parts of a property that most properties never use: its table and its
-// output binding. They are allocated when one of them is first written and
-// belong to one property; the table and the binding within are shared
-// copy-on-write with the property they were copied from, as any handle is.
-class FLUMO_API flumo_property_extras {
-  public:
-    struct parts {
-        flumo_copy_on_write<flumo_table> table;
-        flumo_copy_on_write<flumo_output_binding> output;
-    };
-
-    flumo_property_extras() = default;
-    flumo_property_extras(const flumo_property_extras& other)
-        : own(other.own ? new parts(*other.own) : nullptr) {}
-    flumo_property_extras(flumo_property_extras&& other) noexcept : own(other.own) {
-        other.own = nullptr;
-    }
-    // Assigns the parts in place, so that a reference held to this table
-    // stays valid and takes the other's value.
-    flumo_property_extras& operator=(const flumo_property_extras& other);
-    flumo_property_extras& operator=(flumo_property_extras&& other);
-    ~flumo_property_extras() { delete own; }
-
-    const parts& read() const { return own ? *own : none(); }
-    parts& write() {
-        if (own == nullptr) {
-            own = new parts;
-        }
-        return *own;
-    }
-
-  private:
-    static const parts& none();
-    parts* own = nullptr;
+// What a property holds besides its value and flags: its type data, its
+// table and its output binding, each shared copy-on-write with the property
+// it was copied from. The three handles are shared together in one block, so
+// that a copied property takes one word for them until it changes one.
+struct flumo_property_parts {
+    flumo_copy_on_write<flumo_property_type_data> type_data;
+    flumo_copy_on_write<flumo_table> table;
+    flumo_copy_on_write<flumo_output_binding> output;
 };
 
 class FLUMO_API flumo_property {
@@ -219,23 +193,23 @@ class FLUMO_API flumo_property {
 
     // Whether two properties still share their per-type data (for memory tests).
     bool shares_type_data_with(const flumo_property& other) const {
-        return type_data.shares_with(other.type_data);
+        return parts.read().type_data.shares_with(other.parts.read().type_data);
     }
 
   private:
     // The input check follows choice selections even where they have no input.
     friend class flumo_item;
 
-    const flumo_property_type_data& shared() const { return type_data.read(); }
-    const flumo_table& table() const { return extras.read().table.read(); }
-    const flumo_output_binding& output() const { return extras.read().output.read(); }
-    flumo_output_binding& output_for_write() { return extras.write().output.write(); }
+    const flumo_property_type_data& shared() const { return parts.read().type_data.read(); }
+    const flumo_table& table() const { return parts.read().table.read(); }
+    const flumo_output_binding& output() const { return parts.read().output.read(); }
+    flumo_output_binding& output_for_write() { return parts.write().output.write(); }
     void set_flag(flumo_change_link::flag which, bool on) { change_link.set(which, on); }
     // Sets a shared field, unsharing only when the value really changes.
     template <class Field, class Value>
     void set_shared(Field flumo_property_type_data::*field, const Value& value) {
         if (!(shared().*field == value)) {
-            type_data.write().*field = value;
+            parts.write().type_data.write().*field = value;
         }
     }
     void refuse_if_disused() const;
@@ -253,8 +227,9 @@ class FLUMO_API flumo_property {
     void apply_template_table(const std::vector<std::vector<std::string>>& rows);
 
     std::uint64_t hash = class_tag;
-    flumo_copy_on_write<flumo_property_type_data> type_data;
-    flumo_property_extras extras;
+    // Marked when a reference to the table is handed out: a copy of the
+    // property then takes its own table, and the mark moves with the parts.
+    flumo_copy_on_write<flumo_property_parts, true> parts;
     // Holds the modified, input and disused flags beside the summary.
     flumo_change_link change_link;
     float scalar = -999.0f; // -999 means no value; for a choice the 1-based position

@@ -53,4 +53,21 @@ TEST(CopyOnWrite, AHeldReferenceNeverReachesCopies) {
     EXPECT_TRUE(held.empty());
 }
 
+// A handle moved from a referenced one keeps the mark only when its type
+// asks for it; a handle that holds handles needs it, for references held
+// into what it holds.
+template <bool KeepMark> bool copy_of_moved_shares() {
+    flumo_copy_on_write<std::vector<std::string>, KeepMark> original(std::vector<std::string>{"a"});
+    std::vector<std::string>& held = original.write_for_reference();
+    auto moved = std::move(original);
+    EXPECT_EQ(&held, &moved.read()) << "the value itself moves";
+    const auto copy = moved;
+    return copy.shares_with(moved);
+}
+
+TEST(CopyOnWrite, AMoveKeepsTheReferenceMarkWhenAskedTo) {
+    EXPECT_TRUE(copy_of_moved_shares<false>());
+    EXPECT_FALSE(copy_of_moved_shares<true>());
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -338,6 +339,29 @@ TEST(Property, CopiesShareTypeDataUntilOneChangesIt) {
     table_copy.get_table().set_float_column("Height", {9.0f});
     EXPECT_FALSE(table_original.get_table().has_data("Height"));
     EXPECT_FALSE(table_original.is_modified());
+}
+
+// A property moved while a reference to its table is held keeps that table,
+// and a copy of it still takes a table of its own, whether the property was
+// moved into a new one or assigned by a move.
+TEST(Property, AHeldTableMovesWithItsPropertyAndStaysItsOwn) {
+    flumo_property constructed_source = table_property();
+    flumo_table& held_by_constructed = constructed_source.get_table();
+    flumo_property constructed(std::move(constructed_source));
+
+    flumo_property assigned_source = table_property();
+    flumo_table& held_by_assigned = assigned_source.get_table();
+    flumo_property assigned = choice();
+    assigned = std::move(assigned_source);
+
+    const std::pair<flumo_property*, flumo_table*> cases[] = {{&constructed, &held_by_constructed},
+                                                              {&assigned, &held_by_assigned}};
+    for (auto [property, held] : cases) {
+        const flumo_property copy = *property;
+        held->set_float_column("Height", {5.0f});
+        EXPECT_EQ(property->get_table().get_float_column("Height"), (std::vector<float>{5}));
+        EXPECT_FALSE(copy.get_table().has_data("Height")) << "the copy has its own table";
+    }
 }
 
 TEST(Property, CopyData) {
