@@ -5,11 +5,16 @@
 // node per pipe, and the count per pipe divides the whole model's).
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "definitions/flumo_definitions.h"
@@ -50,16 +55,8 @@ struct generated_cases {
     }
 };
 
-// Writes the case once per size and gives its path.
-std::string case_of(int pipes) {
-    static generated_cases written;
-    if (auto found = written.paths.find(pipes); found != written.paths.end()) {
-        return found->second;
-    }
-    std::filesystem::create_directories(written.directory);
-    const std::string path =
-        (written.directory / ("chain_" + std::to_string(pipes) + ".hyi")).string();
-
+// Writes the case of `pipes` pipes to the path.
+void write_case(int pipes, const std::string& path) {
     const int length = slot_of("Length");
     const int diameter = slot_of("Inner diameter");
     const int x_column = slot_of("Profile", "X-distance");
@@ -98,6 +95,37 @@ std::string case_of(int pipes) {
         }
     }
     build.write(path);
+}
+
+// Writes the case once per size, in a child process, and gives its path: the
+// memory that writing takes and frees would otherwise be used again by the
+// load, whose resident growth would then say nothing.
+std::string case_of(int pipes) {
+    static generated_cases written;
+    if (auto found = written.paths.find(pipes); found != written.paths.end()) {
+        return found->second;
+    }
+    std::filesystem::create_directories(written.directory);
+    const std::string path =
+        (written.directory / ("chain_" + std::to_string(pipes) + ".hyi")).string();
+    const pid_t child = fork();
+    if (child < 0) {
+        throw std::runtime_error("cannot start the process that writes the case");
+    }
+    if (child == 0) {
+        int status = 0;
+        try {
+            write_case(pipes, path);
+        } catch (const std::exception& failure) {
+            std::fprintf(stderr, "writing the case failed: %s\n", failure.what());
+            status = 1;
+        }
+        std::_Exit(status);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw std::runtime_error("the case of " + std::to_string(pipes) + " pipes was not written");
+    }
     written.paths[pipes] = path;
     return path;
 }
@@ -125,6 +153,9 @@ void BM_load_case(benchmark::State& state) {
     double resident_per_pipe = 0.0;
     double anonymous_per_pipe = 0.0;
     for (auto _ : state) {
+        // Free pages of an earlier size's model go back to the system, so
+        // that this load counts the pages it uses again.
+        malloc_trim(0);
         const resident_memory before = resident_bytes();
         auto model = std::make_unique<flumo_model>(path, sample_bin);
         const resident_memory after = resident_bytes();

@@ -398,6 +398,10 @@ class FLUMO_API flumo_model {
     // messages; an output that cannot be read is reported on standard output
     // and the case is left as one without output.
     void load_output_state();
+    // After a load: opens the case files again, so that the container
+    // library lets go of the pages and decoded blocks that the load's reads
+    // left it holding, and gives the heap's free pages back to the system.
+    void release_load_buffers();
     // Takes from the items the messages that the last load of the message
     // group gave them.
     void forget_loaded_messages(const std::string& group);

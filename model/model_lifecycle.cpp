@@ -2,6 +2,9 @@
 // flags and plain accessors.
 #include <filesystem>
 #include <iostream>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <stdexcept>
 #include <utility>
 
@@ -121,7 +124,23 @@ void flumo_model::initialize(std::string path) {
         load_output_state();
         reset_modified();
     }
+    release_load_buffers();
     is_loaded = true;
+}
+
+void flumo_model::release_load_buffers() {
+    // Nothing is written while a case loads, so closing commits nothing.
+    input_file.close();
+    input_file.open('u');
+    if (output_file.is_open()) {
+        output_file.close();
+        output_file.open('u');
+    }
+#ifdef __GLIBC__
+    // The load's many short-lived blocks leave free memory spread between
+    // the items it made; a few milliseconds here return its pages.
+    malloc_trim(0);
+#endif
 }
 
 void flumo_model::load_output_state() {
