@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class flumo_node;
@@ -182,6 +183,8 @@ class FLUMO_API flumo_component : public flumo_item,
     int comp_num = -999;
     bool is_flipped = false;
     flumo_copy_on_write<flumo_component_type_data> shared_component_type;
-    std::map<int, flumo_node*> connected_nodes;
+    // The node at each hydraulic connection point, by point number: a
+    // component has a few points, so a short sorted list.
+    std::vector<std::pair<int, flumo_node*>> connected_nodes;
     sig_line_sides siglines;
 };

@@ -5,7 +5,23 @@
 #include "items/flumo_node.h"
 #include "items/flumo_sig_line.h"
 
+#include <algorithm>
 #include <stdexcept>
+
+namespace {
+
+// The entry of the point in a list sorted by point, or where it would stand.
+template <class Entries> auto point_entry(Entries& entries, int point) {
+    return std::lower_bound(entries.begin(), entries.end(), point,
+                            [](const auto& entry, int wanted) { return entry.first < wanted; });
+}
+
+template <class Entries> auto find_point(Entries& entries, int point) {
+    const auto entry = point_entry(entries, point);
+    return entry != entries.end() && entry->first == point ? entry : entries.end();
+}
+
+} // namespace
 
 void flumo_component::connect(flumo_node& node, int point) {
     const bool accepted = get_item_type() == physical ? node.get_item_type() == flumo_type::node
@@ -15,7 +31,10 @@ void flumo_component::connect(flumo_node& node, int point) {
                                     node.get_complete_name_spec());
     }
     // An occupied point keeps its node.
-    connected_nodes.emplace(point, &node);
+    const auto entry = point_entry(connected_nodes, point);
+    if (entry == connected_nodes.end() || entry->first != point) {
+        connected_nodes.emplace(entry, point, &node);
+    }
     set_modified(true);
 }
 
@@ -60,7 +79,10 @@ void flumo_component::disconnect(flumo_sig_line& line) {
 }
 
 void flumo_component::disconnect(int point) {
-    connected_nodes.erase(point);
+    const auto entry = find_point(connected_nodes, point);
+    if (entry != connected_nodes.end()) {
+        connected_nodes.erase(entry);
+    }
     set_modified(true);
 }
 
@@ -73,11 +95,12 @@ void flumo_component::disconnect(int point, bool input_side) {
 
 void flumo_component::forget_joints() {
     connected_nodes.clear();
+    connected_nodes.shrink_to_fit();
     siglines.clear();
 }
 
 bool flumo_component::is_node_connected(int point) const {
-    return connected_nodes.find(point) != connected_nodes.end();
+    return find_point(connected_nodes, point) != connected_nodes.end();
 }
 
 bool flumo_component::is_sigline_connected(int point, bool input_side) const {
@@ -94,7 +117,7 @@ flumo_node& flumo_component::get_connected_node(int point) {
             "Connect point number greater then number of connection points of component " +
             get_complete_name_spec());
     }
-    const auto entry = connected_nodes.find(point);
+    const auto entry = find_point(connected_nodes, point);
     if (entry == connected_nodes.end()) {
         throw std::invalid_argument("No node connected to that connection point");
     }

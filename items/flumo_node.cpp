@@ -35,45 +35,32 @@ void flumo_node::connect(flumo_component& component) {
     if (component.get_item_type() != physical && component.get_class_sort_key() != "SENSOR") {
         throw std::invalid_argument("Can only connect physical components");
     }
-    const auto [numbered, added] = connection_numbers.emplace(&component, next_connection_number);
-    if (!added) {
-        return;
+    if (connected_components.add(&component)) {
+        set_modified(true);
     }
-    connected_components.emplace_hint(connected_components.end(), numbered->second, &component);
-    ++next_connection_number;
-    set_modified(true);
 }
 
 void flumo_node::disconnect(flumo_component& component) {
-    auto numbered = connection_numbers.find(&component);
-    if (numbered == connection_numbers.end()) {
-        const std::string spec = component.get_complete_name_spec();
-        const auto listed = std::find_if(
-            connected_components.begin(), connected_components.end(),
-            [&spec](const auto& entry) { return entry.second->get_complete_name_spec() == spec; });
-        if (listed == connected_components.end()) {
-            return;
-        }
-        numbered = connection_numbers.find(listed->second);
+    if (connected_components.remove(&component)) {
+        set_modified(true);
+        return;
     }
-    connected_components.erase(numbered->second);
-    connection_numbers.erase(numbered);
-    set_modified(true);
+    const std::string spec = component.get_complete_name_spec();
+    const flumo_component* listed = connected_components.first_that(
+        [&spec](const flumo_component& other) { return other.get_complete_name_spec() == spec; });
+    if (listed != nullptr) {
+        connected_components.remove(listed);
+        set_modified(true);
+    }
 }
 
 void flumo_node::disconnect() {
     connected_components.clear();
-    connection_numbers.clear();
     set_modified(true);
 }
 
 std::vector<flumo_component*> flumo_node::get_connected_components() const {
-    std::vector<flumo_component*> listed;
-    listed.reserve(connected_components.size());
-    for (const auto& [number, component] : connected_components) {
-        listed.push_back(component);
-    }
-    return listed;
+    return connected_components.in_order();
 }
 
 std::string flumo_node::get_core_quants() const {

@@ -6,9 +6,9 @@
 #include "container/flumo_export.h"
 #include "items/flumo_class_tag.h"
 #include "items/flumo_item.h"
+#include "items/node_joints.h"
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,10 +59,5 @@ class FLUMO_API flumo_node : public flumo_item, public std::enable_shared_from_t
     void take_type_definitions();
 
     std::uint64_t hash = class_tag;
-    // The listed components by a connection number that only grows, and the
-    // number of each, so that listing and forgetting one cost O(log n) on a
-    // node with many joints.
-    std::map<std::uint64_t, flumo_component*> connected_components;
-    std::map<const flumo_component*, std::uint64_t> connection_numbers;
-    std::uint64_t next_connection_number = 0;
+    node_joints connected_components;
 };

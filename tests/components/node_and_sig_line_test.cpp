@@ -145,9 +145,10 @@ TEST_F(node_test, disconnect_forgets_by_name_and_a_missing_component_changes_not
     EXPECT_TRUE(hub.is_modified());
 }
 
-// Components leaving and joining a node with several: the others keep their
-// order, and a listed component is the one forgotten even when an earlier
-// listed one has the same complete name spec.
+// Components leaving and joining a node with several, and with more than a
+// few, which the node keeps another way: the others keep their order, a
+// listed component is the one forgotten even when an earlier listed one has
+// the same complete name spec, and a copy of the node lists the same.
 TEST_F(node_test, the_listed_order_survives_components_leaving_and_joining) {
     struct order_case {
         const char* what;
@@ -162,16 +163,29 @@ TEST_F(node_test, the_listed_order_survives_components_leaving_and_joining) {
         {"listing a listed one again changes nothing", 5, {"+3"}, {0, 1, 2, 3, 4}},
         {"of two namesakes the later one asked for leaves", 6, {"-5"}, {0, 1, 2, 3, 4}},
         {"of two namesakes the earlier one asked for leaves", 6, {"-1"}, {0, 2, 3, 4, 5}},
+        {"a node of many keeps the order as one leaves and joins again",
+         12,
+         {"-3", "+3", "-10"},
+         {0, 1, 2, 4, 5, 6, 7, 8, 9, 11, 3}},
+        {"a node of many forgets an unlisted one's namesake",
+         12,
+         {"-5", "-5"},
+         {0, 2, 3, 4, 6, 7, 8, 9, 10, 11}},
+        {"a node that had many and has a few again",
+         10,
+         {"-0", "-1", "-2", "-3", "-4", "+0", "+4"},
+         {5, 6, 7, 8, 9, 0, 4}},
+        {"the ninth joins a node of eight last", 8, {"+8", "-0"}, {1, 2, 3, 4, 5, 6, 7, 8}},
     };
     for (const order_case& test : cases) {
         SCOPED_TRACE(test.what);
         flumo_node hub(20, "NODE", "HNODE", "Node", "N20", "Hydraulic node");
         std::vector<std::unique_ptr<flumo_component>> pipes;
-        // The last pipe has the name of pipe 1.
-        const char* const names[] = {"P0", "P1", "P2", "P3", "P4", "P1"};
-        for (int i = 0; i < 6; ++i) {
-            pipes.push_back(std::make_unique<flumo_component>(10 + i, "PIPE", "PIPE1", "Pipe",
-                                                              names[i], physical, "PIPE", "Pipe"));
+        // Pipe 5 has the name of pipe 1.
+        for (int i = 0; i < 12; ++i) {
+            const std::string name = i == 5 ? "P1" : "P" + std::to_string(i);
+            pipes.push_back(std::make_unique<flumo_component>(10 + i, "PIPE", "PIPE1", "Pipe", name,
+                                                              physical, "PIPE", "Pipe"));
         }
         for (std::size_t i = 0; i < test.listed; ++i) {
             hub.connect(*pipes[i]);
@@ -185,6 +199,8 @@ TEST_F(node_test, the_listed_order_survives_components_leaving_and_joining) {
             expected.push_back(pipes[static_cast<std::size_t>(i)].get());
         }
         EXPECT_EQ(hub.get_connected_components(), expected);
+        const flumo_node copy = hub;
+        EXPECT_EQ(copy.get_connected_components(), expected);
     }
 }
 
