@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "platform/vexis/vexis.h"
@@ -60,7 +61,7 @@ std::string trim_field(const char* field, size_t width) {
 
 // Appends the string left-justified and blank-padded to the width; false when
 // it is longer than the width.
-bool append_padded(std::string& buffer, const std::string& value, size_t width) {
+bool append_padded(std::string& buffer, std::string_view value, size_t width) {
     if (value.size() > width) {
         return false;
     }
@@ -601,6 +602,18 @@ void vexis_file::write_float_elements(std::string group, std::string element, in
 void vexis_file::write_string_elements(const std::string& group, const std::string& element,
                                        int start, int end, int step, int width,
                                        std::span<const std::string> values) {
+    write_padded_texts(group, element, start, end, step, width, values);
+}
+
+void vexis_file::write_string_elements(const std::string& group, const std::string& element,
+                                       int start, int end, int step, int width,
+                                       std::span<const std::string_view> values) {
+    write_padded_texts(group, element, start, end, step, width, values);
+}
+
+template <typename Text>
+void vexis_file::write_padded_texts(const std::string& group, const std::string& element, int start,
+                                    int end, int step, int width, std::span<const Text> values) {
     const long long cells = count_range(start, end, step);
     if (width == 0) {
         width = written_element(element).size;
@@ -610,7 +623,7 @@ void vexis_file::write_string_elements(const std::string& group, const std::stri
     }
     std::string buffer;
     buffer.reserve(static_cast<size_t>(width) * values.size() + 1);
-    for (const std::string& value : values) {
+    for (const Text& value : values) {
         if (!append_padded(buffer, value, static_cast<size_t>(width))) {
             throw std::runtime_error(too_long_string_text);
         }

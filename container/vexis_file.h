@@ -5,6 +5,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "container/flumo_export.h"
@@ -98,6 +99,9 @@ class FLUMO_API vexis_file {
                               int end, int step, std::span<const float> values);
     void write_string_elements(const std::string& group, const std::string& element, int start,
                                int end, int step, int width, std::span<const std::string> values);
+    void write_string_elements(const std::string& group, const std::string& element, int start,
+                               int end, int step, int width,
+                               std::span<const std::string_view> values);
     void write_float_elements(std::string group, std::string element, int start, int end, int step,
                               std::vector<float> values);
     void write_float_elements(std::string group, std::string element, int start1, int end1,
@@ -126,6 +130,11 @@ class FLUMO_API vexis_file {
     // Values a write over these ranges takes from its buffer.
     long long values_needed(const std::string& group, const std::string& element, long long cells1,
                             long long cells2);
+    // Pads each text to the width (0: the element's own) and writes the
+    // cells; a text longer than the width is refused.
+    template <typename Text>
+    void write_padded_texts(const std::string& group, const std::string& element, int start,
+                            int end, int step, int width, std::span<const Text> values);
     template <typename Value>
     void read_one_range(const std::string& group, const std::string& element, int start, int end,
                         int step, std::vector<Value>& result, const char* too_small_text);

@@ -7,6 +7,8 @@
 #include <numeric>
 #include <span>
 #include <stdexcept>
+#include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -33,6 +35,33 @@ int text_width(const case_layout::element_def& element) {
 // bounds the buffer of a call.
 constexpr std::size_t max_run_cells = 4096;
 
+// Gathered texts, one after another in one buffer, so that gathering a
+// cell copies its characters and allocates nothing per text.
+struct text_values {
+    std::string chars;
+    // Where each text ends in `chars`.
+    std::vector<std::size_t> ends;
+
+    void push_back(std::string_view text) {
+        chars.append(text);
+        ends.push_back(chars.size());
+    }
+    void clear() {
+        chars.clear();
+        ends.clear();
+    }
+    // Views of the texts, valid until the next change.
+    void view_into(std::vector<std::string_view>& views) const {
+        views.clear();
+        views.reserve(ends.size());
+        std::size_t begin = 0;
+        for (std::size_t end : ends) {
+            views.emplace_back(chars.data() + begin, end - begin);
+            begin = end;
+        }
+    }
+};
+
 // The gathered writes of one element, in the order they came: a cell and
 // its values each. Of the texts, integers and reals only the element's kind
 // is used.
@@ -40,7 +69,7 @@ struct element_writes {
     const case_layout::group_def* group = nullptr;
     const case_layout::element_def* element = nullptr;
     std::vector<int> cells;
-    std::vector<std::string> texts;
+    text_values texts;
     std::vector<int> ints;
     std::vector<float> floats;
 };
@@ -59,7 +88,7 @@ struct element_key_hash {
 
 // Writes the values of cells first..last, which `values` holds in cell order.
 void write_run(vexis_file& file, const element_writes& writes, int first, int last,
-               std::span<const std::string> values) {
+               std::span<const std::string_view> values) {
     file.write_string_elements(std::string(writes.group->name), std::string(writes.element->name),
                                first, last, 1, text_width(*writes.element), values);
 }
@@ -96,7 +125,7 @@ void write_ascending_runs(vexis_file& file, const element_writes& writes,
 // Writes the gathered cells of one element in runs of consecutive cells; of
 // several writes into one cell the last counts, as it would have unbatched.
 template <class Value>
-void write_runs(vexis_file& file, const element_writes& writes, std::vector<Value>& values) {
+void write_runs(vexis_file& file, const element_writes& writes, const std::vector<Value>& values) {
     const std::vector<int>& cells = writes.cells;
     const std::size_t count = static_cast<std::size_t>(writes.element->count);
     if (std::adjacent_find(cells.begin(), cells.end(), std::greater_equal<int>()) == cells.end()) {
@@ -125,8 +154,7 @@ void write_runs(vexis_file& file, const element_writes& writes, std::vector<Valu
                 break;
             }
             auto from = values.begin() + static_cast<std::ptrdiff_t>(order[latest] * count);
-            run.insert(run.end(), std::make_move_iterator(from),
-                       std::make_move_iterator(from + static_cast<std::ptrdiff_t>(count)));
+            run.insert(run.end(), from, from + static_cast<std::ptrdiff_t>(count));
             last = cell;
             next = latest + 1;
         }
@@ -135,12 +163,16 @@ void write_runs(vexis_file& file, const element_writes& writes, std::vector<Valu
 }
 
 // Writes out the gathered cells of one element and forgets them, keeping the
-// buffers for the element's next writes. After a failed write the save is
-// rolled back and the gathered writes are dropped.
-void write_element(vexis_file& file, element_writes& writes) {
+// buffers for the element's next writes; `text_views` is room for views of
+// gathered texts. After a failed write the save is rolled back and the
+// gathered writes are dropped.
+void write_element(vexis_file& file, element_writes& writes,
+                   std::vector<std::string_view>& text_views) {
     switch (writes.element->type) {
     case case_layout::value_type::text:
-        write_runs(file, writes, writes.texts);
+        writes.texts.view_into(text_views);
+        write_runs(file, writes, text_views);
+        text_views.clear();
         break;
     case case_layout::value_type::integer:
         write_runs(file, writes, writes.ints);
@@ -174,7 +206,7 @@ struct gathered_writes::store {
     // Writes out every element, in the order each was first written.
     void write_out_all() {
         for (element_writes& writes : elements) {
-            write_element(file, writes);
+            write_element(file, writes, text_views);
         }
     }
 
@@ -184,12 +216,13 @@ struct gathered_writes::store {
         if (found == positions.end()) {
             return;
         }
-        write_element(file, elements[found->second]);
+        write_element(file, elements[found->second], text_views);
     }
 
     vexis_file& file;
     std::unordered_map<element_key, std::size_t, element_key_hash> positions;
     std::vector<element_writes> elements;
+    std::vector<std::string_view> text_views;
 };
 
 namespace {
@@ -226,15 +259,14 @@ void write_out(vexis_file& file, const case_layout::group_def& group,
 
 namespace {
 
-template <class Value> std::vector<Value>& values_of(element_writes& writes);
-template <> std::vector<std::string>& values_of(element_writes& writes) {
-    return writes.texts;
-}
-template <> std::vector<int>& values_of(element_writes& writes) {
-    return writes.ints;
-}
-template <> std::vector<float>& values_of(element_writes& writes) {
-    return writes.floats;
+template <class Value> auto& values_of(element_writes& writes) {
+    if constexpr (std::is_same_v<Value, std::string>) {
+        return writes.texts;
+    } else if constexpr (std::is_same_v<Value, int>) {
+        return writes.ints;
+    } else {
+        return writes.floats;
+    }
 }
 
 // Adds a cell's values to the gathered writes of the file, if they are
@@ -252,36 +284,41 @@ bool gather(const vexis_file& file, const case_layout::group_def& group,
     append(values_of<Value>(writes));
     if (writes.cells.size() >= max_run_cells) {
         // Written out as it comes, so that what is gathered stays small.
-        write_element(store->file, writes);
+        write_element(store->file, writes, store->text_views);
     }
     return true;
 }
 
-template <class Value> auto moved_to_end(std::vector<Value>& values) {
-    return [&values](std::vector<Value>& into) {
-        into.insert(into.end(), std::make_move_iterator(values.begin()),
-                    std::make_move_iterator(values.end()));
+template <class Value> auto appended(const std::vector<Value>& values) {
+    return [&values](auto& into) {
+        if constexpr (std::is_same_v<Value, std::string>) {
+            for (const std::string& value : values) {
+                into.push_back(value);
+            }
+        } else {
+            into.insert(into.end(), values.begin(), values.end());
+        }
     };
 }
 
 template <class Value> auto pushed(const Value& value) {
-    return [&value](std::vector<Value>& into) { into.push_back(value); };
+    return [&value](auto& into) { into.push_back(value); };
 }
 
 } // namespace
 
 void write_texts(vexis_file& file, const case_layout::group_def& group,
                  const case_layout::element_def& element, int cell,
-                 std::vector<std::string> values) {
-    if (!gather<std::string>(file, group, element, cell, values.size(), moved_to_end(values))) {
+                 const std::vector<std::string>& values) {
+    if (!gather<std::string>(file, group, element, cell, values.size(), appended(values))) {
         file.write_string_elements(std::string(group.name), std::string(element.name), cell, cell,
-                                   1, text_width(element), std::move(values));
+                                   1, text_width(element), std::span<const std::string>(values));
     }
 }
 
 void write_ints(vexis_file& file, const case_layout::group_def& group,
                 const case_layout::element_def& element, int cell, std::vector<int> values) {
-    if (!gather<int>(file, group, element, cell, values.size(), moved_to_end(values))) {
+    if (!gather<int>(file, group, element, cell, values.size(), appended(values))) {
         file.write_int_elements(std::string(group.name), std::string(element.name), cell, cell, 1,
                                 std::move(values));
     }
@@ -289,7 +326,7 @@ void write_ints(vexis_file& file, const case_layout::group_def& group,
 
 void write_floats(vexis_file& file, const case_layout::group_def& group,
                   const case_layout::element_def& element, int cell, std::vector<float> values) {
-    if (!gather<float>(file, group, element, cell, values.size(), moved_to_end(values))) {
+    if (!gather<float>(file, group, element, cell, values.size(), appended(values))) {
         file.write_float_elements(std::string(group.name), std::string(element.name), cell, cell, 1,
                                   std::move(values));
     }

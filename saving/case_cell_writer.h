@@ -19,7 +19,7 @@ namespace case_cell_writer {
 
 void write_texts(vexis_file& file, const case_layout::group_def& group,
                  const case_layout::element_def& element, int cell,
-                 std::vector<std::string> values);
+                 const std::vector<std::string>& values);
 void write_ints(vexis_file& file, const case_layout::group_def& group,
                 const case_layout::element_def& element, int cell, std::vector<int> values);
 void write_floats(vexis_file& file, const case_layout::group_def& group,

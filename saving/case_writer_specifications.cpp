@@ -166,12 +166,12 @@ void read_slots_ahead(vexis_file& file, const slot_elements& kind, const std::ve
     }
 }
 
-// Writes the values, texts and statuses of one cell; they are moved out of
-// the arrays, which the writers use no more (the visibility stays).
+// Writes the values, texts and statuses of one cell; the values are moved out
+// of the arrays, which the writers use no more (the visibility stays).
 void write_slots(vexis_file& file, const slot_elements& kind, int cell, slot_arrays& a) {
     case_cell_writer::write_floats(file, kind.group, kind.numbers, cell, std::move(a.numbers));
-    case_cell_writer::write_texts(file, kind.group, kind.texts, cell, std::move(a.texts));
-    case_cell_writer::write_texts(file, kind.group, kind.statuses, cell, std::move(a.statuses));
+    case_cell_writer::write_texts(file, kind.group, kind.texts, cell, a.texts);
+    case_cell_writer::write_texts(file, kind.group, kind.statuses, cell, a.statuses);
 }
 
 bool is_table_field(char field) {
