@@ -6,6 +6,7 @@
 #include "platform/component/calc_hcs.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -45,7 +46,7 @@ std::string type_key_field(const std::string& class_sort_key) {
 
 } // namespace
 
-void flumo_component::recalculate_hcs(std::vector<float> globals) {
+void flumo_component::recalculate_hcs(const std::vector<float>& globals) {
     // The name is made only for a refusal: most recalculations pass.
     auto spec = [this] { return get_complete_name_spec(); };
     if (globals.size() < global_values_needed) {
@@ -124,9 +125,13 @@ void flumo_component::recalculate_hcs(std::vector<float> globals) {
     const std::int32_t passed_globals = global_values_passed;
     const std::int32_t passed_slots = slot_count;
     const std::int32_t passed_results = result_count;
+    // The library gets a copy of the values: one that writes into them must
+    // not reach the caller's, nor the next component.
+    std::array<float, global_values_passed> passed_values;
+    std::copy_n(globals.begin(), passed_values.size(), passed_values.begin());
     calc_hcs_c(&mode, type_key.data(), &passed_slots, slots.values.data(), slots.columns.data(),
-               slots.second_columns.data(), slots.lengths.data(), &passed_globals, globals.data(),
-               &passed_results, results.data(), 1, type_key_width);
+               slots.second_columns.data(), slots.lengths.data(), &passed_globals,
+               passed_values.data(), &passed_results, results.data(), 1, type_key_width);
 
     for (flumo_property* property : calculated) {
         const float result = results[static_cast<std::size_t>(property->get_index())];

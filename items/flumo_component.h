@@ -164,7 +164,7 @@ class FLUMO_API flumo_component : public flumo_item,
     void fill_sensor_list(const flumo_component& measured, int point);
     void fill_sensor_list(const flumo_node& measured);
     // Calculated specifications through the component-calculation library.
-    void recalculate_hcs(std::vector<float> globals);
+    void recalculate_hcs(const std::vector<float>& globals);
 
   private:
     void initialize();
