@@ -42,8 +42,20 @@ std::size_t column_position(const Layout& columns, const std::string& descriptio
 
 } // namespace
 
+std::vector<std::unique_ptr<flumo_table::column_cells>>
+flumo_table::copy_of_cells(const std::vector<std::unique_ptr<column_cells>>& cells) {
+    std::vector<std::unique_ptr<column_cells>> copy(cells.size());
+    for (std::size_t slot = 0; slot < cells.size(); ++slot) {
+        if (cells[slot]) {
+            copy[slot] = std::make_unique<column_cells>(*cells[slot]);
+        }
+    }
+    return copy;
+}
+
 flumo_table::flumo_table(const flumo_table& other)
-    : hash(other.hash), modified(other.modified), layout(other.layout), cells(other.cells),
+    : hash(other.hash), modified(other.modified), layout(other.layout),
+      cells(copy_of_cells(other.cells)),
       records(other.records ? std::make_unique<std::deque<flumo_table_data>>(*other.records)
                             : nullptr) {}
 
@@ -99,18 +111,18 @@ flumo_table_data flumo_table::record_of(column_cells&& column, const column_type
 }
 
 const flumo_table::column_cells* flumo_table::own_cells(std::size_t slot) const {
-    return cells.empty() ? nullptr : &cells[slot];
+    return slot < cells.size() ? cells[slot].get() : nullptr;
 }
 
 flumo_table::column_cells& flumo_table::writable_cells(std::size_t slot) {
     if (cells.empty()) {
-        const std::vector<column_type>& types = layout.read().types;
-        cells.reserve(types.size());
-        for (const column_type& type : types) {
-            cells.push_back(type.blank);
-        }
+        cells.resize(column_count());
     }
-    return cells[slot];
+    std::unique_ptr<column_cells>& own = cells[slot];
+    if (!own) {
+        own = std::make_unique<column_cells>(layout.read().types[slot].blank);
+    }
+    return *own;
 }
 
 void flumo_table::set_column_key(std::size_t slot, const std::string& key) {
@@ -127,7 +139,8 @@ void flumo_table::keep_records() {
     const column_layout& shared = layout.read();
     for (std::size_t slot = 0; slot < shared.types.size(); ++slot) {
         // Moved, so that pointers to the cells stay valid.
-        column_cells column = cells.empty() ? shared.types[slot].blank : std::move(cells[slot]);
+        column_cells* own = slot < cells.size() ? cells[slot].get() : nullptr;
+        column_cells column = own ? std::move(*own) : shared.types[slot].blank;
         kept->push_back(record_of(std::move(column), shared.types[slot]));
     }
     records = std::move(kept);
@@ -158,7 +171,7 @@ void flumo_table::add_column(const std::string& description, const std::string& 
     if (records) {
         records->push_back(record_of(column_cells{key, {}, {}}, type));
     } else if (!cells.empty()) {
-        cells.push_back(type.blank);
+        cells.emplace_back();
     }
     column_layout& own = layout.write();
     own.slots.emplace(description, own.descriptions.size());
@@ -318,7 +331,11 @@ void flumo_table::clear_table() {
     if (records) {
         std::for_each(records->begin(), records->end(), clear);
     }
-    std::for_each(cells.begin(), cells.end(), clear);
+    for (const std::unique_ptr<column_cells>& own : cells) {
+        if (own) {
+            clear(*own);
+        }
+    }
     modified = true;
 }
 

@@ -4,9 +4,9 @@
 // Every item of a type holds a copy of the same tables, so what a column is
 // (its description and position, unit, type, indices, related columns) is
 // shared copy-on-write between the copies of a table; each table keeps only
-// the cells and keys in the case file of its columns, made when one first
-// differs from the column as added (no cells, the key it was added with),
-// and its modified flag.
+// the cells and keys in the case file of its columns, each column's made when
+// it first differs from the column as added (no cells, the key it was added
+// with), and its modified flag.
 // A caller that asks for a column's whole record (get_table_data) may write
 // through it: from then on the table keeps every column's record itself.
 #pragma once
@@ -167,6 +167,8 @@ class FLUMO_API flumo_table {
     // The float (strings false) or string columns, in column order.
     std::vector<std::size_t> columns_of_kind(bool strings) const;
     static flumo_table_data record_of(column_cells&& column, const column_type& type);
+    static std::vector<std::unique_ptr<column_cells>>
+    copy_of_cells(const std::vector<std::unique_ptr<column_cells>>& cells);
     // Moves every column into a whole record of its own, which then stays at
     // its address.
     void keep_records();
@@ -174,7 +176,9 @@ class FLUMO_API flumo_table {
     std::uint64_t hash = class_tag;
     bool modified = false;
     flumo_copy_on_write<column_layout> layout;
-    // By position; empty while every column is as added, and once records are kept.
-    std::vector<column_cells> cells;
+    // By position; empty while every column is as added, and once records are
+    // kept. A column still as added has no cells of its own (a null entry), so
+    // a table that differs in a few columns keeps only those.
+    std::vector<std::unique_ptr<column_cells>> cells;
     std::unique_ptr<std::deque<flumo_table_data>> records;
 };

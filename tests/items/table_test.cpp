@@ -245,6 +245,41 @@ TEST(Table, CopiesKeepTheirOwnColumnsCellsAndKeys) {
     EXPECT_FALSE(original.is_modified());
 }
 
+// A column's cells, once its own, stay where they are while other columns
+// take cells of their own and new columns are added.
+TEST(Table, AColumnsOwnCellsStayInPlaceWhileOtherColumnsChange) {
+    flumo_table table = xy_table({}, {});
+    table.set_float_column("x", {1, 2});
+    const std::vector<float>& x = table.get_float_cells("x");
+    const std::vector<std::function<void(flumo_table&)>> changes = {
+        [](flumo_table& t) {
+            t.set_string_column("y", {"a", "b"});
+        },
+        [](flumo_table& t) { t.set_key("y", "T0000004"); },
+        [](flumo_table& t) {
+            for (const char* name : {"p", "q", "r", "s", "u", "v", "w"}) {
+                t.add_column(name, "m", "Unrefrnc", 'N', 2, 0, "", 'C');
+            }
+        },
+        [](flumo_table& t) { t.set_float_column("w", {5}); },
+    };
+    for (const auto& change : changes) {
+        change(table);
+        EXPECT_EQ(&table.get_float_cells("x"), &x);
+        EXPECT_EQ(x, (std::vector<float>{1, 2}));
+    }
+    EXPECT_EQ(table.get_key("x"), "Unrefrnc");
+    EXPECT_EQ(table.get_key("y"), "T0000004");
+    EXPECT_FALSE(table.has_data("p"));
+    EXPECT_EQ(table.get_float_column("w"), (std::vector<float>{5}));
+
+    flumo_table copy = table;
+    copy.set_float_column("x", {9});
+    EXPECT_EQ(x, (std::vector<float>{1, 2})) << "a copy takes its own cells";
+    EXPECT_EQ(copy.get_string_column("y"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(copy.get_key("y"), "T0000004");
+}
+
 TEST(Table, AColumnRecordHandedOutIsTheColumn) {
     flumo_table table = xy_table({1, 2}, {"a", "b"});
     const float* cells = table.get_float_column_pnt("x");
