@@ -93,6 +93,16 @@ template <class T, bool KeepMarkOnMove = false> class flumo_copy_on_write {
         return block() != nullptr && block() == other.block();
     }
 
+    // Whether another handle shares this handle's value, so that write()
+    // would make a copy of it.
+    bool shared() const {
+        const shared_block* own = block();
+        return own != nullptr && own->references.load(std::memory_order_acquire) != 1;
+    }
+    // The address of the value the handle holds; null for an empty handle.
+    // Two handles with one identity read one value.
+    const void* identity() const { return block(); }
+
   private:
     struct shared_block {
         explicit shared_block(T v) : value(std::move(v)) {}

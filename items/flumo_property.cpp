@@ -2,6 +2,7 @@
 
 #include "items/flumo_float_text.h"
 #include "items/flumo_helper_functions.h"
+#include "items/property_parts_setting.h"
 
 #include <cmath>
 #include <iostream>
@@ -35,7 +36,7 @@ flumo_property_parts parts_of(flumo_property_type_data type_data) {
 } // namespace
 
 // A large case holds millions of properties.
-static_assert(sizeof(flumo_property) <= 40, "a property stays small");
+static_assert(sizeof(flumo_property) <= 32, "a property stays small");
 
 flumo_property::flumo_property() {
     // The type data of a default property are the block's defaults; no block is
@@ -205,10 +206,10 @@ void flumo_property::set_unit_factor(const flumo_unit_tables& unit_tables,
     const std::string& dimension = shared().unit_dim;
     auto unit = units.find(dimension);
     if (unit == units.end()) {
-        unit_factor = 1.0f;
+        set_unit_factor(1.0f);
         return;
     }
-    unit_factor = 0.0f;
+    float unit_factor = 0.0f;
     auto dimension_table = unit_tables.find(dimension);
     if (dimension_table != unit_tables.end()) {
         auto factor = dimension_table->second.find(unit->second);
@@ -216,10 +217,15 @@ void flumo_property::set_unit_factor(const flumo_unit_tables& unit_tables,
             unit_factor = factor->second;
         }
     }
+    set_unit_factor(unit_factor);
 }
 
 void flumo_property::set_unit_factor(float factor) {
-    unit_factor = factor;
+    const std::uint64_t setting = property_parts_setting::unit_factor(factor);
+    if (setting == property_parts_setting::unit_factor(get_unit_factor())) {
+        return;
+    }
+    set_parts(setting, [factor](flumo_property_parts& own) { own.unit_factor = factor; });
 }
 
 void flumo_property::copy_data(flumo_property other) {

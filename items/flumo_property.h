@@ -67,14 +67,18 @@ struct flumo_output_binding {
     std::vector<element_rows> elements; // per element 0..N, once one is bound
 };
 
-// What a property holds besides its value and flags: its type data, its
-// table and its output binding, each shared copy-on-write with the property
-// it was copied from. The three handles are shared together in one block, so
-// that a copied property takes one word for them until it changes one.
+// What a property holds besides its value, flags and cell: its type data,
+// its table and its output binding, each shared copy-on-write with the
+// property it was copied from, and its unit factor and element count, which
+// most properties of one type have alike. They are shared together in one
+// block, so that a copied property takes one word for them until it changes
+// one.
 struct flumo_property_parts {
     flumo_copy_on_write<flumo_property_type_data> type_data;
     flumo_copy_on_write<flumo_table> table;
     flumo_copy_on_write<flumo_output_binding> output;
+    float unit_factor = 0.0f;
+    std::int32_t number_of_elements = 0;
 };
 
 class FLUMO_API flumo_property {
@@ -139,7 +143,7 @@ class FLUMO_API flumo_property {
     void settype();
     void set_unit_factor(const flumo_unit_tables& unit_tables, const flumo_units_in_use& units);
     void set_unit_factor(float factor);
-    float get_unit_factor() const { return unit_factor; }
+    float get_unit_factor() const { return parts.read().unit_factor; }
     void copy_data(flumo_property other);
     void set_value_from_template(std::pair<std::string, flumo_prop_template> entry);
 
@@ -169,7 +173,7 @@ class FLUMO_API flumo_property {
     float get_default_input_value() const { return shared().default_input_value; }
     float get_min_input_value() const { return shared().min_input_value; }
     float get_max_input_value() const { return shared().max_input_value; }
-    int get_number_of_elements() const { return number_of_elements; }
+    int get_number_of_elements() const { return parts.read().number_of_elements; }
     bool get_spec_status() const { return change_link.is_set(flumo_change_link::spec_status); }
     void set_spec_status(bool status) { change_link.set(flumo_change_link::spec_status, status); }
     bool is_con_point_quant() const { return shared().con_point_quant; }
@@ -195,6 +199,11 @@ class FLUMO_API flumo_property {
     bool shares_type_data_with(const flumo_property& other) const {
         return parts.read().type_data.shares_with(other.parts.read().type_data);
     }
+    // Whether two properties share all they hold besides their value, flags
+    // and cell (for memory tests).
+    bool shares_parts_with(const flumo_property& other) const {
+        return parts.shares_with(other.parts);
+    }
 
   private:
     // The input check follows choice selections even where they have no input.
@@ -212,6 +221,13 @@ class FLUMO_API flumo_property {
             parts.write().type_data.write().*field = value;
         }
     }
+    // Changes the parts through change(parts) as a setting named by
+    // `setting` (a kind in the high word and a value in the low one). A
+    // property that shares its parts with others takes the block that the
+    // same setting made of the same shared block before, while it is
+    // remembered, so that the properties copied from one template that take
+    // one setting keep sharing.
+    template <class Change> void set_parts(std::uint64_t setting, Change change);
     void refuse_if_disused() const;
     void check_element(int element) const;
     // Copy of a row of the bound record's values; refuses when not loaded.
@@ -233,9 +249,7 @@ class FLUMO_API flumo_property {
     // Holds the modified, input and disused flags beside the summary.
     flumo_change_link change_link;
     float scalar = -999.0f; // -999 means no value; for a choice the 1-based position
-    float unit_factor = 0.0f;
     std::int32_t group_index = 0;
-    std::int32_t number_of_elements = 0;
 };
 
 // Property sets by description: kept with the property for the code that

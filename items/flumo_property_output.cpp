@@ -1,6 +1,7 @@
 // The output side of a property: bindings to rows of the model's output
 // records and the getters that read through them.
 #include "items/flumo_property.h"
+#include "items/property_parts_setting.h"
 
 #include <stdexcept>
 
@@ -44,7 +45,7 @@ void flumo_property::refuse_if_disused() const {
 }
 
 void flumo_property::check_element(int element) const {
-    if (element < 0 || element > number_of_elements) {
+    if (element < 0 || element > get_number_of_elements()) {
         throw std::runtime_error("Element not within total number of elements");
     }
 }
@@ -71,8 +72,8 @@ float flumo_property::extreme(int element, float_table flumo_output_record::*tab
 std::vector<float> flumo_property::extreme_pipe(float_table flumo_output_record::*table) const {
     refuse_if_disused();
     std::vector<float> values;
-    values.reserve(static_cast<std::size_t>(number_of_elements) + 1);
-    for (int element = 0; element <= number_of_elements; ++element) {
+    values.reserve(static_cast<std::size_t>(get_number_of_elements()) + 1);
+    for (int element = 0; element <= get_number_of_elements(); ++element) {
         values.push_back(extreme(element, table));
     }
     return values;
@@ -97,12 +98,12 @@ std::vector<float> flumo_property::get_series(int element) const {
 
 std::vector<std::vector<float>> flumo_property::get_series_pipe() const {
     refuse_if_disused();
-    if (number_of_elements == 0) {
+    if (get_number_of_elements() == 0) {
         throw std::runtime_error(get_description() + " does not belong to a pipe");
     }
     std::vector<std::vector<float>> series;
-    series.reserve(static_cast<std::size_t>(number_of_elements) + 1);
-    for (int element = 0; element <= number_of_elements; ++element) {
+    series.reserve(static_cast<std::size_t>(get_number_of_elements()) + 1);
+    for (int element = 0; element <= get_number_of_elements(); ++element) {
         series.push_back(series_cells(rows_of(output(), element).pipe_series));
     }
     return series;
@@ -185,15 +186,15 @@ void flumo_property::set_series_pipe_by_ref(
     if (!has_series()) {
         throw std::runtime_error(get_description() + " property has no series");
     }
-    if (number_of_elements <= 0) {
+    if (get_number_of_elements() <= 0) {
         throw std::runtime_error(get_description() + " is not from a pipe");
     }
-    if (element < 0 || element > number_of_elements) {
+    if (element < 0 || element > get_number_of_elements()) {
         throw std::runtime_error(get_description() + " has only " +
-                                 std::to_string(number_of_elements) + " element");
+                                 std::to_string(get_number_of_elements()) + " element");
     }
     flumo_output_binding& binding = binding_for(record, row, false);
-    rows_for(binding, element, number_of_elements).pipe_series = row;
+    rows_for(binding, element, get_number_of_elements()).pipe_series = row;
 }
 
 void flumo_property::set_extremes(const std::shared_ptr<const flumo_output_record>& record,
@@ -206,7 +207,7 @@ void flumo_property::set_extremes(int element,
                                   int row) {
     check_element(element);
     flumo_output_binding& binding = binding_for(record, row, true);
-    rows_for(binding, element, number_of_elements).extremes = row;
+    rows_for(binding, element, get_number_of_elements()).extremes = row;
 }
 
 void flumo_property::set_number_of_elements(int n) {
@@ -214,9 +215,14 @@ void flumo_property::set_number_of_elements(int n) {
         throw std::invalid_argument(get_description() + " cannot have " + std::to_string(n) +
                                     " elements");
     }
-    number_of_elements = n;
-    // Entries below n + 1 are kept; new elements start unbound.
-    if (!output().elements.empty()) {
-        output_for_write().elements.resize(static_cast<std::size_t>(n) + 1);
+    if (n == get_number_of_elements()) {
+        return;
     }
+    set_parts(property_parts_setting::element_count(n), [n](flumo_property_parts& own) {
+        own.number_of_elements = n;
+        // Entries below n + 1 are kept; new elements start unbound.
+        if (!own.output.read().elements.empty()) {
+            own.output.write().elements.resize(static_cast<std::size_t>(n) + 1);
+        }
+    });
 }

@@ -341,6 +341,53 @@ TEST(Property, CopiesShareTypeDataUntilOneChangesIt) {
     EXPECT_FALSE(table_original.is_modified());
 }
 
+// Copies of one template that each take the same unit factor or element
+// count go on sharing what they hold besides their values; a copy that takes
+// another setting, or whose table is held, takes its own, and the others
+// keep theirs.
+TEST(Property, CopiesTakingOneSettingKeepSharing) {
+    struct setting_case {
+        const char* name;
+        void (*set)(flumo_property&, int);
+        bool (*holds)(const flumo_property&, int);
+    };
+    const setting_case cases[] = {
+        {"unit factor", [](flumo_property& p, int v) { p.set_unit_factor(0.5f * v); },
+         [](const flumo_property& p, int v) { return p.get_unit_factor() == 0.5f * v; }},
+        {"element count", [](flumo_property& p, int v) { p.set_number_of_elements(v); },
+         [](const flumo_property& p, int v) { return p.get_number_of_elements() == v; }},
+    };
+    for (const setting_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const flumo_property original = make(GLO_QUANT, 'I', 1.0f);
+        std::vector<flumo_property> copies(5, original);
+        for (flumo_property& copy : copies) {
+            c.set(copy, 4);
+        }
+        c.set(copies[3], 4); // the same again changes nothing
+        c.set(copies[4], 6);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_TRUE(c.holds(copies[i], 4)) << i;
+            EXPECT_TRUE(copies[i].shares_parts_with(copies[0])) << i;
+            EXPECT_TRUE(copies[i].shares_type_data_with(original)) << i;
+        }
+        EXPECT_TRUE(c.holds(copies[4], 6));
+        EXPECT_FALSE(copies[4].shares_parts_with(copies[0]));
+        EXPECT_TRUE(c.holds(original, 0));
+        EXPECT_FALSE(original.shares_parts_with(copies[0]));
+
+        // A held table stays the property's own through a setting.
+        std::vector<flumo_property> tables(2, table_property());
+        flumo_table& held = tables[0].get_table();
+        c.set(tables[0], 4);
+        c.set(tables[1], 4);
+        held.set_float_column("Height", {3.0f});
+        EXPECT_TRUE(c.holds(tables[0], 4));
+        EXPECT_TRUE(tables[0].get_table().has_data("Height"));
+        EXPECT_FALSE(tables[1].get_table().has_data("Height"));
+    }
+}
+
 // A property moved while a reference to its table is held keeps that table,
 // and a copy of it still takes a table of its own, whether the property was
 // moved into a new one or assigned by a move.

@@ -1,0 +1,104 @@
+// Settings of a property's shared parts that keep copies of one template
+// sharing: the parts that one setting made of a block shared by many
+// properties are remembered, and every other property that shares that block
+// and takes the same setting takes the same parts.
+//
+// A load sets the unit factor and the element count of every property of
+// every item: without this, each of them would take a parts block of its own.
+//
+// The memory is a fixed table of sets of slots, a (block, setting) pair
+// going to one set by a hash and taking the slot that its set used least
+// lately: it never grows, and forgetting only costs sharing, never a wrong
+// value. A slot keeps the block
+// it was made from alive, so its address cannot name another block while the
+// slot remembers it. Each thread has a table of its own.
+#pragma once
+
+#include "items/flumo_property.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+namespace property_parts_setting {
+
+using parts_handle = flumo_copy_on_write<flumo_property_parts, true>;
+
+// A setting: its kind in the high word, its value in the low one.
+inline std::uint64_t unit_factor(float factor) {
+    return (std::uint64_t{1} << 32) | std::bit_cast<std::uint32_t>(factor);
+}
+inline std::uint64_t element_count(std::int32_t count) {
+    return (std::uint64_t{2} << 32) | static_cast<std::uint32_t>(count);
+}
+
+class remembered_settings {
+  public:
+    struct slot {
+        parts_handle before;
+        std::uint64_t setting = 0;
+        parts_handle after;
+    };
+
+    // The slot that remembers the setting of the block, or null.
+    slot* find(const void* block, std::uint64_t setting) {
+        std::array<slot, ways>& set = set_for(block, setting);
+        for (std::size_t way = 0; way < ways; ++way) {
+            if (set[way].setting == setting && set[way].before.identity() == block) {
+                // The slot found moves to the front, so the one least used
+                // lately is the one forgotten.
+                std::rotate(set.begin(), set.begin() + way, set.begin() + way + 1);
+                return &set[0];
+            }
+        }
+        return nullptr;
+    }
+    // A slot for the setting of the block, which forgets the setting its set
+    // used least lately.
+    slot& take(const void* block, std::uint64_t setting) {
+        std::array<slot, ways>& set = set_for(block, setting);
+        std::rotate(set.begin(), set.end() - 1, set.end());
+        return set[0];
+    }
+
+  private:
+    static constexpr std::size_t ways = 4;
+    static constexpr std::size_t sets = 256;
+
+    std::array<slot, ways>& set_for(const void* block, std::uint64_t setting) {
+        // Blocks lie at 16-byte steps and a factor's low bits are mostly zero:
+        // both are mixed through every bit before a set is chosen.
+        std::uint64_t hash = reinterpret_cast<std::uintptr_t>(block) ^ std::rotl(setting, 17);
+        hash = (hash ^ (hash >> 30)) * 0xBF58476D1CE4E5B9ull;
+        hash = (hash ^ (hash >> 27)) * 0x94D049BB133111EBull;
+        return table[(hash ^ (hash >> 31)) % sets];
+    }
+
+    std::array<std::array<slot, ways>, sets> table;
+};
+
+inline remembered_settings& settings_of_this_thread() {
+    thread_local remembered_settings settings;
+    return settings;
+}
+
+} // namespace property_parts_setting
+
+template <class Change> void flumo_property::set_parts(std::uint64_t setting, Change change) {
+    if (!parts.shared()) {
+        change(parts.write());
+        return;
+    }
+    auto& remembered = property_parts_setting::settings_of_this_thread();
+    if (auto* known = remembered.find(parts.identity(), setting)) {
+        parts = known->after;
+        return;
+    }
+    auto& slot = remembered.take(parts.identity(), setting);
+    slot.before = parts;
+    change(parts.write());
+    slot.setting = setting;
+    slot.after = parts;
+}

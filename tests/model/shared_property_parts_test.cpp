@@ -1,0 +1,83 @@
+// The pipes of a network, built in memory and the same network saved and
+// opened again, share what their properties hold besides the values: a
+// load and an add set every property's unit factor and element count, which
+// must not give each pipe copies of its own. A pipe that changes a setting
+// of its own takes its own, and the others keep theirs.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "items/flumo_component.h"
+#include "model/flumo_model.h"
+#include "model_fixture.h"
+
+namespace {
+
+class shared_property_parts : public model_fixture {};
+
+std::unique_ptr<flumo_model> chain_of_pipes(const std::string& path, const std::string& bin,
+                                            int pipes) {
+    auto model = std::make_unique<flumo_model>(path, bin);
+    flumo_node* previous = &model->add_node("Hydraulic node", {0.0f, 0.0f});
+    for (int i = 0; i < pipes; ++i) {
+        flumo_component& pipe = model->add_component("Pipe", {static_cast<float>(i), 0.0f});
+        flumo_node& next = model->add_node("Hydraulic node", {static_cast<float>(i + 1), 0.0f});
+        model->connect(pipe, 1, *previous);
+        model->connect(pipe, 2, next);
+        pipe.get_property("Length").set_scalar(100.0f);
+        pipe.get_property("Inner diameter").set_scalar(0.3f);
+        previous = &next;
+    }
+    return model;
+}
+
+// The descriptions of the first pipe's properties that do not share their
+// parts with the same property of another pipe; tables are left out, as
+// each pipe holds its own.
+std::vector<std::string> unshared(flumo_model& model) {
+    std::vector<std::string> found;
+    const std::vector<flumo_component*> pipes = model.get_all_pipes();
+    const std::vector<flumo_property*> first = pipes.front()->get_all_properties();
+    for (std::size_t i = 1; i < pipes.size(); ++i) {
+        const std::vector<flumo_property*> properties = pipes[i]->get_all_properties();
+        EXPECT_EQ(properties.size(), first.size());
+        for (std::size_t p = 0; p < first.size() && p < properties.size(); ++p) {
+            const flumo_property* property = first[p];
+            const flumo_property& other = *properties[p];
+            if (property->has_table()) {
+                continue;
+            }
+            const std::string description = property->get_description();
+            if (other.get_description() != description || !property->shares_parts_with(other) ||
+                other.get_unit_factor() != property->get_unit_factor() ||
+                other.get_number_of_elements() != property->get_number_of_elements()) {
+                found.push_back(description + " of pipe " + std::to_string(i));
+            }
+        }
+    }
+    return found;
+}
+
+TEST_F(shared_property_parts, PipesShareBuiltAndReopened) {
+    const std::string path = copy_of_template("chain.hyi");
+    auto built = chain_of_pipes(path, sample_bin(), 40);
+    EXPECT_EQ(unshared(*built), std::vector<std::string>{}) << "built in memory";
+    built->save_model_input();
+    EXPECT_EQ(unshared(*built), std::vector<std::string>{}) << "saved";
+    built.reset();
+
+    flumo_model reopened(path, sample_bin());
+    EXPECT_EQ(unshared(reopened), std::vector<std::string>{}) << "reopened";
+
+    // One pipe of its own: the others go on sharing and keep their values.
+    const std::vector<flumo_component*> pipes = reopened.get_all_pipes();
+    flumo_property& length = pipes[3]->get_property("Length");
+    const float factor = length.get_unit_factor();
+    length.set_unit_factor(factor * 2.0f);
+    EXPECT_FALSE(length.shares_parts_with(pipes[4]->get_property("Length")));
+    EXPECT_EQ(pipes[4]->get_property("Length").get_unit_factor(), factor);
+    EXPECT_TRUE(
+        pipes[4]->get_property("Length").shares_parts_with(pipes[5]->get_property("Length")));
+}
+
+} // namespace
