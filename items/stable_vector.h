@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -34,10 +35,8 @@ template <class T> class stable_vector {
         }
     }
     stable_vector(stable_vector&& other) noexcept
-        : blocks(std::move(other.blocks)), count(other.count) {
-        other.blocks.clear();
-        other.count = 0;
-    }
+        : first(std::exchange(other.first, block{})), more(std::move(other.more)),
+          count(std::exchange(other.count, 0)) {}
     // Assigns element by element, so that the elements kept stay where they
     // are and references to them stay valid.
     stable_vector& operator=(const stable_vector& other) {
@@ -59,10 +58,9 @@ template <class T> class stable_vector {
     stable_vector& operator=(stable_vector&& other) noexcept {
         if (this != &other) {
             clear();
-            blocks = std::move(other.blocks);
-            count = other.count;
-            other.blocks.clear();
-            other.count = 0;
+            first = std::exchange(other.first, block{});
+            more = std::move(other.more);
+            count = std::exchange(other.count, 0);
         }
         return *this;
     }
@@ -79,10 +77,10 @@ template <class T> class stable_vector {
     void push_back(const T& element) { emplace_back(element); }
     void push_back(T&& element) { emplace_back(std::move(element)); }
     template <class... Args> T& emplace_back(Args&&... args) {
-        if (blocks.empty() || blocks.back().size == blocks.back().capacity) {
+        if (first.capacity == 0 || last_block().size == last_block().capacity) {
             add_block(count / 2 > min_block ? count / 2 : min_block);
         }
-        block& last = blocks.back();
+        block& last = last_block();
         T* made = std::construct_at(last.data + last.size, std::forward<Args>(args)...);
         ++last.size;
         ++count;
@@ -98,35 +96,40 @@ template <class T> class stable_vector {
     }
 
     void clear() {
-        for (block& each : blocks) {
+        for_each_block([](block& each) {
             std::destroy_n(each.data, each.size);
             std::allocator<T>().deallocate(each.data, each.capacity);
-        }
-        blocks.clear();
+        });
+        first = block{};
+        more.reset();
         count = 0;
     }
 
     // Calls visit(element) for every element in order.
     template <class Visit> void for_each(Visit visit) {
-        for (block& each : blocks) {
-            for (std::size_t i = 0; i < each.size; ++i) {
+        for_each_block([&](block& each) {
+            for (std::uint32_t i = 0; i < each.size; ++i) {
                 visit(each.data[i]);
             }
-        }
+        });
     }
     template <class Visit> void for_each(Visit visit) const {
-        for (const block& each : blocks) {
-            for (std::size_t i = 0; i < each.size; ++i) {
-                visit(static_cast<const T&>(each.data[i]));
-            }
-        }
+        const_cast<stable_vector*>(this)->for_each(
+            [&](T& element) { visit(static_cast<const T&>(element)); });
     }
     // Whether test(element) holds for any element, tried in order.
     template <class Test> bool any(Test test) const {
-        for (const block& each : blocks) {
-            for (std::size_t i = 0; i < each.size; ++i) {
-                if (test(static_cast<const T&>(each.data[i]))) {
-                    return true;
+        for (std::uint32_t i = 0; i < first.size; ++i) {
+            if (test(static_cast<const T&>(first.data[i]))) {
+                return true;
+            }
+        }
+        if (more) {
+            for (const block& each : *more) {
+                for (std::uint32_t i = 0; i < each.size; ++i) {
+                    if (test(static_cast<const T&>(each.data[i]))) {
+                        return true;
+                    }
                 }
             }
         }
@@ -135,37 +138,76 @@ template <class T> class stable_vector {
 
   private:
     struct block {
-        T* data;
-        std::size_t size;
-        std::size_t capacity;
+        T* data = nullptr;
+        std::uint32_t size = 0;
+        std::uint32_t capacity = 0;
     };
     static constexpr std::size_t min_block = 4;
 
+    // The first block is kept in place, the others in a list made only when
+    // a second block is needed: most sets are copies, held in one block.
+    template <class Visit> void for_each_block(Visit visit) {
+        if (first.capacity == 0) {
+            return;
+        }
+        visit(first);
+        if (more) {
+            for (block& each : *more) {
+                visit(each);
+            }
+        }
+    }
+    block& last_block() { return more && !more->empty() ? more->back() : first; }
     block& add_block(std::size_t capacity) {
-        blocks.reserve(blocks.size() + 1);
-        blocks.push_back({std::allocator<T>().allocate(capacity), 0, capacity});
-        return blocks.back();
+        if (capacity > UINT32_MAX) {
+            throw std::length_error("stable_vector: too many elements");
+        }
+        const block made{std::allocator<T>().allocate(capacity), 0,
+                         static_cast<std::uint32_t>(capacity)};
+        if (first.capacity == 0) {
+            first = made;
+            return first;
+        }
+        try {
+            if (!more) {
+                more = std::make_unique<std::vector<block>>();
+            }
+            more->push_back(made);
+        } catch (...) {
+            std::allocator<T>().deallocate(made.data, made.capacity);
+            throw;
+        }
+        return more->back();
     }
     void pop_back() {
-        block& last = blocks.back();
+        block& last = last_block();
         std::destroy_at(last.data + last.size - 1);
         --last.size;
         --count;
         if (last.size == 0) {
             std::allocator<T>().deallocate(last.data, last.capacity);
-            blocks.pop_back();
+            if (&last == &first) {
+                first = block{};
+            } else {
+                more->pop_back();
+            }
         }
     }
     T* locate(std::size_t index) {
-        for (block& each : blocks) {
-            if (index < each.size) {
-                return each.data + index;
+        T* found = nullptr;
+        for_each_block([&](block& each) {
+            if (found == nullptr) {
+                if (index < each.size) {
+                    found = each.data + index;
+                } else {
+                    index -= each.size;
+                }
             }
-            index -= each.size;
-        }
-        return nullptr;
+        });
+        return found;
     }
 
-    std::vector<block> blocks; // only the last one may have room left
+    block first;                              // only the last block may have room left
+    std::unique_ptr<std::vector<block>> more; // the blocks after the first, once there are
     std::size_t count = 0;
 };
