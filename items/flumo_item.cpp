@@ -45,16 +45,17 @@ bool is_input_kind(flumo_property_types type) {
 flumo_item::flumo_item(int key, const std::string& class_name, const std::string& class_sort_key,
                        const std::string& name_prefix, const std::string& name,
                        flumo_type item_type, const std::string& type_name)
-    : item_type(item_type), key(key), name(name), class_sort_key(class_sort_key),
-      class_name(class_name),
-      shared_type(flumo_item_type_data{"", name_prefix, {}, "", "", type_name}) {}
+    : item_type(item_type), key(key), name(name),
+      shared_type(flumo_item_type_data{"", name_prefix, {}, "", "", type_name, class_sort_key}) {
+    set_class_name_text(class_name);
+}
 
 flumo_item::flumo_item(const std::string& class_sort_key, const std::string& name_prefix,
                        flumo_type item_type, const std::string& default_mask,
                        const std::string& convert2component, const std::string& type_name)
-    : item_type(item_type), key(-999), class_sort_key(class_sort_key),
-      shared_type(
-          flumo_item_type_data{"", name_prefix, {}, default_mask, convert2component, type_name}) {}
+    : item_type(item_type), key(-999),
+      shared_type(flumo_item_type_data{
+          "", name_prefix, {}, default_mask, convert2component, type_name, class_sort_key}) {}
 
 flumo_item::~flumo_item() = default;
 
@@ -69,7 +70,7 @@ void flumo_item::set_name(const std::string& value) {
 }
 
 void flumo_item::set_class_name(const std::string& value) {
-    class_name = value;
+    set_class_name_text(value);
 }
 
 void flumo_item::set_comp_key(int value) {
@@ -326,7 +327,7 @@ std::string flumo_item::get_complete_name_spec() const {
 }
 
 std::string flumo_item::get_class_sort_key() const {
-    return class_sort_key;
+    return type_data().class_sort_key;
 }
 
 std::string flumo_item::get_comp_type() const {
@@ -376,7 +377,7 @@ void flumo_item::set_position(const std::vector<float>& value) {
 }
 
 std::string flumo_item::get_class_name() const {
-    return class_name;
+    return class_name.read();
 }
 
 bool flumo_item::contains_property(const std::string& description) const {

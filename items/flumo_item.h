@@ -28,6 +28,7 @@ struct flumo_item_type_data {
     std::string default_mask;
     std::string convert2component;
     std::string type_name;
+    std::string class_sort_key;
 };
 
 // The descriptive texts and the messages, which few items have: a block made
@@ -175,6 +176,11 @@ class FLUMO_API flumo_item {
     void set_core_quants(const std::vector<std::string>& quants);
     // Stores a material name that the caller checked.
     void store_material_name(const std::string& material_name);
+    void set_class_name_text(const std::string& value) {
+        if (class_name.read() != value) {
+            class_name.write() = value;
+        }
+    }
 
     std::uint64_t hash_item = class_tag; // stays the first data member
     flumo_type item_type;
@@ -189,8 +195,9 @@ class FLUMO_API flumo_item {
     std::int32_t com_index = 0;
     std::array<float, 2> position{0.0f, 0.0f};
     std::string name;
-    std::string class_sort_key; // at most 8 characters, kept in place
-    std::string class_name;
+    // Most items of a type have their type's class name: it is shared
+    // copy-on-write like the type data, but set on its own.
+    flumo_copy_on_write<std::string> class_name;
     flumo_copy_on_write<flumo_item_type_data> shared_type;
     flumo_copy_on_write<flumo_item_texts> texts;
     std::vector<std::string> keywords;

@@ -37,7 +37,9 @@ class recalculate_hcs_test : public pipe_test {
 class bendable_pipe : public flumo_component {
   public:
     bendable_pipe() : flumo_component(1, "PIPE", "PIPE1", "Pipe", "P1", physical, "PIPE", "Pipe") {}
-    void set_sort_key(const std::string& key) { class_sort_key = key; }
+    void set_sort_key(const std::string& key) {
+        flumo_set_if_changed(shared_type, &flumo_item_type_data::class_sort_key, key);
+    }
     // An operational input table of one float column at the given index.
     flumo_table& add_operational_table(const std::string& description, int index) {
         flumo_property table(index, description, 'O', 'N', "HIS", "dimless", HIS, "X", 0.0f, 0.0f,
