@@ -1,6 +1,7 @@
 #include "items/flumo_item.h"
 
 #include <algorithm>
+#include <array>
 #include <iomanip>
 #include <set>
 #include <sstream>
@@ -40,6 +41,23 @@ bool is_input_kind(flumo_property_types type) {
     return type == HIS || type == CIS || type == NIS;
 }
 
+// A class name that items took lately, shared: the items of a case take few
+// class names, each many times. A name is never changed in place, only
+// replaced, so the items that share it never see another's change.
+flumo_copy_on_write<std::string> recent_class_name(const std::string& value) {
+    thread_local std::array<flumo_copy_on_write<std::string>, 8> recent;
+    thread_local std::size_t next = 0;
+    for (const flumo_copy_on_write<std::string>& name : recent) {
+        if (!name.empty() && name.read() == value) {
+            return name;
+        }
+    }
+    flumo_copy_on_write<std::string>& taken = recent[next];
+    next = (next + 1) % recent.size();
+    taken = flumo_copy_on_write<std::string>(value);
+    return taken;
+}
+
 } // namespace
 
 flumo_item::flumo_item(int key, const std::string& class_name, const std::string& class_sort_key,
@@ -73,6 +91,12 @@ void flumo_item::set_class_name(const std::string& value) {
     set_class_name_text(value);
 }
 
+void flumo_item::set_class_name_text(const std::string& value) {
+    if (class_name.read() != value) {
+        class_name = recent_class_name(value);
+    }
+}
+
 void flumo_item::set_comp_key(int value) {
     key = value;
 }
@@ -102,19 +126,25 @@ bool flumo_item::is_disused() const {
 }
 
 bool flumo_item::has_keyword(const std::string& keyword) const {
+    const std::vector<std::string>& keywords = texts.read().keywords;
     return std::find(keywords.begin(), keywords.end(), keyword) != keywords.end();
 }
 
 void flumo_item::remove_keyword(const std::string& keyword) {
-    auto found = std::find(keywords.begin(), keywords.end(), keyword);
+    const std::vector<std::string>& keywords = texts.read().keywords;
+    const auto found = std::find(keywords.begin(), keywords.end(), keyword);
     if (found == keywords.end()) {
         throw std::invalid_argument(get_complete_name_spec() + " has no keyword " + keyword);
     }
-    keywords.erase(found);
+    const auto position = found - keywords.begin();
+    std::vector<std::string>& own = texts.write().keywords;
+    own.erase(own.begin() + position);
 }
 
 void flumo_item::clear_keywords() {
-    keywords.clear();
+    if (!texts.read().keywords.empty()) {
+        texts.write().keywords.clear();
+    }
 }
 
 bool flumo_item::is_modified() const {
@@ -159,12 +189,12 @@ void flumo_item::add_keyword(const std::string& keyword) {
     if (keyword.find('"') != std::string::npos) {
         throw std::invalid_argument("A keyword cannot contain '\"': " + keyword);
     }
-    std::vector<std::string> candidate = keywords;
+    std::vector<std::string> candidate = texts.read().keywords;
     candidate.push_back(keyword);
     if (stored_keyword_size(candidate) > keyword_limit) {
         throw std::runtime_error("size of keywords exceeds limit of 50 characters");
     }
-    keywords = std::move(candidate);
+    texts.write().keywords = std::move(candidate);
     modified = true;
 }
 
@@ -359,7 +389,7 @@ std::string flumo_item::get_material_name() const {
 }
 
 std::vector<std::string> flumo_item::get_keywords() const {
-    return keywords;
+    return texts.read().keywords;
 }
 
 std::vector<float> flumo_item::get_position() const {

@@ -31,9 +31,10 @@ struct flumo_item_type_data {
     std::string class_sort_key;
 };
 
-// The descriptive texts and the messages, which few items have: a block made
-// only when one of them is set.
+// The descriptive texts, the keywords and the messages, which few items
+// have: a block made only when one of them is set.
 struct flumo_item_texts {
+    std::vector<std::string> keywords;
     std::string comment;
     std::string user_name;
     std::string date_mod;
@@ -176,11 +177,7 @@ class FLUMO_API flumo_item {
     void set_core_quants(const std::vector<std::string>& quants);
     // Stores a material name that the caller checked.
     void store_material_name(const std::string& material_name);
-    void set_class_name_text(const std::string& value) {
-        if (class_name.read() != value) {
-            class_name.write() = value;
-        }
-    }
+    void set_class_name_text(const std::string& value);
 
     std::uint64_t hash_item = class_tag; // stays the first data member
     flumo_type item_type;
@@ -195,12 +192,11 @@ class FLUMO_API flumo_item {
     std::int32_t com_index = 0;
     std::array<float, 2> position{0.0f, 0.0f};
     std::string name;
-    // Most items of a type have their type's class name: it is shared
-    // copy-on-write like the type data, but set on its own.
+    // Items take few class names, each many times: the items that have one
+    // share it. It is replaced when set, never changed in place.
     flumo_copy_on_write<std::string> class_name;
     flumo_copy_on_write<flumo_item_type_data> shared_type;
     flumo_copy_on_write<flumo_item_texts> texts;
-    std::vector<std::string> keywords;
     flumo_property_map properties;
     // Made by reset_modified; the properties report to it.
     flumo_change_summary change_summary;

@@ -375,6 +375,12 @@ TEST(Item, CopiesKeepTheirOwnTypeDataTextsAndMessages) {
          [](const flumo_item& i) { return i.get_ref_id(); }, "R-1"},
         {"model name", [](flumo_item& i) { i.set_model_name("M"); },
          [](const flumo_item& i) { return i.get_model_name(); }, "M"},
+        {"class name", [](flumo_item& i) { i.set_class_name("PIPE_CL2"); },
+         [](const flumo_item& i) { return i.get_class_name(); }, "PIPE_CL2"},
+        {"keyword added", [](flumo_item& i) { i.add_keyword("main"); },
+         [](const flumo_item& i) { return i.has_keyword("main") ? "main" : ""; }, "main"},
+        {"keywords cleared", [](flumo_item& i) { i.clear_keywords(); },
+         [](const flumo_item& i) { return i.has_keyword("early") ? "early" : ""; }, ""},
         {"message", [](flumo_item& i) { i.add_message("late", 'W', 1.0f); },
          [](const flumo_item& i) {
              const auto texts = i.get_messages();
@@ -385,6 +391,8 @@ TEST(Item, CopiesKeepTheirOwnTypeDataTextsAndMessages) {
     flumo_item prototype("PIPE", "Pipe", physical, "mask", "NEWPIPE", "Pipe");
     prototype.set_comment("first");
     prototype.add_message("early", 'E', 0.5f);
+    prototype.set_class_name("PIPE_CL");
+    prototype.add_keyword("early");
     for (const change_case& c : cases) {
         flumo_item changed = prototype;
         const flumo_item kept = prototype;
