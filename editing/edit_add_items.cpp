@@ -88,6 +88,7 @@ flumo_component& flumo_model::add_component(std::string type_name, std::vector<f
 flumo_component& flumo_model::add_physical_component(const std::string& type_key,
                                                      const std::string& type_name,
                                                      const std::vector<float>& position) {
+    return_memory_of_destroyed_items();
     const bool adds_species = type_name == multi_species_tank;
     if (adds_species && number_of_species + 1 > max_species) {
         throw std::runtime_error(
@@ -129,6 +130,7 @@ flumo_component& flumo_model::add_physical_component(const std::string& type_key
 flumo_component& flumo_model::add_control_component(const std::string& type_key,
                                                     const std::string& type_name,
                                                     const std::vector<float>& position) {
+    return_memory_of_destroyed_items();
     check_position_accepted(position);
     // The first control component switches the case to control use.
     if (get_property(std::string(mode_names::control)).get_scalar_float() == 0.0f) {
@@ -223,6 +225,7 @@ flumo_component& flumo_model::add_component(flumo_component* source, std::vector
 }
 
 flumo_node& flumo_model::add_node(std::string type_name, std::vector<float> position) {
+    return_memory_of_destroyed_items();
     const std::string type_key = definitions->type_name_to_key(type_name);
     if (is_obsolete_type(type_key)) {
         throw std::invalid_argument(type_name + " is obsolete component");
@@ -256,6 +259,7 @@ flumo_node& flumo_model::add_node(std::string type_name, std::vector<float> posi
 }
 
 flumo_node& flumo_model::add_node(flumo_node* source, std::vector<float> position) {
+    return_memory_of_destroyed_items();
     if (source == nullptr) {
         throw std::invalid_argument("No node given to copy");
     }
@@ -281,6 +285,7 @@ flumo_node& flumo_model::add_node(flumo_node* source, std::vector<float> positio
 }
 
 flumo_sig_line& flumo_model::add_sigline(std::string signal_type, std::vector<float> position) {
+    return_memory_of_destroyed_items();
     const std::string key =
         get_unique_key(&sig_line_keys, case_layout::key_letter::signal_line, seq_counter);
     enter_sig_line_key(key);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <iomanip>
 #include <set>
 #include <sstream>
@@ -75,7 +76,17 @@ flumo_item::flumo_item(const std::string& class_sort_key, const std::string& nam
       shared_type(flumo_item_type_data{
           "", name_prefix, {}, default_mask, convert2component, type_name, class_sort_key}) {}
 
-flumo_item::~flumo_item() = default;
+namespace {
+std::atomic<std::uint64_t> items_destroyed{0};
+} // namespace
+
+flumo_item::~flumo_item() {
+    items_destroyed.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::uint64_t flumo_item::destroyed_count() {
+    return items_destroyed.load(std::memory_order_relaxed);
+}
 
 flumo_type flumo_item::get_item_type() const {
     return item_type;

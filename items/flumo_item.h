@@ -142,6 +142,8 @@ class FLUMO_API flumo_item {
     virtual int get_number_of_outputs() const;
 
     // Not virtual.
+    // How many items the process has destroyed so far.
+    static std::uint64_t destroyed_count();
     // Whether no property or table of the item was set modified since its
     // last reset_modified: a test that costs little for the passes of a
     // save over every item. False whenever that is not known for sure.

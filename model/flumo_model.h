@@ -402,6 +402,11 @@ class FLUMO_API flumo_model {
     // library lets go of the pages and decoded blocks that the load's reads
     // left it holding, and gives the heap's free pages back to the system.
     void release_load_buffers();
+    // Before items are added: once many items were destroyed since the heap
+    // last gave its free pages back, gives them back, so that the new items
+    // take the memory the destroyed ones left instead of pages the system
+    // had taken back, while the memory they left stays in use.
+    void return_memory_of_destroyed_items();
     // Takes from the items the messages that the last load of the message
     // group gave them.
     void forget_loaded_messages(const std::string& group);
@@ -487,6 +492,9 @@ class FLUMO_API flumo_model {
     bool output_unreadable = false;
     // The case file's change stamp as this model last read or saved it.
     int case_stamp = 0;
+    // The process's count of destroyed items when the heap last gave its
+    // free pages back.
+    std::uint64_t destroyed_items_at_trim = 0;
     // While a save runs: what it keeps (null otherwise).
     case_save_state* save_state = nullptr;
 

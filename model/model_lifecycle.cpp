@@ -1,5 +1,6 @@
 // How a model comes into being, loads a case, and lets go of its files; its
 // flags and plain accessors.
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #ifdef __GLIBC__
@@ -140,6 +141,22 @@ void flumo_model::release_load_buffers() {
     // The load's many short-lived blocks leave free memory spread between
     // the items it made; a few milliseconds here return its pages.
     malloc_trim(0);
+    destroyed_items_at_trim = flumo_item::destroyed_count();
+#endif
+}
+
+void flumo_model::return_memory_of_destroyed_items() {
+#ifdef __GLIBC__
+    // Items freed since the last time, against a quarter of the network:
+    // the heap is walked once for as many items as it holds, at most.
+    const std::uint64_t destroyed = flumo_item::destroyed_count() - destroyed_items_at_trim;
+    const std::size_t live =
+        physical_components.size() + control_components.size() + nodes.size() + signal_lines.size();
+    if (destroyed < std::max<std::uint64_t>(4096, live / 4)) {
+        return;
+    }
+    malloc_trim(0);
+    destroyed_items_at_trim = flumo_item::destroyed_count();
 #endif
 }
 

@@ -414,6 +414,17 @@ TEST(Item, CopiesKeepTheirOwnTypeDataTextsAndMessages) {
     EXPECT_EQ(cleared.get_comment(), "first");
 }
 
+TEST(Item, DestroyedItemsAreCounted) {
+    const flumo_item prototype = pipe();
+    const std::uint64_t before = flumo_item::destroyed_count();
+    {
+        std::vector<flumo_item> items(3, prototype);
+        flumo_item moved = std::move(items.back());
+        EXPECT_EQ(flumo_item::destroyed_count(), before);
+    }
+    EXPECT_EQ(flumo_item::destroyed_count() - before, 4u) << "moved-from items count too";
+}
+
 // An item whose inputs depend on a choice: "Model" selects item 1 or 2;
 // "Depth" is only asked for when model 2 is selected (view list bit 1).
 flumo_item item_with_dependencies() {
