@@ -203,11 +203,15 @@ void flumo_property::settype() {
 
 void flumo_property::set_unit_factor(const flumo_unit_tables& unit_tables,
                                      const flumo_units_in_use& units) {
+    set_unit_factor(unit_factor_in(unit_tables, units));
+}
+
+float flumo_property::unit_factor_in(const flumo_unit_tables& unit_tables,
+                                     const flumo_units_in_use& units) const {
     const std::string& dimension = shared().unit_dim;
     auto unit = units.find(dimension);
     if (unit == units.end()) {
-        set_unit_factor(1.0f);
-        return;
+        return 1.0f;
     }
     float unit_factor = 0.0f;
     auto dimension_table = unit_tables.find(dimension);
@@ -217,15 +221,21 @@ void flumo_property::set_unit_factor(const flumo_unit_tables& unit_tables,
             unit_factor = factor->second;
         }
     }
-    set_unit_factor(unit_factor);
+    return unit_factor;
 }
 
 void flumo_property::set_unit_factor(float factor) {
+    set_unit_factor(factor, property_parts_setting::settings_of_this_thread());
+}
+
+void flumo_property::set_unit_factor(float factor,
+                                     property_parts_setting::remembered_settings& remembered) {
     const std::uint64_t setting = property_parts_setting::unit_factor(factor);
     if (setting == property_parts_setting::unit_factor(get_unit_factor())) {
         return;
     }
-    set_parts(setting, [factor](flumo_property_parts& own) { own.unit_factor = factor; });
+    set_parts(
+        setting, [factor](flumo_property_parts& own) { own.unit_factor = factor; }, remembered);
 }
 
 void flumo_property::copy_data(flumo_property other) {

@@ -25,6 +25,10 @@
 #include <utility>
 #include <vector>
 
+namespace property_parts_setting {
+class remembered_settings;
+}
+
 // Unit tables of a case: for each unit dimension, each unit's factor.
 using flumo_unit_tables = std::map<std::string, std::map<std::string, float>>;
 // The unit in use for each unit dimension.
@@ -142,7 +146,14 @@ class FLUMO_API flumo_property {
     // Other operations.
     void settype();
     void set_unit_factor(const flumo_unit_tables& unit_tables, const flumo_units_in_use& units);
+    // The factor that set_unit_factor(unit_tables, units) sets.
+    float unit_factor_in(const flumo_unit_tables& unit_tables,
+                         const flumo_units_in_use& units) const;
     void set_unit_factor(float factor);
+    // The same, remembering the blocks it made in `remembered` rather than
+    // in the memory of the thread: for a pass that sets the factors of many
+    // items (property_parts_setting.h).
+    void set_unit_factor(float factor, property_parts_setting::remembered_settings& remembered);
     float get_unit_factor() const { return parts.read().unit_factor; }
     void copy_data(flumo_property other);
     void set_value_from_template(std::pair<std::string, flumo_prop_template> entry);
@@ -227,7 +238,9 @@ class FLUMO_API flumo_property {
     // same setting made of the same shared block before, while it is
     // remembered, so that the properties copied from one template that take
     // one setting keep sharing.
-    template <class Change> void set_parts(std::uint64_t setting, Change change);
+    template <class Change>
+    void set_parts(std::uint64_t setting, Change change,
+                   property_parts_setting::remembered_settings& remembered);
     void refuse_if_disused() const;
     void check_element(int element) const;
     // Copy of a row of the bound record's values; refuses when not loaded.

@@ -218,11 +218,14 @@ void flumo_property::set_number_of_elements(int n) {
     if (n == get_number_of_elements()) {
         return;
     }
-    set_parts(property_parts_setting::element_count(n), [n](flumo_property_parts& own) {
-        own.number_of_elements = n;
-        // Entries below n + 1 are kept; new elements start unbound.
-        if (!own.output.read().elements.empty()) {
-            own.output.write().elements.resize(static_cast<std::size_t>(n) + 1);
-        }
-    });
+    set_parts(
+        property_parts_setting::element_count(n),
+        [n](flumo_property_parts& own) {
+            own.number_of_elements = n;
+            // Entries below n + 1 are kept; new elements start unbound.
+            if (!own.output.read().elements.empty()) {
+                own.output.write().elements.resize(static_cast<std::size_t>(n) + 1);
+            }
+        },
+        property_parts_setting::settings_of_this_thread());
 }

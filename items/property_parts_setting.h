@@ -7,8 +7,8 @@
 // every item: without this, each of them would take a parts block of its own.
 //
 // The memory is a fixed table of sets of slots, a (block, setting) pair
-// going to one set by a hash and taking the slot that its set used least
-// lately: it never grows, and forgetting only costs sharing, never a wrong
+// going to one set by a hash and taking the slot of its set that was taken
+// longest ago: it never grows, and forgetting only costs sharing, never a wrong
 // value. A slot keeps the block
 // it was made from alive, so its address cannot name another block while the
 // slot remembers it. Each thread has a table of its own.
@@ -16,7 +16,6 @@
 
 #include "items/flumo_property.h"
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -44,30 +43,30 @@ class remembered_settings {
 
     // The slot that remembers the setting of the block, or null.
     slot* find(const void* block, std::uint64_t setting) {
-        std::array<slot, ways>& set = set_for(block, setting);
-        for (std::size_t way = 0; way < ways; ++way) {
-            if (set[way].setting == setting && set[way].before.identity() == block) {
-                // The slot found moves to the front, so the one least used
-                // lately is the one forgotten.
-                std::rotate(set.begin(), set.begin() + way, set.begin() + way + 1);
-                return &set[0];
+        for (slot& way : set_for(block, setting).ways) {
+            if (way.setting == setting && way.before.identity() == block) {
+                return &way;
             }
         }
         return nullptr;
     }
-    // A slot for the setting of the block, which forgets the setting its set
-    // used least lately.
+    // A slot for the setting of the block: the ways of its set are taken in
+    // turn, the oldest forgotten.
     slot& take(const void* block, std::uint64_t setting) {
-        std::array<slot, ways>& set = set_for(block, setting);
-        std::rotate(set.begin(), set.end() - 1, set.end());
-        return set[0];
+        slot_set& set = set_for(block, setting);
+        slot& taken = set.ways[set.next];
+        set.next = static_cast<std::uint8_t>((set.next + 1) % set.ways.size());
+        return taken;
     }
 
   private:
-    static constexpr std::size_t ways = 4;
+    struct slot_set {
+        std::array<slot, 4> ways;
+        std::uint8_t next = 0;
+    };
     static constexpr std::size_t sets = 256;
 
-    std::array<slot, ways>& set_for(const void* block, std::uint64_t setting) {
+    slot_set& set_for(const void* block, std::uint64_t setting) {
         // Blocks lie at 16-byte steps and a factor's low bits are mostly zero:
         // both are mixed through every bit before a set is chosen.
         std::uint64_t hash = reinterpret_cast<std::uintptr_t>(block) ^ std::rotl(setting, 17);
@@ -76,7 +75,7 @@ class remembered_settings {
         return table[(hash ^ (hash >> 31)) % sets];
     }
 
-    std::array<std::array<slot, ways>, sets> table;
+    std::array<slot_set, sets> table;
 };
 
 inline remembered_settings& settings_of_this_thread() {
@@ -86,12 +85,13 @@ inline remembered_settings& settings_of_this_thread() {
 
 } // namespace property_parts_setting
 
-template <class Change> void flumo_property::set_parts(std::uint64_t setting, Change change) {
+template <class Change>
+void flumo_property::set_parts(std::uint64_t setting, Change change,
+                               property_parts_setting::remembered_settings& remembered) {
     if (!parts.shared()) {
         change(parts.write());
         return;
     }
-    auto& remembered = property_parts_setting::settings_of_this_thread();
     if (auto* known = remembered.find(parts.identity(), setting)) {
         parts = known->after;
         return;

@@ -194,6 +194,9 @@ template <class T> class stable_vector {
         }
     }
     T* locate(std::size_t index) {
+        if (index < first.size) {
+            return first.data + index;
+        }
         T* found = nullptr;
         for_each_block([&](block& each) {
             if (found == nullptr) {

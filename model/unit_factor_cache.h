@@ -6,12 +6,14 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "items/flumo_property.h"
+#include "items/property_parts_setting.h"
 
 class unit_factor_cache {
   public:
@@ -23,14 +25,14 @@ class unit_factor_cache {
     void apply(flumo_property& property, std::size_t position) {
         const std::string* dimension = &property.unit_dim_in_type_data();
         if (position < last_at_position.size() && last_at_position[position].first == dimension) {
-            property.set_unit_factor(last_at_position[position].second);
+            property.set_unit_factor(last_at_position[position].second, *remembered);
             return;
         }
         const auto known = by_dimension.find(dimension);
         if (known != by_dimension.end()) {
-            property.set_unit_factor(known->second);
+            property.set_unit_factor(known->second, *remembered);
         } else {
-            property.set_unit_factor(tables, units);
+            property.set_unit_factor(property.unit_factor_in(tables, units), *remembered);
             by_dimension.emplace(dimension, property.get_unit_factor());
         }
         if (position >= last_at_position.size()) {
@@ -44,4 +46,7 @@ class unit_factor_cache {
     const flumo_units_in_use& units;
     std::unordered_map<const std::string*, float> by_dimension;
     std::vector<std::pair<const std::string*, float>> last_at_position;
+    // The parts blocks that the factors made, kept for the pass.
+    std::unique_ptr<property_parts_setting::remembered_settings> remembered =
+        std::make_unique<property_parts_setting::remembered_settings>();
 };
