@@ -10,9 +10,52 @@
 #include "container/flumo_export.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class flumo_property;
+
+// The properties of an item that have a table. Most items have none or one,
+// which is kept in place; a list is made only for a second one.
+class FLUMO_API flumo_table_properties {
+  public:
+    void clear() {
+        first = nullptr;
+        others.reset();
+    }
+    void push_back(const flumo_property* property) {
+        if (first == nullptr) {
+            first = property;
+            return;
+        }
+        if (!others) {
+            others = std::make_unique<std::vector<const flumo_property*>>();
+        }
+        others->push_back(property);
+    }
+    // Whether test(property) holds for any of them, tried in the order they
+    // were added.
+    template <class Test> bool any(Test test) const {
+        if (first == nullptr) {
+            return false;
+        }
+        if (test(first)) {
+            return true;
+        }
+        if (others) {
+            for (const flumo_property* property : *others) {
+                if (test(property)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+  private:
+    const flumo_property* first = nullptr;
+    std::unique_ptr<std::vector<const flumo_property*>> others;
+};
 
 // Kept by an item. A copy or an assignment is a summary of nothing: the
 // copied item has to look at its properties once before it can count as
@@ -35,7 +78,7 @@ struct FLUMO_API flumo_change_summary {
     std::uint64_t revision = 0;
     // The properties with a table: a table reports no change, so its flag
     // is looked at each time.
-    std::vector<const flumo_property*> tables;
+    flumo_table_properties tables;
 };
 
 // Kept by a property: the summary its changes go to, and beside it, in the

@@ -235,12 +235,9 @@ bool flumo_item::properties_unchanged() const {
     if (!summary.unchanged || summary.revision != properties.revision()) {
         return false;
     }
-    for (const flumo_property* property : summary.tables) {
-        if (property->has_table() && property->get_table().is_modified()) {
-            return false;
-        }
-    }
-    return true;
+    return !summary.tables.any([](const flumo_property* property) {
+        return property->has_table() && property->get_table().is_modified();
+    });
 }
 
 void flumo_item::set_new(bool value) {

@@ -414,6 +414,31 @@ TEST(Item, CopiesKeepTheirOwnTypeDataTextsAndMessages) {
     EXPECT_EQ(cleared.get_comment(), "first");
 }
 
+// A change made through any table of an item, with none, one or several
+// tables, makes the item count as changed until it is reset again.
+TEST(Item, ChangesThroughEachTableAreSeen) {
+    for (int tables = 0; tables <= 3; ++tables) {
+        SCOPED_TRACE(tables);
+        flumo_item item = pipe();
+        item["Length"] = input("Length");
+        for (int t = 0; t < tables; ++t) {
+            item["Table " + std::to_string(t)] = action_table();
+        }
+        item.reset_modified();
+        EXPECT_TRUE(item.properties_unchanged());
+        for (int t = 0; t < tables; ++t) {
+            item.get_property("Table " + std::to_string(t))
+                .get_table()
+                .set_float_column("Time", {1.0f});
+            EXPECT_FALSE(item.properties_unchanged()) << "table " << t;
+            item.reset_modified();
+            EXPECT_TRUE(item.properties_unchanged()) << "table " << t;
+        }
+        item.get_property("Length").set_scalar(2.0f);
+        EXPECT_FALSE(item.properties_unchanged());
+    }
+}
+
 TEST(Item, DestroyedItemsAreCounted) {
     const flumo_item prototype = pipe();
     const std::uint64_t before = flumo_item::destroyed_count();
