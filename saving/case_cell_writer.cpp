@@ -1,7 +1,9 @@
 #include "saving/case_cell_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -67,7 +69,9 @@ struct text_values {
                 chars.resize(start);
                 throw std::runtime_error(too_long_text);
             }
-            std::memcpy(at, view.data(), view.size());
+            if (!view.empty()) {
+                std::memcpy(at, view.data(), view.size());
+            }
             at += width;
         }
     }
@@ -208,6 +212,12 @@ struct gathered_writes::store {
 
     element_writes& of(const case_layout::group_def& group,
                        const case_layout::element_def& element) {
+        // Most writes find their element in a small table by its addresses,
+        // without a hash; the map holds every element.
+        recent_element& recent = recently[recent_slot(group, element)];
+        if (recent.group == &group && recent.element == &element) {
+            return elements[recent.position];
+        }
         auto [found, added] = positions.try_emplace(element_key{&group, &element}, elements.size());
         if (added) {
             elements.emplace_back();
@@ -217,6 +227,7 @@ struct gathered_writes::store {
                 elements.back().text_width = padded_width(file, element);
             }
         }
+        recent = {&group, &element, found->second};
         return elements[found->second];
     }
 
@@ -236,9 +247,25 @@ struct gathered_writes::store {
         write_element(file, elements[found->second]);
     }
 
+    struct recent_element {
+        const case_layout::group_def* group = nullptr;
+        const case_layout::element_def* element = nullptr;
+        std::size_t position = 0;
+    };
+    static constexpr std::size_t recent_slots = 256;
+    static std::size_t recent_slot(const case_layout::group_def& group,
+                                   const case_layout::element_def& element) {
+        // Definitions lie apart by at least their size.
+        const auto at = [](const auto& definition) {
+            return reinterpret_cast<std::uintptr_t>(&definition) / sizeof(definition);
+        };
+        return (at(element) + at(group) * 31) % recent_slots;
+    }
+
     vexis_file& file;
     std::unordered_map<element_key, std::size_t, element_key_hash> positions;
     std::vector<element_writes> elements;
+    std::array<recent_element, recent_slots> recently{};
 };
 
 namespace {
