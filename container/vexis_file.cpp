@@ -611,6 +611,21 @@ void vexis_file::write_string_elements(const std::string& group, const std::stri
     write_padded_texts(group, element, start, end, step, width, values);
 }
 
+void vexis_file::write_text_block(const std::string& group, const std::string& element, int start,
+                                  int end, int width, std::string_view block) {
+    const long long cells = count_range(start, end, 1);
+    if (width <= 0) {
+        throw std::runtime_error("write_string_elements(): invalid string width");
+    }
+    require_values(static_cast<long long>(block.size() / static_cast<std::size_t>(width)),
+                   values_needed(group, element, cells, 1), "write_text_block");
+    index_ranges ranges(start, end, 1);
+    if (Putelt(&fd, group.c_str(), element.c_str(), ranges.data(), dimension_order, block.data()) !=
+        0) {
+        throw vexis_exception(*this);
+    }
+}
+
 template <typename Text>
 void vexis_file::write_padded_texts(const std::string& group, const std::string& element, int start,
                                     int end, int step, int width, std::span<const Text> values) {

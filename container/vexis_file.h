@@ -102,6 +102,11 @@ class FLUMO_API vexis_file {
     void write_string_elements(const std::string& group, const std::string& element, int start,
                                int end, int step, int width,
                                std::span<const std::string_view> values);
+    // Cells start..end of a string element from fields padded by the
+    // caller, `width` bytes each, one after another, as get_text_block gives
+    // them; the block must hold every field selected.
+    void write_text_block(const std::string& group, const std::string& element, int start, int end,
+                          int width, std::string_view block);
     void write_float_elements(std::string group, std::string element, int start, int end, int step,
                               std::vector<float> values);
     void write_float_elements(std::string group, std::string element, int start1, int end1,

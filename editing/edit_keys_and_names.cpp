@@ -110,7 +110,12 @@ std::string flumo_model::get_unique_key(const ordered_key_list* keys, char lette
 
 std::string flumo_model::get_new_table_key(std::string description, flumo_table& table) {
     const char letter = table.get_table_type(description);
-    std::string key = get_unique_key(&table_index, letter, seq_counter);
+    // Where the drawn key was looked for is where it goes in.
+    auto place = table_index.end();
+    std::string key = draw_key(letter, seq_counter, [this, &place](const std::string& tried) {
+        place = table_index.lower_bound(tried);
+        return place != table_index.end() && place->first == tried;
+    });
     tabcol_meta_record record;
     record.next_key = unreferenced_key;
     record.size = 0;
@@ -128,7 +133,7 @@ std::string flumo_model::get_new_table_key(std::string description, flumo_table&
         record.index = 0;
         break;
     }
-    table_index.emplace(key, record);
+    table_index.emplace_hint(place, key, record);
     return key;
 }
 

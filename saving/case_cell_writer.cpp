@@ -1,7 +1,10 @@
 #include "saving/case_cell_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <numeric>
@@ -31,35 +34,48 @@ int text_width(const case_layout::element_def& element) {
     return element.width_set_by_file ? 0 : element.width;
 }
 
+// The width that the element's texts are padded to in the file.
+std::size_t padded_width(vexis_file& file, const case_layout::element_def& element) {
+    const int width = element.width_set_by_file ? file.get_element_size(std::string(element.name))
+                                                : element.width;
+    if (width <= 0) {
+        throw std::runtime_error("write_string_elements(): invalid string width");
+    }
+    return static_cast<std::size_t>(width);
+}
+
 // A run written by one container call holds at most this many cells, which
 // bounds the buffer of a call.
 constexpr std::size_t max_run_cells = 4096;
 
-// Gathered texts, one after another in one buffer, so that gathering a
-// cell copies its characters and allocates nothing per text.
+// The text a write into a text element refuses when it is longer than the
+// element's width, as the container wrapper refuses it.
+constexpr const char* too_long_text = "write_string_elements(): error during strncpy_s";
+
+// Gathered texts, each padded with blanks to the element's width and laid
+// after the one before, as the file holds them: a run of cells goes to the
+// file as it was gathered, and gathering allocates nothing per text.
 struct text_values {
     std::string chars;
-    // Where each text ends in `chars`.
-    std::vector<std::size_t> ends;
 
-    void push_back(std::string_view text) {
-        chars.append(text);
-        ends.push_back(chars.size());
-    }
-    void clear() {
-        chars.clear();
-        ends.clear();
-    }
-    // Views of the texts, valid until the next change.
-    void view_into(std::vector<std::string_view>& views) const {
-        views.clear();
-        views.reserve(ends.size());
-        std::size_t begin = 0;
-        for (std::size_t end : ends) {
-            views.emplace_back(chars.data() + begin, end - begin);
-            begin = end;
+    // Appends the cell's texts; a text longer than the width is refused.
+    template <class Text> void append(std::span<const Text> texts, std::size_t width) {
+        const std::size_t start = chars.size();
+        chars.resize(start + texts.size() * width, ' ');
+        char* at = chars.data() + start;
+        for (const Text& text : texts) {
+            const std::string_view view(text);
+            if (view.size() > width) {
+                chars.resize(start);
+                throw std::runtime_error(too_long_text);
+            }
+            if (!view.empty()) {
+                std::memcpy(at, view.data(), view.size());
+            }
+            at += width;
         }
     }
+    void clear() { chars.clear(); }
 };
 
 // The gathered writes of one element, in the order they came: a cell and
@@ -68,6 +84,8 @@ struct text_values {
 struct element_writes {
     const case_layout::group_def* group = nullptr;
     const case_layout::element_def* element = nullptr;
+    // Of a text element, the width its texts are padded to.
+    std::size_t text_width = 0;
     std::vector<int> cells;
     text_values texts;
     std::vector<int> ints;
@@ -86,11 +104,13 @@ struct element_key_hash {
     }
 };
 
-// Writes the values of cells first..last, which `values` holds in cell order.
+// Writes the values of cells first..last, which `values` holds in cell order
+// (of a text element, its padded characters).
 void write_run(vexis_file& file, const element_writes& writes, int first, int last,
-               std::span<const std::string_view> values) {
-    file.write_string_elements(std::string(writes.group->name), std::string(writes.element->name),
-                               first, last, 1, text_width(*writes.element), values);
+               std::span<const char> values) {
+    file.write_text_block(std::string(writes.group->name), std::string(writes.element->name), first,
+                          last, static_cast<int>(writes.text_width),
+                          std::string_view(values.data(), values.size()));
 }
 void write_run(vexis_file& file, const element_writes& writes, int first, int last,
                std::span<const int> values) {
@@ -104,12 +124,12 @@ void write_run(vexis_file& file, const element_writes& writes, int first, int la
 }
 
 // Cells that came in ascending order, each once (the usual case): each run
-// is written from the gathered values where they are.
+// is written from the gathered values where they are. Each cell has `stride`
+// values.
 template <class Value>
 void write_ascending_runs(vexis_file& file, const element_writes& writes,
-                          const std::vector<Value>& values) {
+                          std::span<const Value> values, std::size_t stride) {
     const std::vector<int>& cells = writes.cells;
-    const std::size_t count = static_cast<std::size_t>(writes.element->count);
     for (std::size_t begin = 0; begin < cells.size();) {
         std::size_t end = begin + 1;
         while (end < cells.size() && end - begin < max_run_cells &&
@@ -117,7 +137,7 @@ void write_ascending_runs(vexis_file& file, const element_writes& writes,
             ++end;
         }
         write_run(file, writes, cells[begin], cells[end - 1],
-                  std::span<const Value>(values).subspan(begin * count, (end - begin) * count));
+                  values.subspan(begin * stride, (end - begin) * stride));
         begin = end;
     }
 }
@@ -125,11 +145,11 @@ void write_ascending_runs(vexis_file& file, const element_writes& writes,
 // Writes the gathered cells of one element in runs of consecutive cells; of
 // several writes into one cell the last counts, as it would have unbatched.
 template <class Value>
-void write_runs(vexis_file& file, const element_writes& writes, const std::vector<Value>& values) {
+void write_runs(vexis_file& file, const element_writes& writes, std::span<const Value> values,
+                std::size_t stride) {
     const std::vector<int>& cells = writes.cells;
-    const std::size_t count = static_cast<std::size_t>(writes.element->count);
     if (std::adjacent_find(cells.begin(), cells.end(), std::greater_equal<int>()) == cells.end()) {
-        write_ascending_runs(file, writes, values);
+        write_ascending_runs(file, writes, values, stride);
         return;
     }
     std::vector<std::size_t> order(cells.size());
@@ -143,7 +163,7 @@ void write_runs(vexis_file& file, const element_writes& writes, const std::vecto
         const int first = cells[order[next]];
         int last = first - 1;
         std::vector<Value> run;
-        run.reserve(std::min(order.size() - next, max_run_cells) * count);
+        run.reserve(std::min(order.size() - next, max_run_cells) * stride);
         while (next < order.size() && static_cast<std::size_t>(last - first + 1) < max_run_cells) {
             std::size_t latest = next;
             while (latest + 1 < order.size() && cells[order[latest + 1]] == cells[order[next]]) {
@@ -153,8 +173,8 @@ void write_runs(vexis_file& file, const element_writes& writes, const std::vecto
             if (cell != last + 1) {
                 break;
             }
-            auto from = values.begin() + static_cast<std::ptrdiff_t>(order[latest] * count);
-            run.insert(run.end(), from, from + static_cast<std::ptrdiff_t>(count));
+            const auto from = values.subspan(order[latest] * stride, stride);
+            run.insert(run.end(), from.begin(), from.end());
             last = cell;
             next = latest + 1;
         }
@@ -163,22 +183,20 @@ void write_runs(vexis_file& file, const element_writes& writes, const std::vecto
 }
 
 // Writes out the gathered cells of one element and forgets them, keeping the
-// buffers for the element's next writes; `text_views` is room for views of
-// gathered texts. After a failed write the save is rolled back and the
-// gathered writes are dropped.
-void write_element(vexis_file& file, element_writes& writes,
-                   std::vector<std::string_view>& text_views) {
+// buffers for the element's next writes. After a failed write the save is
+// rolled back and the gathered writes are dropped.
+void write_element(vexis_file& file, element_writes& writes) {
+    const std::size_t count = static_cast<std::size_t>(writes.element->count);
     switch (writes.element->type) {
     case case_layout::value_type::text:
-        writes.texts.view_into(text_views);
-        write_runs(file, writes, text_views);
-        text_views.clear();
+        write_runs(file, writes, std::span<const char>(writes.texts.chars),
+                   count * writes.text_width);
         break;
     case case_layout::value_type::integer:
-        write_runs(file, writes, writes.ints);
+        write_runs(file, writes, std::span<const int>(writes.ints), count);
         break;
     case case_layout::value_type::real:
-        write_runs(file, writes, writes.floats);
+        write_runs(file, writes, std::span<const float>(writes.floats), count);
         break;
     }
     writes.cells.clear();
@@ -194,19 +212,29 @@ struct gathered_writes::store {
 
     element_writes& of(const case_layout::group_def& group,
                        const case_layout::element_def& element) {
+        // Most writes find their element in a small table by its addresses,
+        // without a hash; the map holds every element.
+        recent_element& recent = recently[recent_slot(group, element)];
+        if (recent.group == &group && recent.element == &element) {
+            return elements[recent.position];
+        }
         auto [found, added] = positions.try_emplace(element_key{&group, &element}, elements.size());
         if (added) {
             elements.emplace_back();
             elements.back().group = &group;
             elements.back().element = &element;
+            if (element.type == case_layout::value_type::text) {
+                elements.back().text_width = padded_width(file, element);
+            }
         }
+        recent = {&group, &element, found->second};
         return elements[found->second];
     }
 
     // Writes out every element, in the order each was first written.
     void write_out_all() {
         for (element_writes& writes : elements) {
-            write_element(file, writes, text_views);
+            write_element(file, writes);
         }
     }
 
@@ -216,13 +244,28 @@ struct gathered_writes::store {
         if (found == positions.end()) {
             return;
         }
-        write_element(file, elements[found->second], text_views);
+        write_element(file, elements[found->second]);
+    }
+
+    struct recent_element {
+        const case_layout::group_def* group = nullptr;
+        const case_layout::element_def* element = nullptr;
+        std::size_t position = 0;
+    };
+    static constexpr std::size_t recent_slots = 256;
+    static std::size_t recent_slot(const case_layout::group_def& group,
+                                   const case_layout::element_def& element) {
+        // Definitions lie apart by at least their size.
+        const auto at = [](const auto& definition) {
+            return reinterpret_cast<std::uintptr_t>(&definition) / sizeof(definition);
+        };
+        return (at(element) + at(group) * 31) % recent_slots;
     }
 
     vexis_file& file;
     std::unordered_map<element_key, std::size_t, element_key_hash> positions;
     std::vector<element_writes> elements;
-    std::vector<std::string_view> text_views;
+    std::array<recent_element, recent_slots> recently{};
 };
 
 namespace {
@@ -259,98 +302,89 @@ void write_out(vexis_file& file, const case_layout::group_def& group,
 
 namespace {
 
-template <class Value> auto& values_of(element_writes& writes) {
-    if constexpr (std::is_same_v<Value, std::string>) {
-        return writes.texts;
-    } else if constexpr (std::is_same_v<Value, int>) {
-        return writes.ints;
-    } else {
-        return writes.floats;
-    }
-}
-
 // Adds a cell's values to the gathered writes of the file, if they are
-// gathered; `append` puts them at the end of the element's values.
-template <class Value, class Append>
+// gathered.
+template <class Value>
 bool gather(const vexis_file& file, const case_layout::group_def& group,
-            const case_layout::element_def& element, int cell, std::size_t count, Append append) {
-    check_count(group, element, count);
+            const case_layout::element_def& element, int cell, std::span<const Value> values) {
+    check_count(group, element, values.size());
     gathered_writes::store* store = gathering(file);
     if (store == nullptr) {
         return false;
     }
     element_writes& writes = store->of(group, element);
+    if constexpr (std::is_same_v<Value, std::string>) {
+        writes.texts.append(values, writes.text_width);
+    } else if constexpr (std::is_same_v<Value, int>) {
+        writes.ints.insert(writes.ints.end(), values.begin(), values.end());
+    } else {
+        writes.floats.insert(writes.floats.end(), values.begin(), values.end());
+    }
     writes.cells.push_back(cell);
-    append(values_of<Value>(writes));
     if (writes.cells.size() >= max_run_cells) {
         // Written out as it comes, so that what is gathered stays small.
-        write_element(store->file, writes, store->text_views);
+        write_element(store->file, writes);
     }
     return true;
-}
-
-template <class Value> auto appended(const std::vector<Value>& values) {
-    return [&values](auto& into) {
-        if constexpr (std::is_same_v<Value, std::string>) {
-            for (const std::string& value : values) {
-                into.push_back(value);
-            }
-        } else {
-            into.insert(into.end(), values.begin(), values.end());
-        }
-    };
-}
-
-template <class Value> auto pushed(const Value& value) {
-    return [&value](auto& into) { into.push_back(value); };
 }
 
 } // namespace
 
 void write_texts(vexis_file& file, const case_layout::group_def& group,
                  const case_layout::element_def& element, int cell,
-                 const std::vector<std::string>& values) {
-    if (!gather<std::string>(file, group, element, cell, values.size(), appended(values))) {
+                 std::span<const std::string> values) {
+    if (!gather(file, group, element, cell, values)) {
         file.write_string_elements(std::string(group.name), std::string(element.name), cell, cell,
-                                   1, text_width(element), std::span<const std::string>(values));
+                                   1, text_width(element), values);
     }
 }
 
 void write_ints(vexis_file& file, const case_layout::group_def& group,
-                const case_layout::element_def& element, int cell, std::vector<int> values) {
-    if (!gather<int>(file, group, element, cell, values.size(), appended(values))) {
+                const case_layout::element_def& element, int cell, std::span<const int> values) {
+    if (!gather(file, group, element, cell, values)) {
         file.write_int_elements(std::string(group.name), std::string(element.name), cell, cell, 1,
-                                std::move(values));
+                                values);
     }
 }
 
 void write_floats(vexis_file& file, const case_layout::group_def& group,
-                  const case_layout::element_def& element, int cell, std::vector<float> values) {
-    if (!gather<float>(file, group, element, cell, values.size(), appended(values))) {
+                  const case_layout::element_def& element, int cell,
+                  std::span<const float> values) {
+    if (!gather(file, group, element, cell, values)) {
         file.write_float_elements(std::string(group.name), std::string(element.name), cell, cell, 1,
-                                  std::move(values));
+                                  values);
     }
+}
+
+void write_texts(vexis_file& file, const case_layout::group_def& group,
+                 const case_layout::element_def& element, int cell,
+                 const std::vector<std::string>& values) {
+    write_texts(file, group, element, cell, std::span<const std::string>(values));
+}
+
+void write_ints(vexis_file& file, const case_layout::group_def& group,
+                const case_layout::element_def& element, int cell, std::vector<int> values) {
+    write_ints(file, group, element, cell, std::span<const int>(values));
+}
+
+void write_floats(vexis_file& file, const case_layout::group_def& group,
+                  const case_layout::element_def& element, int cell, std::vector<float> values) {
+    write_floats(file, group, element, cell, std::span<const float>(values));
 }
 
 void write_text(vexis_file& file, const case_layout::group_def& group,
                 const case_layout::element_def& element, int cell, const std::string& value) {
-    if (!gather<std::string>(file, group, element, cell, 1, pushed(value))) {
-        write_texts(file, group, element, cell, {value});
-    }
+    write_texts(file, group, element, cell, std::span<const std::string>(&value, 1));
 }
 
 void write_int(vexis_file& file, const case_layout::group_def& group,
                const case_layout::element_def& element, int cell, int value) {
-    if (!gather<int>(file, group, element, cell, 1, pushed(value))) {
-        write_ints(file, group, element, cell, {value});
-    }
+    write_ints(file, group, element, cell, std::span<const int>(&value, 1));
 }
 
 void write_float(vexis_file& file, const case_layout::group_def& group,
                  const case_layout::element_def& element, int cell, float value) {
-    if (!gather<float>(file, group, element, cell, 1, pushed(value))) {
-        write_floats(file, group, element, cell, {value});
-    }
+    write_floats(file, group, element, cell, std::span<const float>(&value, 1));
 }
 
 void write_n_group(vexis_file& file, const case_layout::group_def& group, int value) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,13 @@
 
 namespace case_cell_writer {
 
+void write_texts(vexis_file& file, const case_layout::group_def& group,
+                 const case_layout::element_def& element, int cell,
+                 std::span<const std::string> values);
+void write_ints(vexis_file& file, const case_layout::group_def& group,
+                const case_layout::element_def& element, int cell, std::span<const int> values);
+void write_floats(vexis_file& file, const case_layout::group_def& group,
+                  const case_layout::element_def& element, int cell, std::span<const float> values);
 void write_texts(vexis_file& file, const case_layout::group_def& group,
                  const case_layout::element_def& element, int cell,
                  const std::vector<std::string>& values);

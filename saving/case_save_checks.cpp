@@ -121,18 +121,30 @@ void check_type_key(const std::string& owner, const std::string& type_key) {
     check_width(owner, el::class_sort_key, type_key);
 }
 
-// A sensor's chosen quantity with an input: its slot holds the short name of
-// the measured property, not the chosen entry.
-bool is_measured_quantity(const flumo_item& item, const flumo_property& property) {
-    return is_sensor_component(item) && property.get_description() == "Quantity" &&
-           property.get_spec_status();
-}
-
 // Whether the checks of a new physical component checked the property's
 // slot and table already, before its general texts.
 bool slot_checked_as_new(const flumo_property& property) {
     const char code = property.get_property_spec_code();
     return property.is_input() && (code == 'C' || code == 'O');
+}
+
+// Runs check(description, property) on every property of the item, where
+// description() gives the property's description. The properties are
+// visited first in the order they are stored, which costs less; only when a
+// check refuses one are they visited again in description order, so that
+// the refusal is the one the first refused property in that order gives.
+template <class Check> void check_each_property(const flumo_item& item, Check check) {
+    try {
+        item.any_property_unordered([&check](const flumo_property& property) {
+            check([&property] { return property.get_description(); }, property);
+            return false;
+        });
+    } catch (...) {
+        for (const auto& [description, property] : item) {
+            check([&description]() -> const std::string& { return description; }, property);
+        }
+        throw;
+    }
 }
 
 // The properties whose slots the save writes. With `new_slots_checked`, the
@@ -142,14 +154,15 @@ void check_properties(flumo_item& item, flumo_property_types input_type, bool wr
     if (!written_whole && item.properties_unchanged()) {
         return;
     }
+    const bool sensor = is_sensor_component(item);
     // Built for the first property checked: most items of a save have none.
     std::string owner;
-    for (const auto& [description, property] : std::as_const(item)) {
+    check_each_property(item, [&](auto description, const flumo_property& property) {
         if (!written_whole && !takes_part_in_save(property, input_type)) {
-            continue;
+            return;
         }
         if (property.get_property_type() != input_type && !property.has_table()) {
-            continue;
+            return;
         }
         if (owner.empty()) {
             owner = item.get_complete_name_spec();
@@ -162,19 +175,22 @@ void check_properties(flumo_item& item, flumo_property_types input_type, bool wr
             if (!checked) {
                 check_table(owner, table, in_slots);
             }
-            if (description == "Action table" && !table.has_description("Time")) {
+            if (!table.has_description("Time") && description() == "Action table") {
                 throw std::invalid_argument(owner + ": the action table has no column Time");
             }
         } else if (property.get_property_spec_inp_fld() == 'C' &&
-                   !is_measured_quantity(item, property)) {
-            check_width(owner + ", " + description, "the chosen entry",
-                        property.get_selected_item(),
-                        static_cast<std::size_t>(el::spec_chrval_his.width));
+                   !(sensor && property.get_spec_status() && description() == "Quantity")) {
+            // A sensor's chosen quantity with an input: its slot holds the
+            // short name of the measured property, not the chosen entry.
+            check_width_made([&] { return owner + ", " + description(); }, "the chosen entry",
+                             property.get_selected_item(),
+                             static_cast<std::size_t>(el::spec_chrval_his.width));
         }
-        if (in_slots && !checked) {
-            check_slot(owner, description, property.get_index());
+        if (in_slots && !checked &&
+            (property.get_index() < 0 || property.get_index() >= layout::spec_slot_count)) {
+            check_slot(owner, description(), property.get_index());
         }
-    }
+    });
 }
 
 // Whether a save writes anything of the item: it is new, or it or one of
@@ -297,14 +313,17 @@ void flumo_model::check_before_save(case_save_state& state) {
                                                 component.get_class_sort_key());
                 }
             });
-            for (const auto& [description, property] : std::as_const(component)) {
+            check_each_property(component, [&](auto description, const flumo_property& property) {
                 if (slot_checked_as_new(property)) {
-                    check_slot(owner, description, property.get_index());
+                    const int index = property.get_index();
+                    if (index < 0 || index >= layout::spec_slot_count) {
+                        check_slot(owner, description(), index);
+                    }
                     if (property.has_table()) {
                         check_table(owner, property.get_table(), true);
                     }
                 }
-            }
+            });
         }
         if (modified) {
             check_general_texts(component, keywords2_list(component.get_keywords()), name_width);

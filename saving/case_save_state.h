@@ -60,6 +60,10 @@ struct case_save_state {
     // that the writers and the reset after the save pass over these alone.
     std::vector<flumo_component*> physical_to_write;
     std::vector<flumo_node*> nodes_to_write;
+    // By position in physical_to_write: whether this save's recalculation
+    // filled the component's profile table. Nothing changes its inputs
+    // before the writers run, so they leave such a table as it is.
+    std::vector<bool> profile_filled;
     // Nodes that took their cell in this save; their slots start empty.
     std::set<const flumo_node*> nodes_new_in_this_save;
     // Whether a table was written: the table groups' sizes are then set

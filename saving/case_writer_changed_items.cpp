@@ -118,9 +118,11 @@ void flumo_model::save_phys_comp_input() {
         flumo_component& component = *to_write[at];
         // A pipe of an old input type has no profile to fill; the profile
         // follows a change of the length or of the profile table only.
-        if (component.is_pipe() && !component.properties_unchanged() &&
+        bool profile_filled = at < state.profile_filled.size() && state.profile_filled[at];
+        if (!profile_filled && component.is_pipe() && !component.properties_unchanged() &&
             component.contains_property("Profile")) {
             component.fill_profile_table();
+            profile_filled = true;
         }
         const int cell = component.get_comp_num();
         if (component.is_modified()) {
@@ -148,7 +150,7 @@ void flumo_model::save_phys_comp_input() {
             }
             case_cell_writer::write_texts(input_file, group, el::h_node_keys, cell, node_keys);
         }
-        specifications.write_physical(component);
+        specifications.write_physical(component, profile_filled);
     }
 }
 

@@ -3,7 +3,9 @@
 // writes: its key, type keys, fixed flags, and its type's counts and
 // input-field letters. A physical component also takes its operational and
 // common specification cells with keys of their own.
+#include <array>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -48,8 +50,9 @@ std::map<std::string, int> keys_of_owned_cells(vexis_file& file, const layout::g
 
 // The input-field letters of a new physical component's two cells, by slot.
 struct field_letters {
-    std::vector<std::string> common = std::vector<std::string>(layout::spec_slot_count);
-    std::vector<std::string> operational = std::vector<std::string>(layout::spec_slot_count);
+    using slots = std::array<std::string, layout::spec_slot_count>;
+    slots common;
+    slots operational;
 };
 
 field_letters physical_field_letters(const flumo_component& component) {
@@ -62,16 +65,16 @@ field_letters physical_field_letters(const flumo_component& component) {
         if (code != 'C' && code != 'O') {
             continue;
         }
-        std::vector<std::string>& target = code == 'C' ? letters.common : letters.operational;
+        field_letters::slots& target = code == 'C' ? letters.common : letters.operational;
         const char field = property.get_property_spec_inp_fld();
         // The checks before the save keep every slot within the 36.
-        target.at(static_cast<std::size_t>(property.get_index())) =
-            std::string(1, field == 'I' ? 'R' : field);
+        target.at(static_cast<std::size_t>(property.get_index()))
+            .assign(1, field == 'I' ? 'R' : field);
         if (property.has_table()) {
             const flumo_table& table = property.get_table();
-            for (const std::string& column : table.get_descriptions()) {
-                target.at(static_cast<std::size_t>(table.get_index(column))) =
-                    std::string(1, table.get_table_type(column));
+            for (std::size_t position = 0; position < table.get_column_count(); ++position) {
+                const flumo_table::column_view column = table.get_column(position);
+                target.at(static_cast<std::size_t>(column.index)).assign(1, column.table_type);
             }
         }
     }
@@ -155,9 +158,10 @@ bool flumo_model::save_new_phys_comp() {
         write_texts(input_file, components, el::conn_line_keys, cell,
                     {std::string(layout::unreferenced_key), std::string(layout::unreferenced_key)});
         const field_letters letters = physical_field_letters(component);
-        write_texts(input_file, common, el::spec_ip_fld_his, common_cell, letters.common);
+        write_texts(input_file, common, el::spec_ip_fld_his, common_cell,
+                    std::span<const std::string>(letters.common));
         write_texts(input_file, operational, el::spec_ip_fld_his, operational_cell,
-                    letters.operational);
+                    std::span<const std::string>(letters.operational));
     }
     if (any_new) {
         for (const auto* group : {&components, &common, &operational}) {

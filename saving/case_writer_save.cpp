@@ -87,9 +87,13 @@ void flumo_model::recalculate_written_hcs(case_save_state& state) {
         }
         return;
     }
-    for (flumo_component* component : state.physical_to_write) {
+    state.profile_filled.assign(state.physical_to_write.size(), false);
+    for (std::size_t at = 0; at < state.physical_to_write.size(); ++at) {
+        flumo_component* component = state.physical_to_write[at];
         if (component->get_num_hcs() != 0 && component->is_modified()) {
+            // The recalculation fills the profile table first.
             component->recalculate_hcs(globals);
+            state.profile_filled[at] = true;
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "saving/case_writer_specifications.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <map>
 #include <stdexcept>
@@ -26,12 +27,14 @@ const std::string no_input = "-";
 constexpr int shown_as_choice = -1;
 
 // The three arrays of one specification cell, and for control components
-// the visibility array.
+// the visibility array; held in place, since a save makes two of them for
+// every component it writes.
 struct slot_arrays {
-    std::vector<float> numbers = std::vector<float>(layout::spec_slot_count, 0.0f);
-    std::vector<std::string> statuses = std::vector<std::string>(layout::spec_slot_count);
-    std::vector<std::string> texts = std::vector<std::string>(layout::spec_slot_count);
-    std::vector<int> visibility = std::vector<int>(layout::spec_slot_count, 0);
+    template <class Value> using slots = std::array<Value, layout::spec_slot_count>;
+    slots<float> numbers{};
+    slots<std::string> statuses;
+    slots<std::string> texts;
+    slots<int> visibility{};
 };
 
 // The elements of one kind of specification cell.
@@ -62,16 +65,17 @@ std::size_t slot(int index, const std::string& owner, const std::string& descrip
     return static_cast<std::size_t>(index);
 }
 
-// Reads the whole values of one cell; an element whose file count differs
-// from the layout's is refused rather than read short.
+// Moves the whole values of one cell into its slots; an element whose file
+// count differs from the slot count is refused rather than read short.
 template <class Value>
-std::vector<Value> exactly_one_cell(std::vector<Value> values, const layout::element_def& element) {
-    if (values.size() != static_cast<std::size_t>(element.count)) {
+void exactly_one_cell(std::vector<Value> values, const layout::element_def& element,
+                      slot_arrays::slots<Value>& into) {
+    if (values.size() != into.size()) {
         throw std::runtime_error(std::string(element.name) + " holds " +
                                  std::to_string(values.size()) + " values per cell, not " +
-                                 std::to_string(element.count));
+                                 std::to_string(into.size()));
     }
-    return values;
+    std::move(values.begin(), values.end(), into.begin());
 }
 
 } // namespace
@@ -82,31 +86,31 @@ struct read_ahead_slots {
 
 namespace {
 
-slot_arrays read_slots(vexis_file& file, const slot_elements& cell_kind, int cell,
-                       read_ahead_slots* ahead = nullptr) {
+// Reads the specification cell into `arrays`, whose visibility is left as it
+// is.
+void read_slots(vexis_file& file, const slot_elements& cell_kind, int cell, slot_arrays& arrays,
+                read_ahead_slots* ahead = nullptr) {
     if (ahead != nullptr) {
         auto found = ahead->cells.find({&cell_kind.group, cell});
         if (found != ahead->cells.end()) {
-            slot_arrays arrays = std::move(found->second);
+            arrays = std::move(found->second);
             ahead->cells.erase(found);
-            return arrays;
+            return;
         }
     }
     for (const layout::element_def* element :
          {&cell_kind.numbers, &cell_kind.texts, &cell_kind.statuses}) {
         case_cell_writer::write_out(file, cell_kind.group, *element);
     }
-    slot_arrays arrays;
-    arrays.numbers = exactly_one_cell(
+    exactly_one_cell(
         case_element_reader::read_floats(file, cell_kind.group, cell_kind.numbers, cell, cell),
-        cell_kind.numbers);
-    arrays.texts = exactly_one_cell(
+        cell_kind.numbers, arrays.numbers);
+    exactly_one_cell(
         case_element_reader::read_texts(file, cell_kind.group, cell_kind.texts, cell, cell),
-        cell_kind.texts);
-    arrays.statuses = exactly_one_cell(
+        cell_kind.texts, arrays.texts);
+    exactly_one_cell(
         case_element_reader::read_texts(file, cell_kind.group, cell_kind.statuses, cell, cell),
-        cell_kind.statuses);
-    return arrays;
+        cell_kind.statuses, arrays.statuses);
 }
 
 // Cells further apart than this are read in separate blocks.
@@ -149,29 +153,29 @@ void read_slots_ahead(vexis_file& file, const slot_elements& kind, const std::ve
             kind.statuses.count == layout::spec_slot_count) {
             for (std::size_t at = begin; at < end; ++at) {
                 const std::size_t from = static_cast<std::size_t>(cells[at] - first) * count;
-                auto moved = [from, count]<class Value>(std::vector<Value>& values) {
-                    return std::vector(
-                        std::make_move_iterator(values.begin() + static_cast<std::ptrdiff_t>(from)),
-                        std::make_move_iterator(values.begin() +
-                                                static_cast<std::ptrdiff_t>(from + count)));
+                auto move_into = [from, count]<class Value>(std::vector<Value>& values,
+                                                            slot_arrays::slots<Value>& into) {
+                    const auto start = values.begin() + static_cast<std::ptrdiff_t>(from);
+                    std::move(start, start + static_cast<std::ptrdiff_t>(count), into.begin());
                 };
-                slot_arrays arrays;
-                arrays.numbers = moved(numbers);
-                arrays.texts = moved(texts);
-                arrays.statuses = moved(statuses);
-                ahead.cells.insert_or_assign({&kind.group, cells[at]}, std::move(arrays));
+                slot_arrays& arrays = ahead.cells[{&kind.group, cells[at]}];
+                arrays = slot_arrays();
+                move_into(numbers, arrays.numbers);
+                move_into(texts, arrays.texts);
+                move_into(statuses, arrays.statuses);
             }
         }
         begin = end;
     }
 }
 
-// Writes the values, texts and statuses of one cell; the values are moved out
-// of the arrays, which the writers use no more (the visibility stays).
-void write_slots(vexis_file& file, const slot_elements& kind, int cell, slot_arrays& a) {
-    case_cell_writer::write_floats(file, kind.group, kind.numbers, cell, std::move(a.numbers));
-    case_cell_writer::write_texts(file, kind.group, kind.texts, cell, a.texts);
-    case_cell_writer::write_texts(file, kind.group, kind.statuses, cell, a.statuses);
+// Writes the values, texts and statuses of one cell (not the visibility).
+void write_slots(vexis_file& file, const slot_elements& kind, int cell, const slot_arrays& a) {
+    using case_cell_writer::write_floats;
+    using case_cell_writer::write_texts;
+    write_floats(file, kind.group, kind.numbers, cell, std::span<const float>(a.numbers));
+    write_texts(file, kind.group, kind.texts, cell, std::span<const std::string>(a.texts));
+    write_texts(file, kind.group, kind.statuses, cell, std::span<const std::string>(a.statuses));
 }
 
 bool is_table_field(char field) {
@@ -251,7 +255,7 @@ std::string sensor_quantity_text(flumo_component& sensor, const flumo_property& 
 
 } // namespace
 
-void specification_writer::write_physical(flumo_component& component) {
+void specification_writer::write_physical(flumo_component& component, bool profile_filled) {
     const int operational_cell = component.get_oper_index();
     const int common_cell = component.get_com_index();
     const bool was_new = component.is_new();
@@ -266,8 +270,8 @@ void specification_writer::write_physical(flumo_component& component) {
     slot_arrays operational;
     slot_arrays common;
     if (!was_new) {
-        operational = read_slots(file, operational_slots, operational_cell, read_ahead.get());
-        common = read_slots(file, common_slots, common_cell, read_ahead.get());
+        read_slots(file, operational_slots, operational_cell, operational, read_ahead.get());
+        read_slots(file, common_slots, common_cell, common, read_ahead.get());
     }
     auto arrays_of_column = [&operational,
                              &common](const flumo_table::column_view& column) -> slot_arrays& {
@@ -277,7 +281,7 @@ void specification_writer::write_physical(flumo_component& component) {
         if (!takes_part_in_save(property, HIS)) {
             continue;
         }
-        if (description == "Profile") {
+        if (description == "Profile" && !profile_filled) {
             component.fill_profile_table();
         }
         const char code = property.get_property_spec_code();
@@ -363,7 +367,7 @@ void specification_writer::write_node(flumo_node& node, bool new_in_this_save) {
     const std::string owner = node.get_key_as_string();
     slot_arrays arrays;
     if (!new_in_this_save) {
-        arrays = read_slots(file, node_slots, cell);
+        read_slots(file, node_slots, cell, arrays);
     }
     auto own_arrays = [&arrays](const flumo_table::column_view&) -> slot_arrays& { return arrays; };
     for (auto [description, property] : node) {
@@ -390,12 +394,11 @@ void specification_writer::write_control(flumo_component& component, int cell) {
     const std::string owner = component.get_key_as_string();
     slot_arrays arrays;
     if (!was_new) {
-        arrays = read_slots(file, control_slots, cell);
+        read_slots(file, control_slots, cell, arrays);
         case_cell_writer::write_out(file, control_slots.group, el::spec_isvisb_cis);
-        arrays.visibility =
-            exactly_one_cell(case_element_reader::read_ints(file, control_slots.group,
-                                                            el::spec_isvisb_cis, cell, cell),
-                             el::spec_isvisb_cis);
+        exactly_one_cell(case_element_reader::read_ints(file, control_slots.group,
+                                                        el::spec_isvisb_cis, cell, cell),
+                         el::spec_isvisb_cis, arrays.visibility);
     }
     auto own_arrays = [&arrays](const flumo_table::column_view&) -> slot_arrays& { return arrays; };
     const bool sensor = is_sensor_component(component);
@@ -418,5 +421,5 @@ void specification_writer::write_control(flumo_component& component, int cell) {
     }
     write_slots(file, control_slots, cell, arrays);
     case_cell_writer::write_ints(file, control_slots.group, el::spec_isvisb_cis, cell,
-                                 arrays.visibility);
+                                 std::span<const int>(arrays.visibility));
 }

@@ -40,8 +40,9 @@ struct specification_writer {
     save_undo_journal& journal;
 
     // The operational and the common cell of a physical component, and its
-    // action-table keys. Clears the component's new flag.
-    void write_physical(flumo_component& component);
+    // action-table keys. Clears the component's new flag. A profile table
+    // that this save filled already is not filled again.
+    void write_physical(flumo_component& component, bool profile_filled);
     // A node's cell; a node that took its cell in this save starts from
     // empty slots, never from what an earlier owner of the cell left there.
     void write_node(flumo_node& node, bool new_in_this_save);

@@ -3,6 +3,8 @@
 // columns) or CHARCOLUMNS (text columns). The model's table index records
 // each chain cell and is kept current as cells are made, linked and freed.
 #include <algorithm>
+#include <array>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -69,13 +71,21 @@ bool xy_pair_holds_data(const flumo_table& table, const std::string& column) {
     return true;
 }
 
+// Puts the rows of the chunk into `cells`, one chain cell's rows, and `fill`
+// into the rows beyond the column's end.
+template <class Value>
+void chunk_into(std::span<const Value> values, std::size_t chunk, Value fill,
+                std::span<Value> cells) {
+    const std::size_t first = chunk * cells.size();
+    for (std::size_t row = 0; row < cells.size(); ++row) {
+        cells[row] = first + row < values.size() ? values[first + row] : fill;
+    }
+}
+
 template <class Value>
 std::vector<Value> chunk_of(const std::vector<Value>& values, std::size_t chunk, Value fill) {
-    std::vector<Value> cells(layout::chain_rows_per_cell, fill);
-    const std::size_t first = chunk * layout::chain_rows_per_cell;
-    for (std::size_t row = 0; row < cells.size() && first + row < values.size(); ++row) {
-        cells[row] = values[first + row];
-    }
+    std::vector<Value> cells(layout::chain_rows_per_cell);
+    chunk_into(std::span<const Value>(values), chunk, fill, std::span<Value>(cells));
     return cells;
 }
 
@@ -187,21 +197,27 @@ void flumo_model::save_table(flumo_table& table) {
                 // Rows of the second column beyond the first's are not stored.
                 std::vector<float> ys = table.get_float_column(d);
                 ys.resize(std::min<std::size_t>(ys.size(), xs.size()));
-                const std::vector<std::string> descriptions{first, d};
-                const std::vector<std::string> units{table.get_unit(first), table.get_unit(d)};
+                const std::array<std::string, 2> descriptions{first, d};
+                const std::array<std::string, 2> units{table.get_unit(first), table.get_unit(d)};
+                // One cell's rows of both columns, the first column's first.
+                std::array<float, 2 * layout::chain_rows_per_cell> values;
+                const std::span<float> first_rows(values.data(), layout::chain_rows_per_cell);
+                const std::span<float> second_rows(values.data() + layout::chain_rows_per_cell,
+                                                   layout::chain_rows_per_cell);
                 write_chain(d, table_type, rows,
                             [&](std::size_t chunk, int cell, const std::string& key,
                                 const std::string& next_key) {
-                                std::vector<float> values = chunk_of(xs, chunk, 0.0f);
-                                const std::vector<float> second = chunk_of(ys, chunk, 0.0f);
-                                values.insert(values.end(), second.begin(), second.end());
+                                chunk_into(std::span<const float>(xs), chunk, 0.0f, first_rows);
+                                chunk_into(std::span<const float>(ys), chunk, 0.0f, second_rows);
                                 const auto& tables = layout::groups::tables;
                                 case_cell_writer::write_floats(input_file, tables, el::table_values,
-                                                               cell, values);
+                                                               cell,
+                                                               std::span<const float>(values));
                                 write_int(input_file, tables, el::table_size, cell, rows);
                                 write_texts(input_file, tables, el::table_descr, cell,
-                                            descriptions);
-                                write_texts(input_file, tables, el::table_unit_dim, cell, units);
+                                            std::span<const std::string>(descriptions));
+                                write_texts(input_file, tables, el::table_unit_dim, cell,
+                                            std::span<const std::string>(units));
                                 write_text(input_file, tables, el::table_key, cell, key);
                                 write_text(input_file, tables, el::table_name, cell, key);
                                 write_text(input_file, tables, el::table_type_key, cell,
@@ -211,12 +227,16 @@ void flumo_model::save_table(flumo_table& table) {
             } else if (table_type == layout::key_letter::number_column_chain) {
                 const std::vector<float> values = table.get_float_column(d);
                 const int rows = checked_row_count(values.size(), d);
+                std::array<float, layout::chain_rows_per_cell> cell_rows;
                 write_chain(d, table_type, rows,
                             [&](std::size_t chunk, int cell, const std::string& key,
                                 const std::string& next_key) {
                                 const auto& group = layout::groups::numcolumns;
+                                chunk_into(std::span<const float>(values), chunk, 0.0f,
+                                           std::span<float>(cell_rows));
                                 case_cell_writer::write_floats(input_file, group, el::column_numval,
-                                                               cell, chunk_of(values, chunk, 0.0f));
+                                                               cell,
+                                                               std::span<const float>(cell_rows));
                                 write_int(input_file, group, el::column_size, cell, rows);
                                 write_text(input_file, group, el::column_key, cell, key);
                                 write_text(input_file, group, el::column_key_next, cell, next_key);

@@ -39,7 +39,9 @@ int item_cell_directory::take_cell(const std::string& key) {
         cell = *free_cells.begin();
         free_cells.erase(free_cells.begin());
     }
-    cell_by_key.insert_or_assign(key, cell);
+    // Keys are mostly taken in ascending order: the hint at the end then
+    // places them without a search.
+    cell_by_key.insert_or_assign(cell_by_key.end(), key, cell);
     return cell;
 }
 

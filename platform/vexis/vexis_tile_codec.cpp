@@ -13,8 +13,27 @@ constexpr std::size_t count_bytes = 4;
 
 } // namespace
 
+std::size_t first_unblank(const char* bytes, std::size_t count, char blank) {
+    // Eight bytes at a time, then the rest one by one.
+    const std::uint64_t blanks = 0x0101010101010101u * static_cast<unsigned char>(blank);
+    std::size_t at = 0;
+    for (; at + 8 <= count; at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + at, 8);
+        if (word != blanks) {
+            break;
+        }
+    }
+    for (; at < count; ++at) {
+        if (bytes[at] != blank) {
+            return at;
+        }
+    }
+    return count;
+}
+
 bool all_blank(const char* bytes, std::size_t count, char blank) {
-    return std::all_of(bytes, bytes + count, [blank](char b) { return b == blank; });
+    return first_unblank(bytes, count, blank) == count;
 }
 
 void encode_tile(const char* bytes, std::size_t count, std::vector<char>& stored) {

@@ -11,6 +11,9 @@
 
 namespace vexis {
 
+// The position of the first byte that is not the blank, or `count` when
+// all are.
+std::size_t first_unblank(const char* bytes, std::size_t count, char blank);
 bool all_blank(const char* bytes, std::size_t count, char blank);
 // Replaces `stored` by the encoded form of the tile's bytes.
 void encode_tile(const char* bytes, std::size_t count, std::vector<char>& stored);

@@ -23,26 +23,6 @@ constexpr std::int64_t changed_tile_rowid = INT64_MAX;
 // this many bytes, which bounds the memory a large write takes.
 constexpr std::size_t largest_changed_tiles_bytes = 64 << 20;
 
-// The position of the first byte that is not the blank, or `count` when
-// all are; eight bytes at a time.
-std::size_t first_unblank(const char* bytes, std::size_t count, char blank) {
-    const std::uint64_t blanks = 0x0101010101010101u * static_cast<unsigned char>(blank);
-    std::size_t at = 0;
-    for (; at + 8 <= count; at += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, bytes + at, 8);
-        if (word != blanks) {
-            break;
-        }
-    }
-    for (; at < count; ++at) {
-        if (bytes[at] != blank) {
-            return at;
-        }
-    }
-    return count;
-}
-
 // The position of a byte of the tile that is not the blank, or -1.
 std::int64_t unblank_position(const std::vector<char>& tile, char blank) {
     const std::size_t found = first_unblank(tile.data(), tile.size(), blank);

@@ -1,5 +1,6 @@
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -202,6 +203,27 @@ TEST_F(container_file_test, text_blocks_keep_the_stored_fields_and_their_views_t
     EXPECT_EQ(thrown_text<vexis_exception>(
                   [&] { file.get_text_block("ITEMS", "Name", 1, 4, 8, too_small); }),
               "get_text_block: the block is too small");
+    file.close();
+}
+
+TEST_F(container_file_test, text_block_writes_store_what_padded_text_writes_store) {
+    vexis_file file(path);
+    file.open('u');
+    // Cells 1 and 2 through the padding write, 3 and 4 through a block of
+    // the same texts padded by the caller: the fields read back alike.
+    file.write_string_elements("ITEMS", "Name", 1, 2, 1, 0, {"VALVE", ""});
+    file.write_text_block("ITEMS", "Name", 3, 4, 8, std::string_view("VALVE           "));
+    std::string block(32, 'x');
+    file.get_text_block("ITEMS", "Name", 1, 4, 8, block);
+    EXPECT_EQ(block.substr(16), block.substr(0, 16));
+    EXPECT_EQ(block.substr(0, 16), "VALVE           ");
+    // A block shorter than the cells selected is refused, the cells kept.
+    EXPECT_EQ(thrown_text<std::runtime_error>([&] {
+                  file.write_text_block("ITEMS", "Name", 1, 2, 8, std::string_view("PUMP    "));
+              }),
+              "write_text_block: the values hold 1 entries, the selection needs 2");
+    file.get_text_block("ITEMS", "Name", 1, 4, 8, block);
+    EXPECT_EQ(block.substr(0, 8), "VALVE   ");
     file.close();
 }
 
