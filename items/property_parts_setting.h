@@ -8,10 +8,10 @@
 //
 // The memory is a fixed table of sets of slots, a (block, setting) pair
 // going to one set by a hash and taking the slot of its set that was taken
-// longest ago: it never grows, and forgetting only costs sharing, never a wrong
-// value. A slot keeps the block
-// it was made from alive, so its address cannot name another block while the
-// slot remembers it. Each thread has a table of its own.
+// longest ago: it never grows, and forgetting only costs sharing, never a
+// wrong value. A slot keeps the block it was made from alive, so its address
+// cannot name another block while the slot remembers it. Each thread has a
+// table of its own, and a pass over many items may bring one of its own.
 #pragma once
 
 #include "items/flumo_property.h"
