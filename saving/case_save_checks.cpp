@@ -140,8 +140,10 @@ template <class Check> void check_each_property(const flumo_item& item, Check ch
             return false;
         });
     } catch (...) {
-        for (const auto& [description, property] : item) {
-            check([&description]() -> const std::string& { return description; }, property);
+        for (const auto& entry : item) {
+            // A named reference: clang 14 cannot capture a structured binding.
+            const std::string& description = entry.first;
+            check([&description]() -> const std::string& { return description; }, entry.second);
         }
         throw;
     }
