@@ -47,6 +47,13 @@ std::string type_key_field(const std::string& class_sort_key) {
 } // namespace
 
 void flumo_component::recalculate_hcs(const std::vector<float>& globals) {
+    const int count = recalculate_hcs_values(globals);
+    if (count >= 0) {
+        set_num_elements(count);
+    }
+}
+
+int flumo_component::recalculate_hcs_values(const std::vector<float>& globals) {
     // The name is made only for a refusal: most recalculations pass.
     auto spec = [this] { return get_complete_name_spec(); };
     if (globals.size() < global_values_needed) {
@@ -111,7 +118,7 @@ void flumo_component::recalculate_hcs(const std::vector<float>& globals) {
         }
     }
     if (calculated.empty()) {
-        return;
+        return -1;
     }
 
     // Room for the highest index, even where the indexes leave gaps.
@@ -147,5 +154,5 @@ void flumo_component::recalculate_hcs(const std::vector<float>& globals) {
             spec() + " has no valid Pipe element count: " +
             (element_count.get_spec_status() ? std::to_string(count) : std::string("no value")));
     }
-    set_num_elements(static_cast<int>(count));
+    return static_cast<int>(count);
 }

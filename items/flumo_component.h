@@ -163,8 +163,12 @@ class FLUMO_API flumo_component : public flumo_item,
     // is only read (a copy would cost as much as its joints).
     void fill_sensor_list(const flumo_component& measured, int point);
     void fill_sensor_list(const flumo_node& measured);
-    // Calculated specifications through the component-calculation library.
+    // Calculated specifications through the component-calculation library,
+    // and the element count that "Pipe element count" then gives.
     void recalculate_hcs(const std::vector<float>& globals);
+    // The same without setting the element count: gives the count, or -1
+    // for a component without calculated specifications, whose count stays.
+    int recalculate_hcs_values(const std::vector<float>& globals);
 
   private:
     void initialize();

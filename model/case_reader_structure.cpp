@@ -11,6 +11,7 @@
 #include "model/case_element_reader.h"
 #include "model/case_file_layout.h"
 #include "model/flumo_model.h"
+#include "model/load_prototypes.h"
 
 namespace {
 
@@ -100,6 +101,7 @@ void flumo_model::read_physical_comp() {
         read_layout_floats(input_file, group, elements::comp_centre_pos, 1, count);
     // Summed in 64 bits: the element counts come from the file.
     long long species_rows = species_block_size;
+    load_prototypes prototypes(*definitions, unit_factors, current_units);
 
     for (int i = 0; i < count; ++i) {
         const auto cell = static_cast<std::size_t>(i);
@@ -114,19 +116,19 @@ void flumo_model::read_physical_comp() {
                 "Number of different species is greater than the maximum which is " +
                 std::to_string(max_species));
         }
-        flumo_component& component =
-            physical_components
-                .emplace(key, definitions->get_component_prototype(std::string(sort_keys[cell])))
-                .first->second;
-        component.set_physcomp_type(std::string(comp_types[cell]));
-        shared.identify(component, cell, split_keyword_list(shared.keyword_list(cell)));
         if (element_counts[cell] < 0 || element_counts[cell] > max_pipe_elements) {
             throw std::runtime_error("Cell " + std::to_string(i + 1) + " of " +
                                      std::string(group.name) + " holds the element count " +
                                      std::to_string(element_counts[cell]) +
                                      ", more than a case can hold");
         }
-        component.set_num_elements(element_counts[cell]);
+        flumo_component& component =
+            physical_components
+                .emplace(key,
+                         prototypes.component(std::string(sort_keys[cell]), element_counts[cell]))
+                .first->second;
+        component.set_physcomp_type(std::string(comp_types[cell]));
+        shared.identify(component, cell, split_keyword_list(shared.keyword_list(cell)));
         component.set_class_name(std::string(class_names[cell]));
         component.set_group_index(i);
         component.set_position(position_of(positions, i));
@@ -159,6 +161,7 @@ void flumo_model::read_nodes() {
     stored_texts class_names;
     read_layout_stored_texts(input_file, group, elements::class_name, 1, count, class_names);
     const auto positions = read_layout_floats(input_file, group, elements::abs_position, 1, count);
+    load_prototypes prototypes(*definitions, unit_factors, current_units);
 
     for (int i = 0; i < count; ++i) {
         const auto cell = static_cast<std::size_t>(i);
@@ -169,8 +172,7 @@ void flumo_model::read_nodes() {
         case_element_reader::check_item_key(key, group, i);
         refuse_duplicate(nodes, key, group);
         flumo_node& node =
-            nodes.emplace(key, definitions->get_node_prototype(std::string(class_names[cell])))
-                .first->second;
+            nodes.emplace(key, prototypes.node(std::string(class_names[cell]))).first->second;
         shared.identify(node, cell, split_keyword_list(shared.keyword_list(cell)));
         ++num_nodes;
         node.set_position(position_of(positions, i));

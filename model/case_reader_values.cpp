@@ -336,6 +336,8 @@ void flumo_model::read_phys_node_input() {
         index_cells();
     }
     spec_cell_blocks spec_cells(input_file, group, nis_cell_arrays, count);
+    unit_factor_cache* node_factors =
+        items_prepared_by_first_pass ? nullptr : load_unit_factors.get();
 
     for (auto& [key, node] : nodes) {
         const int guess = node.get_group_index();
@@ -353,7 +355,7 @@ void flumo_model::read_phys_node_input() {
         node.set_date_mod(std::string(dates[c]));
         node.set_sequence_number(sequence[c]);
         node.set_user_name(std::string(user_names[c]));
-        read_own_cell_slots(node, NIS, cell, spec_cells.at(cell), load_unit_factors.get(),
+        read_own_cell_slots(node, NIS, cell, spec_cells.at(cell), node_factors,
                             [this](flumo_table& table) { read_table(table); });
         clear_flags_while_at_hand(node);
     }
@@ -396,6 +398,8 @@ void flumo_model::read_phys_component_input() {
     spec_cell_blocks oper_cells(input_file, layout::groups::h_ope_spec_val, his_cell_arrays,
                                 keys.operational_count);
     const std::vector<float> global_hcs = get_globvar_hcs();
+    unit_factor_cache* component_factors =
+        items_prepared_by_first_pass ? nullptr : load_unit_factors.get();
 
     for (auto& [key, component] : physical_components) {
         component.set_number_of_species(&number_of_species);
@@ -448,8 +452,8 @@ void flumo_model::read_phys_component_input() {
         const spec_cell_view oper_slots = oper_cells.at(oper);
         std::size_t position = 0;
         for (auto& [description, property] : component) {
-            if (load_unit_factors) {
-                load_unit_factors->apply(property, position);
+            if (component_factors != nullptr) {
+                component_factors->apply(property, position);
             }
             ++position;
             if (property.get_property_type() != HIS) {
@@ -484,7 +488,13 @@ void flumo_model::read_phys_component_input() {
         // specifications, and keeps the element count of its cell.
         if (component.is_pipe() && component.contains_property(pipe_profile) &&
             component.contains_property(pipe_element_count)) {
-            component.recalculate_hcs(global_hcs);
+            // A component of the first pass has its properties set to its
+            // element count already; only another count walks them again.
+            const int calculated_count = component.recalculate_hcs_values(global_hcs);
+            if (calculated_count >= 0 && (!items_prepared_by_first_pass ||
+                                          calculated_count != component.get_num_elements())) {
+                component.set_num_elements(calculated_count);
+            }
             int elements_count =
                 element_count_of(component.get_property(pipe_element_count), owner);
             if (elements_count == 0) {

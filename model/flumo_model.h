@@ -230,6 +230,9 @@ class FLUMO_API flumo_model {
     // The units, the global variables, modes and options; the unit factors
     // of the items' properties as well with set_item_factors.
     void read_general_items(bool set_item_factors);
+    // The unit factors of the definition database and the units in use that
+    // the case names.
+    void read_unit_system();
     // The user's own units that the case names, in place of those in use.
     void read_user_units();
     void set_unit_factors();
@@ -470,6 +473,10 @@ class FLUMO_API flumo_model {
     // While the value pass of a first load runs: the unit factors that it
     // sets in each property it walks.
     std::shared_ptr<class unit_factor_cache> load_unit_factors;
+    // While a first load runs: its first pass made the physical components
+    // and nodes with their unit factors and element counts set, so the value
+    // pass sets neither again unless a step changes them.
+    bool items_prepared_by_first_pass = false;
     // Shared so that properties can hold weak handles into a record.
     std::map<std::string, std::shared_ptr<const flumo_output_record>> output_cache;
     std::map<std::string, std::vector<int>> output_index_cache;

@@ -51,7 +51,7 @@ void flumo_model::read_general_items() {
     read_general_items(true);
 }
 
-void flumo_model::read_general_items(bool set_item_factors) {
+void flumo_model::read_unit_system() {
     unit_factors = definitions->read_unit_factors();
     unit_group = case_element_reader::last_text(input_file, case_layout::groups::case_information,
                                                 case_layout::elements::unit_group);
@@ -60,6 +60,10 @@ void flumo_model::read_general_items(bool set_item_factors) {
     } else {
         current_units = definitions->get_unit_descriptions(unit_group);
     }
+}
+
+void flumo_model::read_general_items(bool set_item_factors) {
+    read_unit_system();
     if (set_item_factors) {
         set_unit_factors();
     }

@@ -4,6 +4,7 @@
 // must not give each pipe copies of its own. A pipe that changes a setting
 // of its own takes its own, and the others keep theirs.
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,53 @@ TEST_F(shared_property_parts, PipesShareBuiltAndReopened) {
     EXPECT_EQ(pipes[4]->get_property("Length").get_unit_factor(), factor);
     EXPECT_TRUE(
         pipes[4]->get_property("Length").shares_parts_with(pipes[5]->get_property("Length")));
+}
+
+// What a pipe's properties hold besides their tables, one text a property.
+std::vector<std::string> settings_of(flumo_component& pipe) {
+    std::vector<std::string> settings{"elements " + std::to_string(pipe.get_num_elements())};
+    for (const flumo_property* property : pipe.get_all_properties()) {
+        if (property->has_table()) {
+            continue;
+        }
+        settings.push_back(property->get_description() + ": factor " +
+                           std::to_string(property->get_unit_factor()) + ", elements " +
+                           std::to_string(property->get_number_of_elements()) + ", value " +
+                           (property->get_spec_status()
+                                ? std::to_string(property->get_scalar_float())
+                                : std::string("none")));
+    }
+    return settings;
+}
+
+// A load copies its pipes from prepared prototypes, one for each element
+// count; more counts than it keeps at once, and units other than the
+// database's first, must load as they were built.
+TEST_F(shared_property_parts, PipesOfManyCountsLoadInAnotherUnitSystemAsBuilt) {
+    const std::string path = copy_of_template("counts.hyi");
+    auto built = chain_of_pipes(path, sample_bin(), 90);
+    built->switch_to_unit_UK();
+    std::vector<flumo_component*> pipes = built->get_all_pipes();
+    for (std::size_t i = 0; i < pipes.size(); ++i) {
+        pipes[i]->get_property("Length").set_scalar(100.0f + 370.0f * static_cast<float>(i));
+    }
+    built->save_model_input();
+    std::vector<std::vector<std::string>> expected;
+    std::set<int> counts;
+    for (flumo_component* pipe : pipes) {
+        expected.push_back(settings_of(*pipe));
+        counts.insert(pipe->get_num_elements());
+    }
+    EXPECT_EQ(counts.size(), pipes.size()) << "the lengths give every pipe a count of its own";
+    built.reset();
+
+    flumo_model reopened(path, sample_bin());
+    pipes = reopened.get_all_pipes();
+    ASSERT_EQ(pipes.size(), expected.size());
+    for (std::size_t i = 0; i < pipes.size(); ++i) {
+        EXPECT_EQ(settings_of(*pipes[i]), expected[i]) << "pipe " << i;
+    }
+    EXPECT_EQ(unshared(reopened).empty(), false) << "pipes of other counts take other parts";
 }
 
 } // namespace
