@@ -53,10 +53,10 @@ void flumo_property_map::clear() {
 flumo_property_map::found_slot flumo_property_map::locate(const std::string& description) const {
     const shared_layout& shared = layout.read();
     auto position = std::lower_bound(shared.sorted.begin(), shared.sorted.end(), description,
-                                     [&](std::uint32_t slot, const std::string& key) {
-                                         return precedes(shared.keys[slot], key);
+                                     [&](const sorted_entry& entry, const std::string& key) {
+                                         return precedes(*entry.key, key);
                                      });
-    const bool present = position != shared.sorted.end() && shared.keys[*position] == description;
+    const bool present = position != shared.sorted.end() && *position->key == description;
     return {static_cast<std::size_t>(position - shared.sorted.begin()), present};
 }
 
@@ -70,7 +70,8 @@ void flumo_property_map::add(std::size_t position, const std::string& descriptio
     values.push_back(std::move(property));
     revision_.advance();
     own.keys.push_back(description);
-    own.sorted.insert(own.sorted.begin() + static_cast<std::ptrdiff_t>(position), slot);
+    own.sorted.insert(own.sorted.begin() + static_cast<std::ptrdiff_t>(position),
+                      sorted_entry{slot, &own.keys.back()});
 }
 
 flumo_property_map::iterator flumo_property_map::find(const std::string& description) {
@@ -124,15 +125,17 @@ flumo_property_map::size_type flumo_property_map::erase(const std::string& descr
         return 0;
     }
     shared_layout& own = layout.write();
-    const std::uint32_t slot = own.sorted[found.position];
+    const std::uint32_t slot = own.sorted[found.position].slot;
     own.sorted.erase(own.sorted.begin() + static_cast<std::ptrdiff_t>(found.position));
     own.keys.erase(own.keys.begin() + slot);
     values.erase(slot);
     revision_.advance();
-    for (std::uint32_t& later : own.sorted) {
-        if (later > slot) {
-            --later;
+    // Erasing from the deque moved the descriptions after it.
+    for (sorted_entry& later : own.sorted) {
+        if (later.slot > slot) {
+            --later.slot;
         }
     }
+    own.point_into_keys();
     return 1;
 }

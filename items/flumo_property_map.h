@@ -66,8 +66,8 @@ class FLUMO_API flumo_property_map {
         }
 
         reference operator*() const {
-            const std::size_t slot = map->slot_at(position);
-            current.emplace(map->layout.read().keys[slot], map->values[slot]);
+            const sorted_entry& sorted = map->layout.read().sorted[position];
+            current.emplace(*sorted.key, map->values[sorted.slot]);
             return *current;
         }
         pointer operator->() const { return &**this; }
@@ -161,18 +161,41 @@ class FLUMO_API flumo_property_map {
     }
 
   private:
-    // Descriptions in insertion order and, in description order, their slots.
-    // The descriptions are kept in a deque, so that adding one moves no other.
+    // Descriptions in insertion order and, in description order, their slots
+    // and the descriptions themselves, so that a walk in description order
+    // reaches a description without indexing the deque. The descriptions are
+    // kept in a deque, so that adding one moves no other.
+    struct sorted_entry {
+        std::uint32_t slot;
+        const std::string* key; // into keys of the same layout
+    };
     struct shared_layout {
+        shared_layout() = default;
+        // A copy's entries point into its own descriptions.
+        shared_layout(const shared_layout& other) : keys(other.keys), sorted(other.sorted) {
+            point_into_keys();
+        }
+        shared_layout& operator=(const shared_layout& other) {
+            keys = other.keys;
+            sorted = other.sorted;
+            point_into_keys();
+            return *this;
+        }
+        void point_into_keys() {
+            for (sorted_entry& entry : sorted) {
+                entry.key = &keys[entry.slot];
+            }
+        }
+
         std::deque<std::string> keys;
-        std::vector<std::uint32_t> sorted;
+        std::vector<sorted_entry> sorted;
     };
     struct found_slot {
         std::size_t position; // in description order: where it is or would go
         bool present;
     };
 
-    std::size_t slot_at(std::size_t position) const { return layout.read().sorted[position]; }
+    std::size_t slot_at(std::size_t position) const { return layout.read().sorted[position].slot; }
     found_slot locate(const std::string& description) const;
     void add(std::size_t position, const std::string& description, flumo_property property);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -119,6 +120,25 @@ TEST(PropertyMap, CopiesShareDescriptionsUntilOneAddsOrErases) {
     erased.clear();
     EXPECT_TRUE(erased.empty());
     EXPECT_EQ(original.size(), 2u);
+}
+
+// A copy that adds or erases takes descriptions of its own, which it goes on
+// reading once the map it was copied from is gone.
+TEST(PropertyMap, CopyThatChangesOutlivesItsOriginal) {
+    for (const bool erase : {false, true}) {
+        auto original = std::make_unique<flumo_property_map>(
+            flumo_property_map{{"a", with_index(1)}, {"b", with_index(2)}, {"c", with_index(3)}});
+        flumo_property_map copy = *original;
+        if (erase) {
+            copy.erase("a");
+        } else {
+            copy["d"].set_index(4);
+        }
+        original.reset();
+        EXPECT_EQ(descriptions(copy), erase ? (std::vector<std::string>{"b", "c"})
+                                            : (std::vector<std::string>{"a", "b", "c", "d"}));
+        EXPECT_EQ(copy.at("c").get_index(), 3);
+    }
 }
 
 TEST(PropertyMap, EraseKeepsTheOtherPropertiesWithTheirDescriptions) {
