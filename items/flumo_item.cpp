@@ -218,9 +218,8 @@ void flumo_item::reset_modified() {
         flumo_change_summary& summary = change_summary;
         summary.forget();
         properties.for_each_in_storage_order([&summary](flumo_property& property) {
-            property.set_modified(false); // clears a table's flag too
-            property.attach_changes(&summary);
-            if (property.has_table()) {
+            // Clears a table's flag too.
+            if (property.clear_modified_and_attach(&summary)) {
                 summary.tables.push_back(&property);
             }
         });

@@ -113,6 +113,9 @@ class FLUMO_API flumo_property {
     std::vector<int> get_view_list_numbers() const;
     bool is_modified() const;
     void set_modified(bool m);
+    // Clears the modified flag as set_modified(false) does and attaches the
+    // property to the summary; gives whether the property has a table.
+    bool clear_modified_and_attach(flumo_change_summary* summary);
     // The change summary that the setting of the modified flag goes to
     // (flumo_change_tracking.h); a copy of the property reports to none.
     void attach_changes(flumo_change_summary* summary) { change_link.attach(summary); }
