@@ -26,17 +26,33 @@ constexpr float no_value = -999.0f;
 // pipe's properties within memory.
 constexpr float max_element_count = 1.0e6f;
 
-// The arrays of the library call, one entry per specification slot.
+const std::string action_table = "Action table";
+
+// The arrays of the library call, one entry per specification slot, and the
+// calculated specifications with their results. A thread keeps one set and
+// clears it for each recalculation, so that recalculating many components
+// allocates nothing once it holds enough.
 struct specification_slots {
-    explicit specification_slots(std::size_t count)
-        : values(count, 0.0f), columns(count, nullptr), second_columns(count, nullptr),
-          lengths(count, 0) {}
+    void clear(std::size_t count) {
+        values.assign(count, 0.0f);
+        columns.assign(count, nullptr);
+        second_columns.assign(count, nullptr);
+        lengths.assign(count, 0);
+        calculated.clear();
+    }
 
     std::vector<float> values;
     std::vector<const float*> columns;
     std::vector<const float*> second_columns;
     std::vector<std::int32_t> lengths;
+    std::vector<flumo_property*> calculated;
+    std::vector<float> results;
 };
+
+specification_slots& slots_of_this_thread() {
+    thread_local specification_slots slots;
+    return slots;
+}
 
 std::string type_key_field(const std::string& class_sort_key) {
     std::string field = class_sort_key.substr(0, type_key_width);
@@ -63,7 +79,9 @@ int flumo_component::recalculate_hcs_values(const std::vector<float>& globals) {
     }
     const int common = std::max(get_num_common_specs(), 0);
     const int slot_count = common + std::max(get_num_oper_specs(), 0);
-    specification_slots slots(static_cast<std::size_t>(slot_count));
+    specification_slots& slots = slots_of_this_thread();
+    slots.clear(static_cast<std::size_t>(slot_count));
+    std::vector<flumo_property*>& calculated = slots.calculated;
 
     fill_profile_table();
 
@@ -79,7 +97,6 @@ int flumo_component::recalculate_hcs_values(const std::vector<float>& globals) {
         return static_cast<std::size_t>(slot);
     };
 
-    std::vector<flumo_property*> calculated;
     for (auto& [description, property] : properties) {
         if (property.get_property_type() == HCS) {
             if (property.get_index() < 0) {
@@ -90,7 +107,7 @@ int flumo_component::recalculate_hcs_values(const std::vector<float>& globals) {
             calculated.push_back(&property);
             continue;
         }
-        if (property.get_property_type() != HIS || description == "Action table") {
+        if (property.get_property_type() != HIS || description == action_table) {
             continue;
         }
         if (!property.has_table()) {
@@ -126,7 +143,8 @@ int flumo_component::recalculate_hcs_values(const std::vector<float>& globals) {
     for (const flumo_property* property : calculated) {
         result_count = std::max(result_count, property->get_index() + 1);
     }
-    std::vector<float> results(static_cast<std::size_t>(result_count), 0.0f);
+    std::vector<float>& results = slots.results;
+    results.assign(static_cast<std::size_t>(result_count), 0.0f);
     const char mode = globals.back() == 1.0f ? 'T' : 'E';
     const std::string type_key = type_key_field(get_class_sort_key());
     const std::int32_t passed_globals = global_values_passed;
