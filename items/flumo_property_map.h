@@ -14,6 +14,7 @@
 #pragma once
 
 #include "container/flumo_export.h"
+#include "items/block_arena.h"
 #include "items/entry_iterator_steps.h"
 #include "items/flumo_change_tracking.h"
 #include "items/flumo_copy_on_write.h"
@@ -202,6 +203,8 @@ class FLUMO_API flumo_property_map {
     void detach_changes();
 
     flumo_copy_on_write<shared_layout> layout;
-    stable_vector<flumo_property> values; // by slot, in insertion order
+    // By slot, in insertion order; the blocks come from the arena that holds
+    // the properties of all items.
+    stable_vector<flumo_property, block_arena::allocator<flumo_property>> values;
     flumo_revision revision_;
 };

@@ -15,7 +15,8 @@
 #include <utility>
 #include <vector>
 
-template <class T> class stable_vector {
+// Blocks come from Allocator.
+template <class T, class Allocator = std::allocator<T>> class stable_vector {
   public:
     stable_vector() = default;
     stable_vector(const stable_vector& other) {
@@ -98,7 +99,7 @@ template <class T> class stable_vector {
     void clear() {
         for_each_block([](block& each) {
             std::destroy_n(each.data, each.size);
-            std::allocator<T>().deallocate(each.data, each.capacity);
+            Allocator().deallocate(each.data, each.capacity);
         });
         first = block{};
         more.reset();
@@ -162,8 +163,7 @@ template <class T> class stable_vector {
         if (capacity > UINT32_MAX) {
             throw std::length_error("stable_vector: too many elements");
         }
-        const block made{std::allocator<T>().allocate(capacity), 0,
-                         static_cast<std::uint32_t>(capacity)};
+        const block made{Allocator().allocate(capacity), 0, static_cast<std::uint32_t>(capacity)};
         if (first.capacity == 0) {
             first = made;
             return first;
@@ -174,7 +174,7 @@ template <class T> class stable_vector {
             }
             more->push_back(made);
         } catch (...) {
-            std::allocator<T>().deallocate(made.data, made.capacity);
+            Allocator().deallocate(made.data, made.capacity);
             throw;
         }
         return more->back();
@@ -185,7 +185,7 @@ template <class T> class stable_vector {
         --last.size;
         --count;
         if (last.size == 0) {
-            std::allocator<T>().deallocate(last.data, last.capacity);
+            Allocator().deallocate(last.data, last.capacity);
             if (&last == &first) {
                 first = block{};
             } else {
