@@ -20,6 +20,7 @@
 #include "container/vexis_file.h"
 #include "model/case_file_layout.h"
 #include "model/flumo_model.h"
+#include "tests/support/address_sanitizer.h"
 #include "tests/support/group_names.h"
 #include "tests/support/raw_sql.h"
 #include "tests/support/scratch_directory.h"
@@ -32,18 +33,6 @@ namespace {
 
 const std::string bin = FLUMO_SAMPLE_BIN;
 const char* const changed_text = "was changed by another writer";
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool under_address_sanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool under_address_sanitizer = true;
-#else
-constexpr bool under_address_sanitizer = false;
-#endif
-#else
-constexpr bool under_address_sanitizer = false;
-#endif
 
 std::string output_of(const std::string& case_path) {
     return case_path.substr(0, case_path.size() - 3) + "hyo";

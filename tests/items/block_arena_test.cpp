@@ -2,7 +2,7 @@
 // into them while others are taken and given back, a block given back is
 // taken again by the next block of its size, and the arena gives its chunks
 // back to the system once no block is in use. Built with AddressSanitizer,
-// the blocks come from operator new and only the first holds.
+// built with AddressSanitizer, the blocks come from operator new and only the first holds.
 #include "items/block_arena.h"
 
 #include <gtest/gtest.h>
@@ -12,19 +12,9 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+#include "tests/support/address_sanitizer.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool blocks_from_operator_new = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool blocks_from_operator_new = true;
-#else
-constexpr bool blocks_from_operator_new = false;
-#endif
-#else
-constexpr bool blocks_from_operator_new = false;
-#endif
+namespace {
 
 struct taken_block {
     unsigned char* bytes;
@@ -69,8 +59,8 @@ TEST(BlockArena, BlocksKeepTheirBytesWhileOthersComeAndGo) {
 }
 
 TEST(BlockArena, AGivenBackBlockIsTakenAgainAndChunksGoBackWhenNoneIsInUse) {
-    if (blocks_from_operator_new) {
-        GTEST_SKIP() << "the blocks come from operator new";
+    if (under_address_sanitizer) {
+        GTEST_SKIP() << "built with AddressSanitizer, the blocks come from operator new";
     }
     ASSERT_EQ(block_arena::bytes_in_use(), 0u) << "no item of this program holds a block";
     void* first = block_arena::allocate(2752);
