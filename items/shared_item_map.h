@@ -8,6 +8,7 @@
 // that lives in the iterator until it moves on.
 #pragma once
 
+#include "items/block_arena.h"
 #include "items/entry_iterator_steps.h"
 
 #include <cstddef>
@@ -98,7 +99,7 @@ template <class Item> class shared_item_map {
         auto [position, added] = items.try_emplace(key);
         if (added) {
             try {
-                position->second = std::make_shared<Item>(std::forward<Args>(args)...);
+                position->second = made_item(std::forward<Args>(args)...);
             } catch (...) {
                 items.erase(position);
                 throw;
@@ -109,7 +110,7 @@ template <class Item> class shared_item_map {
 
     // Puts the item under the key, in place of an item there before.
     std::pair<iterator, bool> insert_or_assign(const std::string& key, Item item) {
-        auto made = std::make_shared<Item>(std::move(item));
+        auto made = made_item(std::move(item));
         auto [position, added] = items.insert_or_assign(key, std::move(made));
         return {iterator(position), added};
     }
@@ -126,5 +127,12 @@ template <class Item> class shared_item_map {
     void clear() { items.clear(); }
 
   private:
+    // The item and its owners' count in one block of the arena that holds
+    // the properties, beside which a large network's items lie.
+    template <class... Args> static std::shared_ptr<Item> made_item(Args&&... args) {
+        return std::allocate_shared<Item>(block_arena::allocator<Item>(),
+                                          std::forward<Args>(args)...);
+    }
+
     storage items;
 };
