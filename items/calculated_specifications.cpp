@@ -87,8 +87,8 @@ int flumo_component::recalculate_hcs_values(const std::vector<float>& globals) {
 
     // The slot of a property or column, refused when the definition database
     // placed it outside the component's specifications.
-    auto checked_slot = [&](const flumo_property& property, int index) {
-        const int slot = (property.get_property_spec_code() == 'C' ? 0 : common) + index;
+    auto checked_slot = [&](const flumo_property& property, char spec_code, int index) {
+        const int slot = (spec_code == 'C' ? 0 : common) + index;
         if (slot < 0 || slot >= slot_count) {
             throw std::runtime_error(spec() + ": " + property.get_description() +
                                      " has the specification slot " + std::to_string(slot) +
@@ -98,20 +98,20 @@ int flumo_component::recalculate_hcs_values(const std::vector<float>& globals) {
     };
 
     for (auto& [description, property] : properties) {
-        if (property.get_property_type() == HCS) {
-            if (property.get_index() < 0) {
+        const flumo_property_type_data& data = property.type_data();
+        if (data.property_type == HCS) {
+            if (data.index < 0) {
                 throw std::runtime_error(spec() + ": calculated specification " + description +
-                                         " has the negative index " +
-                                         std::to_string(property.get_index()));
+                                         " has the negative index " + std::to_string(data.index));
             }
             calculated.push_back(&property);
             continue;
         }
-        if (property.get_property_type() != HIS || description == action_table) {
+        if (data.property_type != HIS || description == action_table) {
             continue;
         }
-        if (!property.has_table()) {
-            const std::size_t slot = checked_slot(property, property.get_index());
+        if (!flumo_property::is_table_field(data.property_spec_inp_fld)) {
+            const std::size_t slot = checked_slot(property, data.property_spec_code, data.index);
             slots.values[slot] =
                 property.get_spec_status() ? property.get_scalar_float() : no_value;
             continue;
@@ -128,7 +128,7 @@ int flumo_component::recalculate_hcs_values(const std::vector<float>& globals) {
             if (cells.size() > static_cast<std::size_t>(INT32_MAX)) {
                 throw std::runtime_error(spec() + ": " + column.description + " has too many rows");
             }
-            const std::size_t slot = checked_slot(property, column.index);
+            const std::size_t slot = checked_slot(property, data.property_spec_code, column.index);
             const bool second = table_type == 'T' && column.col_num == 1;
             (second ? slots.second_columns : slots.columns)[slot] = cells.data();
             slots.lengths[slot] = static_cast<std::int32_t>(cells.size());

@@ -14,10 +14,6 @@ bool is_input_kind(flumo_property_types type) {
     return type == HIS || type == CIS || type == NIS;
 }
 
-bool is_table_code(char code) {
-    return code == 'S' || code == 'T' || code == 'N';
-}
-
 // The 0-based list position that a 1-based position held in a float names,
 // or -1 when the float is not a whole number between 1 and the list size.
 long list_position(float position, std::size_t list_size) {
@@ -383,7 +379,7 @@ bool flumo_property::has_scalar() const {
 }
 
 bool flumo_property::has_table() const {
-    return is_table_code(shared().property_spec_inp_fld);
+    return flumo_property::is_table_field(shared().property_spec_inp_fld);
 }
 
 bool flumo_property::has_string() const {

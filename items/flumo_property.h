@@ -184,6 +184,13 @@ class FLUMO_API flumo_property {
     char get_property_spec_inp_fld() const { return shared().property_spec_inp_fld; }
     void set_property_spec_inp_fld(char code);
     flumo_property_types get_property_type() const { return shared().property_type; }
+    // What the property has in common with every copy of its template, for
+    // a pass that reads several of its fields.
+    const flumo_property_type_data& type_data() const { return shared(); }
+    // Whether an input field letter is that of a table (has_table).
+    static bool is_table_field(char input_field) {
+        return input_field == 'S' || input_field == 'T' || input_field == 'N';
+    }
     float get_default_input_value() const { return shared().default_input_value; }
     float get_min_input_value() const { return shared().min_input_value; }
     float get_max_input_value() const { return shared().max_input_value; }
