@@ -61,7 +61,10 @@ class remembered_settings {
 
   private:
     struct slot_set {
-        std::array<slot, 4> ways;
+        // Eight ways: the settings that a network's items of a few types
+        // take at once all find a place, so that no item loses its sharing
+        // to another setting that fell into its set.
+        std::array<slot, 8> ways;
         std::uint8_t next = 0;
     };
     static constexpr std::size_t sets = 256;
