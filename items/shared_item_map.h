@@ -21,7 +21,10 @@
 #include <utility>
 
 template <class Item> class shared_item_map {
-    using storage = std::map<std::string, std::shared_ptr<Item>>;
+    // The map's entries lie in the arena of the items too.
+    using storage =
+        std::map<std::string, std::shared_ptr<Item>, std::less<std::string>,
+                 block_arena::allocator<std::pair<const std::string, std::shared_ptr<Item>>>>;
 
   public:
     using key_type = std::string;
