@@ -25,9 +25,8 @@ void leave_spec_index(std::map<std::string, std::set<std::string>>& index, const
 
 // Removes a name index entry only when it is this item's: another item of the
 // same complete name spec keeps its entry.
-template <typename Item>
-void leave_pointer_index(std::map<std::string, Item*>& index, const std::string& spec,
-                         const Item& item) {
+template <typename Index, typename Item>
+void leave_pointer_index(Index& index, const std::string& spec, const Item& item) {
     const auto entry = index.find(spec);
     if (entry != index.end() && entry->second == &item) {
         index.erase(entry);

@@ -37,6 +37,7 @@
 
 #include "container/flumo_export.h"
 #include "container/vexis_file.h"
+#include "items/block_arena.h"
 #include "items/flumo_class_tag.h"
 #include "items/flumo_component.h"
 #include "items/flumo_node.h"
@@ -438,8 +439,12 @@ class FLUMO_API flumo_model {
     ctrl_comp_map control_components;
     phys_comp_map physical_components;
     sig_line_map signal_lines;
-    std::map<std::string, flumo_component*> phys_comp_index;
-    std::map<std::string, flumo_node*> node_index;
+    // Entries in the arena of the items, beside which they lie.
+    template <class Item>
+    using name_index = std::map<std::string, Item*, std::less<std::string>,
+                                block_arena::allocator<std::pair<const std::string, Item*>>>;
+    name_index<flumo_component> phys_comp_index;
+    name_index<flumo_node> node_index;
     // The key texts of the signal lines in the order they came into the
     // model; a removal costs O(log n) and keeps the order of the others.
     ordered_key_list sig_line_keys;

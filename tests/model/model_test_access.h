@@ -35,8 +35,8 @@ struct flumo_model_test_access {
     flumo_model::ctrl_comp_map& control_components() { return model.control_components; }
     flumo_model::node_map& nodes() { return model.nodes; }
     flumo_model::sig_line_map& signal_lines() { return model.signal_lines; }
-    std::map<std::string, flumo_component*>& phys_comp_index() { return model.phys_comp_index; }
-    std::map<std::string, flumo_node*>& node_index() { return model.node_index; }
+    auto& phys_comp_index() { return model.phys_comp_index; }
+    auto& node_index() { return model.node_index; }
     int& num_ctrl_comps() { return model.num_ctrl_comps; }
     int& num_sig_lines() { return model.num_sig_lines; }
     int& max_species() { return model.max_species; }
