@@ -4,8 +4,11 @@
 // model back as it was when the save fails and its writes are rolled back.
 #pragma once
 
+#include <cstddef>
+#include <deque>
 #include <functional>
 #include <map>
+#include <new>
 #include <set>
 #include <string>
 #include <utility>
@@ -16,24 +19,63 @@
 class flumo_component;
 class flumo_node;
 
-// Undo steps, run newest first.
+// Undo steps, run newest first. A step keeps its captures in place when
+// they fit its room, as those that a save records for every item and table
+// do, and the steps lie in blocks that never move: a save of many items
+// makes one block per ten steps instead of a closure per step and a list
+// that grows by copying.
 class save_undo_journal {
   public:
-    void record(std::function<void()> undo) { steps.push_back(std::move(undo)); }
+    template <class Undo> void record(Undo undo) { steps.emplace_back(std::move(undo)); }
     // Remembers a value of the model so that a failed save restores it.
     template <class Value> void keep(Value& place) {
         record([&place, before = place] { place = before; });
     }
     void undo_all() {
         while (!steps.empty()) {
-            auto step = std::move(steps.back());
-            steps.pop_back();
-            step();
+            // The step is taken off whether or not it throws.
+            struct drop_last {
+                std::deque<undo_step>& steps;
+                ~drop_last() { steps.pop_back(); }
+            } drop{steps};
+            steps.back().run();
         }
     }
 
   private:
-    std::vector<std::function<void()>> steps;
+    class undo_step {
+      public:
+        template <class Undo> explicit undo_step(Undo undo) {
+            if constexpr (sizeof(Undo) <= room && alignof(Undo) <= alignof(std::max_align_t)) {
+                ::new (static_cast<void*>(held)) Undo(std::move(undo));
+                act = &act_on<Undo>;
+            } else {
+                using boxed = std::function<void()>;
+                static_assert(sizeof(boxed) <= room);
+                ::new (static_cast<void*>(held)) boxed(std::move(undo));
+                act = &act_on<boxed>;
+            }
+        }
+        undo_step(const undo_step&) = delete;
+        undo_step& operator=(const undo_step&) = delete;
+        ~undo_step() { act(held, false); }
+        void run() { act(held, true); }
+
+      private:
+        static constexpr std::size_t room = 40;
+        // Runs the held step, or destroys it.
+        template <class Undo> static void act_on(void* place, bool run) {
+            Undo& undo = *std::launder(static_cast<Undo*>(place));
+            if (run) {
+                undo();
+            } else {
+                undo.~Undo();
+            }
+        }
+        alignas(std::max_align_t) unsigned char held[room];
+        void (*act)(void*, bool);
+    };
+    std::deque<undo_step> steps;
 };
 
 // The facts of one item type that the first save of its items writes.
