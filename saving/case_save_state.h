@@ -22,7 +22,7 @@ class flumo_node;
 // Undo steps, run newest first. A step keeps its captures in place when
 // they fit its room, as those that a save records for every item and table
 // do, and the steps lie in blocks that never move: a save of many items
-// makes one block per ten steps instead of a closure per step and a list
+// makes one block per nine steps instead of a closure per step and a list
 // that grows by copying.
 class save_undo_journal {
   public:
@@ -46,7 +46,7 @@ class save_undo_journal {
     class undo_step {
       public:
         template <class Undo> explicit undo_step(Undo undo) {
-            if constexpr (sizeof(Undo) <= room && alignof(Undo) <= alignof(std::max_align_t)) {
+            if constexpr (sizeof(Undo) <= room && alignof(Undo) <= alignof(void*)) {
                 ::new (static_cast<void*>(held)) Undo(std::move(undo));
                 act = &act_on<Undo>;
             } else {
@@ -62,7 +62,7 @@ class save_undo_journal {
         void run() { act(held, true); }
 
       private:
-        static constexpr std::size_t room = 40;
+        static constexpr std::size_t room = 48;
         // Runs the held step, or destroys it.
         template <class Undo> static void act_on(void* place, bool run) {
             Undo& undo = *std::launder(static_cast<Undo*>(place));
@@ -72,7 +72,7 @@ class save_undo_journal {
                 undo.~Undo();
             }
         }
-        alignas(std::max_align_t) unsigned char held[room];
+        alignas(void*) unsigned char held[room];
         void (*act)(void*, bool);
     };
     std::deque<undo_step> steps;
