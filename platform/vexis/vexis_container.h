@@ -145,10 +145,11 @@ class container {
     const std::vector<char>& remember_tile(std::int64_t rowid, std::vector<char> bytes);
     // Stores a tile's bytes (rowid -1 for a tile not stored yet): encoded,
     // or not at all when every byte is the element's blank. A caller that
-    // knows a byte that is not the blank says so, which spares the look.
+    // knows whether one is not the blank gives its unblank_at (as a changed
+    // tile keeps it), which spares the look.
     void store_tile(const group_def& group, const element_def& element, std::int64_t row_block,
                     std::int64_t column_block, std::int64_t rowid, std::vector<char> bytes,
-                    bool known_unblank = false);
+                    std::int64_t unblank_at = changed_tile_bytes::not_looked_for);
     // Forgets what the container knows of stored tiles, after a failed write
     // (whose savepoint rolled back) or a change by another connection.
     void forget_tiles();

@@ -281,8 +281,11 @@ void container::forget_tiles() {
 
 void container::store_tile(const group_def& group, const element_def& element,
                            std::int64_t row_block, std::int64_t column_block, std::int64_t rowid,
-                           std::vector<char> bytes, bool known_unblank) {
-    if (!known_unblank && all_blank(bytes.data(), bytes.size(), element.blank_byte())) {
+                           std::vector<char> bytes, std::int64_t unblank_at) {
+    const bool blank = unblank_at == changed_tile_bytes::not_looked_for
+                           ? all_blank(bytes.data(), bytes.size(), element.blank_byte())
+                           : unblank_at < 0;
+    if (blank) {
         if (rowid >= 0) {
             if (!delete_tile_) {
                 delete_tile_ = std::make_unique<statement>(db_->handle(),
@@ -478,7 +481,7 @@ void container::store_changed_tiles() {
     try {
         for (auto& [key, changed] : changed_tiles_) {
             store_tile(groups_[changed.group], elements_[changed.element], key[2], key[3],
-                       changed.rowid, std::move(changed.bytes), changed.unblank_at >= 0);
+                       changed.rowid, std::move(changed.bytes), changed.unblank_at);
         }
     } catch (...) {
         pending_runs_lost_ = true;
