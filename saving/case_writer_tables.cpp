@@ -76,10 +76,10 @@ bool xy_pair_holds_data(const flumo_table& table, const std::string& column) {
 template <class Value>
 void chunk_into(std::span<const Value> values, std::size_t chunk, Value fill,
                 std::span<Value> cells) {
-    const std::size_t first = chunk * cells.size();
-    for (std::size_t row = 0; row < cells.size(); ++row) {
-        cells[row] = first + row < values.size() ? values[first + row] : fill;
-    }
+    const std::size_t first = std::min(chunk * cells.size(), values.size());
+    const std::size_t taken = std::min(cells.size(), values.size() - first);
+    std::copy_n(values.begin() + static_cast<std::ptrdiff_t>(first), taken, cells.begin());
+    std::fill(cells.begin() + static_cast<std::ptrdiff_t>(taken), cells.end(), fill);
 }
 
 template <class Value>
