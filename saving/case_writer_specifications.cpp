@@ -179,10 +179,6 @@ void write_slots(vexis_file& file, const slot_elements& kind, int cell, const sl
     write_texts(file, kind.group, kind.statuses, cell, std::span<const std::string>(a.statuses));
 }
 
-bool is_table_field(char field) {
-    return field == 'S' || field == 'T' || field == 'N';
-}
-
 bool any_takes_part(const flumo_item& item, flumo_property_types input_type) {
     if (item.properties_unchanged()) {
         return false;
@@ -201,11 +197,8 @@ struct field_letters {
 
 // Sets the letters of the property's slots, and of its table's columns.
 void note_field_letters(const flumo_property& property, field_letters& letters) {
-    if (!property.is_input()) {
-        return;
-    }
     const char code = property.get_property_spec_code();
-    if (code != common_code && code != operational_code) {
+    if ((code != common_code && code != operational_code) || !property.is_input()) {
         return;
     }
     field_letters::slots& target = code == common_code ? letters.common : letters.operational;
