@@ -159,6 +159,11 @@ void flumo_model::save_table(flumo_table& table) {
         return key;
     };
     auto index_entry = [this](const std::string& key) -> tabcol_meta_record& {
+        // A key drawn in this save is mostly the highest: it is looked at
+        // first, without a search.
+        if (!table_index.empty() && table_index.rbegin()->first == key) {
+            return table_index.rbegin()->second;
+        }
         auto found = table_index.find(key);
         if (found == table_index.end()) {
             throw std::out_of_range("Table chain key \"" + key +
