@@ -22,7 +22,7 @@ constexpr std::int64_t changed_tile_rowid = INT64_MAX;
 
 // The changed tiles of a transaction are stored all together once they hold
 // this many bytes, which bounds the memory a large write takes.
-constexpr std::size_t largest_changed_tiles_bytes = 8 << 20;
+constexpr std::size_t largest_changed_tiles_bytes = 16 << 20;
 
 // The position of a byte of the tile that is not the blank, or -1.
 std::int64_t unblank_position(const std::vector<char>& tile, char blank) {
