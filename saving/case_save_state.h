@@ -4,12 +4,12 @@
 // model back as it was when the save fails and its writes are rolled back.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <map>
 #include <new>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -106,8 +106,13 @@ struct case_save_state {
     // filled the component's profile table. Nothing changes its inputs
     // before the writers run, so they leave such a table as it is.
     std::vector<bool> profile_filled;
-    // Nodes that took their cell in this save; their slots start empty.
-    std::set<const flumo_node*> nodes_new_in_this_save;
+    // Nodes that took their cell in this save, their slots starting empty:
+    // in address order once save_new_node has them all.
+    std::vector<const flumo_node*> nodes_new_in_this_save;
+    bool is_new_in_this_save(const flumo_node& node) const {
+        return std::binary_search(nodes_new_in_this_save.begin(), nodes_new_in_this_save.end(),
+                                  &node, std::less<const flumo_node*>());
+    }
     // Whether a table was written: the table groups' sizes are then set
     // once, before the save's last writes.
     bool tables_written = false;

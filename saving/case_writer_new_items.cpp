@@ -3,7 +3,9 @@
 // writes: its key, type keys, fixed flags, and its type's counts and
 // input-field letters (a physical component's with its specifications). A physical component also
 // takes its operational and common specification cells with keys of their own.
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <map>
 #include <span>
 #include <string>
@@ -201,8 +203,10 @@ bool flumo_model::save_new_node() {
         write_int(input_file, group, el::n_nis, cell, facts.spec_counts.at(0));
         write_texts(input_file, group, el::spec_ip_fld_nis, cell, facts.input_field_letters);
         node.set_new(false);
-        state.nodes_new_in_this_save.insert(&node);
+        state.nodes_new_in_this_save.push_back(&node);
     }
+    std::sort(state.nodes_new_in_this_save.begin(), state.nodes_new_in_this_save.end(),
+              std::less<const flumo_node*>());
     case_cell_writer::write_out(input_file);
     const int highest = state.node_cells.is_loaded()
                             ? state.node_cells.highest_cell()
