@@ -69,7 +69,10 @@ struct text_values {
                 chars.resize(start);
                 throw std::runtime_error(too_long_text);
             }
-            if (!view.empty()) {
+            // Most texts of a save are one letter (statuses, input fields).
+            if (view.size() == 1) {
+                *at = view.front();
+            } else if (!view.empty()) {
                 std::memcpy(at, view.data(), view.size());
             }
             at += width;

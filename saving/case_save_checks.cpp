@@ -124,8 +124,9 @@ void check_type_key(const std::string& owner, const std::string& type_key) {
 // Whether the checks of a new physical component checked the property's
 // slot and table already, before its general texts.
 bool slot_checked_as_new(const flumo_property& property) {
+    // The code first: it is at hand, the kind is looked up.
     const char code = property.get_property_spec_code();
-    return property.is_input() && (code == 'C' || code == 'O');
+    return (code == 'C' || code == 'O') && property.is_input();
 }
 
 // Runs check(description, property) on every property of the item, where
@@ -163,7 +164,8 @@ void check_properties(flumo_item& item, flumo_property_types input_type, bool wr
         if (!written_whole && !takes_part_in_save(property, input_type)) {
             return;
         }
-        if (property.get_property_type() != input_type && !property.has_table()) {
+        if (property.get_property_type() != input_type &&
+            !is_table_field(property.get_property_spec_inp_fld())) {
             return;
         }
         if (owner.empty()) {

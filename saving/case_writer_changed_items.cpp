@@ -200,7 +200,7 @@ void flumo_model::save_node_input(flumo_node& node) {
     }
     specification_writer specifications{
         input_file, [this](flumo_table& table) { save_table(table); }, state.journal};
-    specifications.write_node(node, state.nodes_new_in_this_save.contains(&node));
+    specifications.write_node(node, state.is_new_in_this_save(node));
 }
 
 void flumo_model::save_sig_line_input(flumo_sig_line& line) {

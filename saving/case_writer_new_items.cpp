@@ -1,9 +1,11 @@
 // The first save of an item: it takes a cell of its group (the lowest free
 // one, else one after the highest) and the elements that only the first save
 // writes: its key, type keys, fixed flags, and its type's counts and
-// input-field letters. A physical component also takes its operational and
-// common specification cells with keys of their own.
+// input-field letters (a physical component's with its specifications). A physical component also
+// takes its operational and common specification cells with keys of their own.
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <map>
 #include <span>
 #include <string>
@@ -46,39 +48,6 @@ std::map<std::string, int> keys_of_owned_cells(vexis_file& file, const layout::g
         }
     }
     return keys;
-}
-
-// The input-field letters of a new physical component's two cells, by slot.
-struct field_letters {
-    using slots = std::array<std::string, layout::spec_slot_count>;
-    slots common;
-    slots operational;
-};
-
-field_letters physical_field_letters(const flumo_component& component) {
-    field_letters letters;
-    for (const auto& [description, property] : component) {
-        if (!property.is_input()) {
-            continue;
-        }
-        const char code = property.get_property_spec_code();
-        if (code != 'C' && code != 'O') {
-            continue;
-        }
-        field_letters::slots& target = code == 'C' ? letters.common : letters.operational;
-        const char field = property.get_property_spec_inp_fld();
-        // The checks before the save keep every slot within the 36.
-        target.at(static_cast<std::size_t>(property.get_index()))
-            .assign(1, field == 'I' ? 'R' : field);
-        if (property.has_table()) {
-            const flumo_table& table = property.get_table();
-            for (std::size_t position = 0; position < table.get_column_count(); ++position) {
-                const flumo_table::column_view column = table.get_column(position);
-                target.at(static_cast<std::size_t>(column.index)).assign(1, column.table_type);
-            }
-        }
-    }
-    return letters;
 }
 
 } // namespace
@@ -157,11 +126,8 @@ bool flumo_model::save_new_phys_comp() {
         write_int(input_file, operational, el::n_hcs, operational_cell, counts.at(2));
         write_texts(input_file, components, el::conn_line_keys, cell,
                     {std::string(layout::unreferenced_key), std::string(layout::unreferenced_key)});
-        const field_letters letters = physical_field_letters(component);
-        write_texts(input_file, common, el::spec_ip_fld_his, common_cell,
-                    std::span<const std::string>(letters.common));
-        write_texts(input_file, operational, el::spec_ip_fld_his, operational_cell,
-                    std::span<const std::string>(letters.operational));
+        // The input-field letters of both cells follow with the component's
+        // specifications, in the same pass over its properties.
     }
     if (any_new) {
         for (const auto* group : {&components, &common, &operational}) {
@@ -237,8 +203,10 @@ bool flumo_model::save_new_node() {
         write_int(input_file, group, el::n_nis, cell, facts.spec_counts.at(0));
         write_texts(input_file, group, el::spec_ip_fld_nis, cell, facts.input_field_letters);
         node.set_new(false);
-        state.nodes_new_in_this_save.insert(&node);
+        state.nodes_new_in_this_save.push_back(&node);
     }
+    std::sort(state.nodes_new_in_this_save.begin(), state.nodes_new_in_this_save.end(),
+              std::less<const flumo_node*>());
     case_cell_writer::write_out(input_file);
     const int highest = state.node_cells.is_loaded()
                             ? state.node_cells.highest_cell()

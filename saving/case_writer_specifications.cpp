@@ -4,6 +4,7 @@
 #include <array>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -178,10 +179,6 @@ void write_slots(vexis_file& file, const slot_elements& kind, int cell, const sl
     write_texts(file, kind.group, kind.statuses, cell, std::span<const std::string>(a.statuses));
 }
 
-bool is_table_field(char field) {
-    return field == 'S' || field == 'T' || field == 'N';
-}
-
 bool any_takes_part(const flumo_item& item, flumo_property_types input_type) {
     if (item.properties_unchanged()) {
         return false;
@@ -189,6 +186,32 @@ bool any_takes_part(const flumo_item& item, flumo_property_types input_type) {
     return item.any_property_unordered([input_type](const flumo_property& property) {
         return takes_part_in_save(property, input_type);
     });
+}
+
+// The input-field letters of a new physical component's two cells, by slot.
+struct field_letters {
+    using slots = std::array<std::string, layout::spec_slot_count>;
+    slots common;
+    slots operational;
+};
+
+// Sets the letters of the property's slots, and of its table's columns.
+void note_field_letters(const flumo_property& property, field_letters& letters) {
+    const char code = property.get_property_spec_code();
+    if ((code != common_code && code != operational_code) || !property.is_input()) {
+        return;
+    }
+    field_letters::slots& target = code == common_code ? letters.common : letters.operational;
+    const char field = property.get_property_spec_inp_fld();
+    // The checks before the save keep every slot within the 36.
+    target.at(static_cast<std::size_t>(property.get_index())).assign(1, field == 'I' ? 'R' : field);
+    if (property.has_table()) {
+        const flumo_table& table = property.get_table();
+        for (std::size_t position = 0; position < table.get_column_count(); ++position) {
+            const flumo_table::column_view column = table.get_column(position);
+            target.at(static_cast<std::size_t>(column.index)).assign(1, column.table_type);
+        }
+    }
 }
 
 // Stores every column's chain key in its own slot.
@@ -277,7 +300,15 @@ void specification_writer::write_physical(flumo_component& component, bool profi
                              &common](const flumo_table::column_view& column) -> slot_arrays& {
         return column.spec_code == operational_code ? operational : common;
     };
+    // A new component's input-field letters are gathered in the same pass.
+    std::optional<field_letters> letters;
+    if (was_new) {
+        letters.emplace();
+    }
     for (auto [description, property] : component) {
+        if (letters) {
+            note_field_letters(std::as_const(property), *letters);
+        }
         if (!takes_part_in_save(property, HIS)) {
             continue;
         }
@@ -334,6 +365,13 @@ void specification_writer::write_physical(flumo_component& component, bool profi
     }
     write_slots(file, operational_slots, operational_cell, operational);
     write_slots(file, common_slots, common_cell, common);
+    if (letters) {
+        case_cell_writer::write_texts(file, common_slots.group, el::spec_ip_fld_his, common_cell,
+                                      std::span<const std::string>(letters->common));
+        case_cell_writer::write_texts(file, operational_slots.group, el::spec_ip_fld_his,
+                                      operational_cell,
+                                      std::span<const std::string>(letters->operational));
+    }
 }
 
 void specification_writer::read_ahead_physical(std::span<flumo_component* const> components) {

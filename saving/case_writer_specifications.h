@@ -15,13 +15,20 @@
 #include "items/flumo_table.h"
 #include "saving/case_save_state.h"
 
+// Whether the property's input field is one of a table, as has_table tells,
+// from the field letter that the property holds at hand.
+inline bool is_table_field(char field) {
+    return field == 'S' || field == 'T' || field == 'N';
+}
+
 // Whether a property's slots are written in this save: a changed input of
 // the item's kind, or a changed table.
 inline bool takes_part_in_save(const flumo_property& property, flumo_property_types input_type) {
     if (property.get_property_type() == input_type && property.is_modified()) {
         return true;
     }
-    return property.has_table() && property.get_table().is_modified();
+    return is_table_field(property.get_property_spec_inp_fld()) &&
+           property.get_table().is_modified();
 }
 
 // A sensor: a control component of the class SENSOR. A component read from

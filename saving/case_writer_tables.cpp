@@ -76,10 +76,10 @@ bool xy_pair_holds_data(const flumo_table& table, const std::string& column) {
 template <class Value>
 void chunk_into(std::span<const Value> values, std::size_t chunk, Value fill,
                 std::span<Value> cells) {
-    const std::size_t first = chunk * cells.size();
-    for (std::size_t row = 0; row < cells.size(); ++row) {
-        cells[row] = first + row < values.size() ? values[first + row] : fill;
-    }
+    const std::size_t first = std::min(chunk * cells.size(), values.size());
+    const std::size_t taken = std::min(cells.size(), values.size() - first);
+    std::copy_n(values.begin() + static_cast<std::ptrdiff_t>(first), taken, cells.begin());
+    std::fill(cells.begin() + static_cast<std::ptrdiff_t>(taken), cells.end(), fill);
 }
 
 template <class Value>
@@ -105,19 +105,39 @@ void flumo_model::save_table(flumo_table& table) {
     }
     load_table();
     if (save_state != nullptr) {
-        // By column position: a save changes keys, never the columns.
-        std::vector<std::string> keys_before;
-        keys_before.reserve(table.get_column_count());
-        for (std::size_t position = 0; position < table.get_column_count(); ++position) {
-            keys_before.push_back(table.get_column(position).key);
+        // By column position: a save changes keys, never the columns. The
+        // columns of a table not saved before share one key (none), which
+        // is kept alone instead of a list.
+        const std::size_t columns = table.get_column_count();
+        const bool modified_before = table.is_modified();
+        bool one_key = true;
+        for (std::size_t position = 1; position < columns && one_key; ++position) {
+            one_key = table.get_column(position).key == table.get_column(0).key;
         }
-        save_state->journal.record(
-            [&table, keys_before = std::move(keys_before), modified_before = table.is_modified()] {
+        if (one_key) {
+            save_state->journal.record(
+                [&table, key = columns == 0 ? std::string() : table.get_column(0).key,
+                 modified_before] {
+                    for (std::size_t position = 0; position < table.get_column_count();
+                         ++position) {
+                        table.set_key(table.get_column(position).description, key);
+                    }
+                    table.set_modified(modified_before);
+                });
+        } else {
+            std::vector<std::string> keys_before;
+            keys_before.reserve(columns);
+            for (std::size_t position = 0; position < columns; ++position) {
+                keys_before.push_back(table.get_column(position).key);
+            }
+            save_state->journal.record([&table, keys_before = std::move(keys_before),
+                                        modified_before] {
                 for (std::size_t position = 0; position < keys_before.size(); ++position) {
                     table.set_key(table.get_column(position).description, keys_before[position]);
                 }
                 table.set_modified(modified_before);
             });
+        }
     }
     auto journal_index_entry = [this](const std::string& key) {
         if (save_state == nullptr) {
@@ -139,6 +159,11 @@ void flumo_model::save_table(flumo_table& table) {
         return key;
     };
     auto index_entry = [this](const std::string& key) -> tabcol_meta_record& {
+        // A key drawn in this save is mostly the highest: it is looked at
+        // first, without a search.
+        if (!table_index.empty() && table_index.rbegin()->first == key) {
+            return table_index.rbegin()->second;
+        }
         auto found = table_index.find(key);
         if (found == table_index.end()) {
             throw std::out_of_range("Table chain key \"" + key +

@@ -7,6 +7,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "container/vexis_file.h"
 #include "model/case_file_layout.h"
@@ -31,7 +33,12 @@ class item_cell_directory {
 
   private:
     bool loaded = false;
-    std::map<std::string, int> cell_by_key;
+    // The keys and their cells in key order, each key once, with cell 0
+    // once freed: a save takes the cells of its new items in key order, so
+    // nearly every key goes in at the end. A key taken below the last one
+    // goes into `out_of_order` instead, which keeps any order in n log n.
+    std::vector<std::pair<std::string, int>> in_order;
+    std::map<std::string, int> out_of_order;
     std::set<int> free_cells;
     int highest = 0;
 };

@@ -8,6 +8,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -107,6 +108,11 @@ class container {
         static constexpr std::int64_t not_looked_for = -2;
         std::int64_t unblank_at = not_looked_for;
     };
+    // Makes a changed tile of row_count rows of row_bytes each, the first at
+    // `rows` and each next one row_step bytes on. Of a variable group's
+    // tile, whose blank byte is given, it notes a byte that is not blank.
+    void fill_tile(changed_tile_bytes& changed, const char* rows, std::int64_t row_step,
+                   std::int64_t row_count, std::int64_t row_bytes, std::optional<char> blank);
     // Writes the cells into their changed tiles, all or nothing.
     void write_now(const group_def& group, const element_def& element, const selection& cells,
                    const char* buf);
@@ -138,9 +144,12 @@ class container {
                                                    std::int64_t bytes);
     const std::vector<char>& remember_tile(std::int64_t rowid, std::vector<char> bytes);
     // Stores a tile's bytes (rowid -1 for a tile not stored yet): encoded,
-    // or not at all when every byte is the element's blank.
+    // or not at all when every byte is the element's blank. A caller that
+    // knows whether one is not the blank gives its unblank_at (as a changed
+    // tile keeps it), which spares the look.
     void store_tile(const group_def& group, const element_def& element, std::int64_t row_block,
-                    std::int64_t column_block, std::int64_t rowid, std::vector<char> bytes);
+                    std::int64_t column_block, std::int64_t rowid, std::vector<char> bytes,
+                    std::int64_t unblank_at = changed_tile_bytes::not_looked_for);
     // Forgets what the container knows of stored tiles, after a failed write
     // (whose savepoint rolled back) or a change by another connection.
     void forget_tiles();
@@ -192,6 +201,8 @@ class container {
     std::size_t tile_cache_bytes_ = 0;
     std::deque<std::int64_t> tile_cache_order_;
     std::vector<char> stored_scratch_;
+    // The encoded form of the tile being stored.
+    std::vector<char> encoded_scratch_;
     // A decoded tile that a read uses whole and does not keep.
     std::vector<char> decoded_scratch_;
     // The format version the file has in the current transaction, and the

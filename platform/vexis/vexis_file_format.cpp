@@ -283,8 +283,8 @@ void container::upgrade_format() {
                 remove.bind(1, tile.rowid).run();
                 continue;
             }
-            encode_tile(bytes.data(), bytes.size(), encoded);
-            update.bind_blob(1, encoded.data(), encoded.size()).bind(2, tile.rowid).run();
+            const std::size_t encoded_bytes = encode_tile(bytes.data(), bytes.size(), encoded);
+            update.bind_blob(1, encoded.data(), encoded_bytes).bind(2, tile.rowid).run();
         }
         statement version(db_->handle(), "UPDATE vexis_format SET version=?1");
         version.bind(1, format_version).run();

@@ -15,8 +15,10 @@ namespace vexis {
 // all are.
 std::size_t first_unblank(const char* bytes, std::size_t count, char blank);
 bool all_blank(const char* bytes, std::size_t count, char blank);
-// Replaces `stored` by the encoded form of the tile's bytes.
-void encode_tile(const char* bytes, std::size_t count, std::vector<char>& stored);
+// Puts the encoded form of the tile's bytes at the start of `stored` and
+// returns its size. `stored` only ever grows, so that one buffer encodes
+// tile after tile without being cleared for each.
+std::size_t encode_tile(const char* bytes, std::size_t count, std::vector<char>& stored);
 // The most bytes that a tile of the given size takes encoded.
 std::int64_t max_encoded_tile_bytes(std::int64_t bytes);
 // The tile byte count that an encoded tile gives, or -1 when it is too short

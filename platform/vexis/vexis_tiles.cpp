@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "vexis_container.h"
@@ -21,7 +22,7 @@ constexpr std::int64_t changed_tile_rowid = INT64_MAX;
 
 // The changed tiles of a transaction are stored all together once they hold
 // this many bytes, which bounds the memory a large write takes.
-constexpr std::size_t largest_changed_tiles_bytes = 64 << 20;
+constexpr std::size_t largest_changed_tiles_bytes = 16 << 20;
 
 // The position of a byte of the tile that is not the blank, or -1.
 std::int64_t unblank_position(const std::vector<char>& tile, char blank) {
@@ -280,8 +281,11 @@ void container::forget_tiles() {
 
 void container::store_tile(const group_def& group, const element_def& element,
                            std::int64_t row_block, std::int64_t column_block, std::int64_t rowid,
-                           std::vector<char> bytes) {
-    if (all_blank(bytes.data(), bytes.size(), element.blank_byte())) {
+                           std::vector<char> bytes, std::int64_t unblank_at) {
+    const bool blank = unblank_at == changed_tile_bytes::not_looked_for
+                           ? all_blank(bytes.data(), bytes.size(), element.blank_byte())
+                           : unblank_at < 0;
+    if (blank) {
         if (rowid >= 0) {
             if (!delete_tile_) {
                 delete_tile_ = std::make_unique<statement>(db_->handle(),
@@ -305,9 +309,9 @@ void container::store_tile(const group_def& group, const element_def& element,
         update_tile_ = std::make_unique<statement>(db_->handle(),
                                                    "UPDATE vexis_tile SET data=?1 WHERE rowid=?2");
     }
-    encode_tile(bytes.data(), bytes.size(), stored_scratch_);
+    const std::size_t encoded = encode_tile(bytes.data(), bytes.size(), encoded_scratch_);
     statement& store = rowid >= 0 ? *update_tile_ : *insert_tile_;
-    store.bind_blob(rowid >= 0 ? 1 : 5, stored_scratch_.data(), stored_scratch_.size());
+    store.bind_blob(rowid >= 0 ? 1 : 5, encoded_scratch_.data(), encoded);
     if (rowid >= 0) {
         store.bind(2, rowid);
     } else {
@@ -477,7 +481,7 @@ void container::store_changed_tiles() {
     try {
         for (auto& [key, changed] : changed_tiles_) {
             store_tile(groups_[changed.group], elements_[changed.element], key[2], key[3],
-                       changed.rowid, std::move(changed.bytes));
+                       changed.rowid, std::move(changed.bytes), changed.unblank_at);
         }
     } catch (...) {
         pending_runs_lost_ = true;
@@ -488,6 +492,30 @@ void container::store_changed_tiles() {
     }
     changed_tiles_.clear();
     changed_tiles_bytes_ = 0;
+}
+
+void container::fill_tile(changed_tile_bytes& changed, const char* rows, std::int64_t row_step,
+                          std::int64_t row_count, std::int64_t row_bytes,
+                          std::optional<char> blank) {
+    std::vector<char>& tile = changed.bytes;
+    changed_tiles_bytes_ -= tile.size();
+    tile.clear();
+    tile.reserve(static_cast<std::size_t>(row_count * row_bytes));
+    if (blank) {
+        changed.unblank_at = -1;
+    }
+    for (std::int64_t r = 0; r < row_count; ++r) {
+        const char* row = rows + r * row_step;
+        if (blank && changed.unblank_at < 0) {
+            const std::size_t found =
+                first_unblank(row, static_cast<std::size_t>(row_bytes), *blank);
+            if (found < static_cast<std::size_t>(row_bytes)) {
+                changed.unblank_at = r * row_bytes + static_cast<std::int64_t>(found);
+            }
+        }
+        tile.insert(tile.end(), row, row + row_bytes);
+    }
+    changed_tiles_bytes_ += tile.size();
 }
 
 void container::write_tiles(const group_def& group, const element_def& element,
@@ -527,6 +555,16 @@ void container::write_tiles(const group_def& group, const element_def& element,
             const std::int64_t stride =
                 needed > part.stride ? layout.grown_stride(columns.block, part.stride, needed)
                                      : part.stride;
+            if (part.stride == 0 && run.consecutive && run.first == 0 &&
+                static_cast<std::int64_t>(run.count) == stride &&
+                static_cast<std::int64_t>(rows.end - rows.begin) == part.tile_rows) {
+                // The write fills a tile that keeps nothing: its rows are
+                // taken as they come, without blanking the tile first.
+                fill_tile(changed, buf + (rows.begin * last_count + columns.begin) * cell_bytes,
+                          last_count * cell_bytes, part.tile_rows, stride * cell_bytes,
+                          variable ? blank : std::optional<char>());
+                continue;
+            }
             if (stride != held) {
                 std::vector<char> wider(static_cast<std::size_t>(stride * column_bytes), blank);
                 const std::int64_t row_bytes = part.stride * cell_bytes;

@@ -230,3 +230,62 @@ TEST_F(case_writer_test, only_changed_items_get_their_block_rewritten) {
 }
 
 } // namespace
+
+TEST_F(case_writer_test, keys_below_those_in_the_file_take_and_free_their_cells) {
+    // Keys drawn from a counter set back come below the keys the file
+    // holds, in this save and once the case is opened again.
+    flumo_model_test_access(*model).seq_counter() = 100;
+    model->add_component("Pipe", {0.0f, 0.0f});
+    model->add_component("Pipe", {1.0f, 0.0f});
+    model->add_component("Sensor", {0.0f, 1.0f});
+    model->save_model_input();
+    flumo_model_test_access(*model).seq_counter() = 5;
+    flumo_component& low = model->add_component("Pipe", {2.0f, 0.0f});
+    flumo_component& lower = model->add_component("Pipe", {3.0f, 0.0f});
+    // A control component is found by its key right after it took its cell.
+    flumo_component& sensor = model->add_component("Sensor", {1.0f, 1.0f});
+    model->save_model_input();
+    ASSERT_LT(sensor.get_key_as_string(), text(gr::c_components, el::c_comp_key, 1));
+    EXPECT_EQ(text(gr::c_components, el::c_comp_key, 2), sensor.get_key_as_string());
+    const std::string low_key = low.get_key_as_string();
+    const std::string lower_key = lower.get_key_as_string();
+    const std::string low_name = low.get_complete_name_spec();
+    ASSERT_LT(low_key, text(gr::h_components, el::h_comp_key, 1));
+    EXPECT_EQ(text(gr::h_components, el::h_comp_key, 3), low_key);
+    EXPECT_EQ(text(gr::h_components, el::h_comp_key, 4), lower_key);
+
+    struct deletion {
+        bool reopened;
+        const char* label;
+    };
+    for (const deletion& d : {deletion{false, "in the model that added them"},
+                              deletion{true, "in a model of the saved case"}}) {
+        SCOPED_TRACE(d.label);
+        const std::string kept_path = (directory / "kept.hyi").string();
+        std::filesystem::copy_file(case_path, kept_path,
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::unique_ptr<flumo_model> reopened;
+        flumo_model* editing = model.get();
+        if (d.reopened) {
+            reopened = reopen();
+            editing = reopened.get();
+        }
+        editing->delete_component(editing->get_component(low_name));
+        editing->save_model_input();
+        EXPECT_EQ(text(gr::h_components, el::h_comp_key, 3), free_text);
+        EXPECT_EQ(text(gr::h_components, el::h_comp_key, 4), lower_key);
+        flumo_component& added = editing->add_component("Pipe", {4.0f, 0.0f});
+        editing->save_model_input();
+        EXPECT_EQ(added.get_comp_num(), 3);
+        EXPECT_EQ(text(gr::h_components, el::h_comp_key, 3), added.get_key_as_string());
+        if (d.reopened) {
+            reopened.reset();
+        } else {
+            // The other pass starts from the case before the deletion.
+            model.reset();
+            std::filesystem::copy_file(kept_path, case_path,
+                                       std::filesystem::copy_options::overwrite_existing);
+            model = reopen();
+        }
+    }
+}

@@ -3,6 +3,7 @@
 // format, whose tiles were kept as plain bytes, open, read and are brought
 // to the current form by their first write.
 #include <cstring>
+#include <filesystem>
 #include <sqlite3.h>
 
 #include "tests/support/raw_sql.h"
@@ -123,6 +124,73 @@ TEST_F(stored_form_test, a_tile_written_back_to_blank_is_dropped_and_reads_blank
     EXPECT_EQ(query_number(path, "SELECT count(*) FROM vexis_tile"), 0);
     EXPECT_EQ(read_cells(path, shape, 100), std::vector<char>(16 * 100, ' '));
     EXPECT_EQ(query_number(path, "SELECT max_index FROM vexis_group"), 100);
+}
+
+TEST_F(stored_form_test, a_tile_filled_whole_holds_the_last_write_within_a_transaction) {
+    // Writes of whole tiles, one after the other in one transaction: a tile
+    // that a write fills whole is made from that write alone, also where
+    // an earlier write left it blank or holding other values.
+    struct fill_case {
+        const char* name;
+        element_shape shape;
+        std::vector<int> whole;  // the ranges that select every cell
+        std::vector<char> fills; // each write's byte for every cell
+        std::int64_t tiles;      // stored tile rows at the end
+    };
+    const fill_case cases[] = {
+        {"a variable group, blanked and filled again",
+         {VEXIS_CHAR, 16, {}, {0}},
+         {1, 100, 1},
+         {'x', ' ', 'y'},
+         1},
+        {"a variable group, filled and blanked",
+         {VEXIS_CHAR, 16, {}, {0}},
+         {1, 100, 1},
+         {'x', ' '},
+         0},
+        {"a fixed group of tiles of many rows",
+         {VEXIS_INTEGER, 4, {}, {50, 8}},
+         {1, 50, 1, 1, 8, 1},
+         {'\1', '\2'},
+         1},
+        {"a fixed group, filled and zeroed",
+         {VEXIS_REAL, 4, {}, {50, 8}},
+         {1, 50, 1, 1, 8, 1},
+         {'\3', '\0'},
+         0},
+    };
+    for (const fill_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = file("filled.hyi");
+        std::filesystem::remove(path);
+        int fd = 0;
+        create_one_group_file(path, c.shape, fd);
+        std::vector<int> all = ranges(c.whole);
+        std::size_t cells = 1;
+        for (std::size_t at = 0; at < c.whole.size(); at += 3) {
+            cells *= static_cast<std::size_t>(c.whole[at + 1] - c.whole[at] + 1);
+        }
+        std::vector<char> bytes(cells * c.shape.cell_bytes());
+        for (char fill : c.fills) {
+            // Cells apart by their bytes, unless the write is blank.
+            for (std::size_t at = 0; at < bytes.size(); ++at) {
+                bytes[at] = fill == c.shape.blank() ? fill : static_cast<char>(fill + at % 5);
+            }
+            VEXIS_OK(Putelt(&fd, "G", "E", all.data(), dim_order, bytes.data()));
+            std::vector<char> back(bytes.size(), '?');
+            int buflen = static_cast<int>(back.size());
+            VEXIS_OK(Getelt(&fd, "G", "E", all.data(), dim_order, &buflen, back.data()));
+            EXPECT_EQ(back, bytes) << "after the write of " << int(fill);
+        }
+        VEXIS_OK(Clsvex(&fd));
+        EXPECT_EQ(query_number(path, "SELECT count(*) FROM vexis_tile"), c.tiles);
+        opened reader(path, 'r');
+        VEXIS_OK(reader.rc);
+        std::vector<char> stored(bytes.size(), '?');
+        int buflen = static_cast<int>(stored.size());
+        VEXIS_OK(Getelt(&reader.fd, "G", "E", all.data(), dim_order, &buflen, stored.data()));
+        EXPECT_EQ(stored, bytes);
+    }
 }
 
 // A file of the previous format: the current library's file with its format
