@@ -113,6 +113,12 @@ std::string flumo_model::get_new_table_key(std::string description, flumo_table&
     // Where the drawn key was looked for is where it goes in.
     auto place = table_index.end();
     std::string key = draw_key(letter, seq_counter, [this, &place](const std::string& tried) {
+        // Keys are drawn in rising order: one above every key in the index
+        // goes in at its end without a search.
+        if (table_index.empty() || table_index.rbegin()->first < tried) {
+            place = table_index.end();
+            return false;
+        }
         place = table_index.lower_bound(tried);
         return place != table_index.end() && place->first == tried;
     });
