@@ -144,9 +144,11 @@ void flumo_component::set_num_elements(int count) {
     }
     num_elements = count;
     properties.for_each_in_storage_order([count](flumo_property& property) {
-        // The cheaper test first: most properties are quantities of the
-        // connection points.
-        if (!property.is_con_point_quant() && property.is_glo_quant()) {
+        // Most properties are quantities of the connection points, and most
+        // of the others have the count already.
+        const flumo_property_type_data& data = property.type_data();
+        if (!data.con_point_quant && data.property_type == GLO_QUANT &&
+            property.get_number_of_elements() != count) {
             property.set_number_of_elements(count);
         }
     });
