@@ -88,11 +88,17 @@ std::vector<int> read_ints(vexis_file& file, const case_layout::group_def& group
 std::vector<float> read_floats(vexis_file& file, const case_layout::group_def& group,
                                const case_layout::element_def& element, int first_cell,
                                int last_cell) {
-    std::vector<float> values(
-        values_in_range(file, group, element, first_cell, last_cell, sizeof(float)));
+    std::vector<float> values;
+    read_floats_into(file, group, element, first_cell, last_cell, values);
+    return values;
+}
+
+void read_floats_into(vexis_file& file, const case_layout::group_def& group,
+                      const case_layout::element_def& element, int first_cell, int last_cell,
+                      std::vector<float>& values) {
+    values.resize(values_in_range(file, group, element, first_cell, last_cell, sizeof(float)));
     file.get_float_element(std::string(group.name), name_of(element), first_cell, last_cell, 1,
                            values);
-    return values;
 }
 
 std::vector<std::string> read_texts(vexis_file& file, const case_layout::group_def& group,

@@ -27,6 +27,11 @@ std::vector<int> read_ints(vexis_file& file, const case_layout::group_def& group
 std::vector<float> read_floats(vexis_file& file, const case_layout::group_def& group,
                                const case_layout::element_def& element, int first_cell,
                                int last_cell);
+// The same into `values`, whose memory is kept when it holds enough: for
+// reads of one block after another.
+void read_floats_into(vexis_file& file, const case_layout::group_def& group,
+                      const case_layout::element_def& element, int first_cell, int last_cell,
+                      std::vector<float>& values);
 // Texts at the width the file gives the element, trailing blanks removed.
 std::vector<std::string> read_texts(vexis_file& file, const case_layout::group_def& group,
                                     const case_layout::element_def& element, int first_cell,

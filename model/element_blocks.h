@@ -62,7 +62,7 @@ template <typename Value> class element_blocks {
         if constexpr (std::is_same_v<Value, case_element_reader::stored_texts>) {
             case_element_reader::read_stored_texts(file, group, element, first, last, values);
         } else if constexpr (std::is_same_v<Value, float>) {
-            values = case_element_reader::read_floats(file, group, element, first, last);
+            case_element_reader::read_floats_into(file, group, element, first, last, values);
         } else if constexpr (std::is_same_v<Value, int>) {
             values = case_element_reader::read_ints(file, group, element, first, last);
         } else {

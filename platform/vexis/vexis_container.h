@@ -200,6 +200,8 @@ class container {
     std::unordered_map<std::int64_t, std::vector<char>> tile_cache_;
     std::size_t tile_cache_bytes_ = 0;
     std::deque<std::int64_t> tile_cache_order_;
+    // The memory of the tile dropped from the cache last, for the next one.
+    std::vector<char> spare_tile_;
     std::vector<char> stored_scratch_;
     // The encoded form of the tile being stored.
     std::vector<char> encoded_scratch_;

@@ -194,7 +194,10 @@ void container::remember_tile_rowid(std::int64_t group, std::int64_t element,
 const std::vector<char>& container::remember_fetched_tile(const group_def& group,
                                                           const element_def& element,
                                                           std::int64_t rowid, std::int64_t bytes) {
-    std::vector<char> decoded(static_cast<std::size_t>(bytes));
+    // The tile dropped last lends its memory: a read of many tiles in turn
+    // neither allocates nor blanks one for each.
+    std::vector<char> decoded = std::exchange(spare_tile_, {});
+    decoded.resize(static_cast<std::size_t>(bytes));
     unpack_tile(group, element, bytes, decoded.data());
     return remember_tile(rowid, std::move(decoded));
 }
@@ -246,6 +249,7 @@ const std::vector<char>& container::remember_tile(std::int64_t rowid, std::vecto
     auto cached = tile_cache_.find(rowid);
     if (cached != tile_cache_.end()) {
         tile_cache_bytes_ -= cached->second.size();
+        spare_tile_ = std::move(cached->second);
         tile_cache_.erase(cached);
     }
     // The tiles kept longest make room; a rowid whose tile was dropped or
@@ -255,6 +259,7 @@ const std::vector<char>& container::remember_tile(std::int64_t rowid, std::vecto
         tile_cache_order_.pop_front();
         if (oldest != tile_cache_.end()) {
             tile_cache_bytes_ -= oldest->second.size();
+            spare_tile_ = std::move(oldest->second);
             tile_cache_.erase(oldest);
         }
     }
@@ -273,6 +278,7 @@ const std::vector<char>& container::remember_tile(std::int64_t rowid, std::vecto
 
 void container::forget_tiles() {
     tile_cache_.clear();
+    spare_tile_ = {};
     tile_cache_order_.clear();
     tile_cache_bytes_ = 0;
     written_tile_rowids_.clear();
