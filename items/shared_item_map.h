@@ -90,7 +90,9 @@ template <class Item> class shared_item_map {
 
     iterator find(const std::string& key) { return iterator(items.find(key)); }
     const_iterator find(const std::string& key) const { return const_iterator(items.find(key)); }
-    size_type count(const std::string& key) const { return items.count(key); }
+    size_type count(const std::string& key) const {
+        return above_every_key(key) ? 0 : items.count(key);
+    }
     bool contains(const std::string& key) const { return items.contains(key); }
     // Refuses an absent key with std::out_of_range.
     Item& at(const std::string& key) { return *items.at(key); }
@@ -99,7 +101,11 @@ template <class Item> class shared_item_map {
     // Makes the item from the arguments unless the key is there already.
     template <class... Args>
     std::pair<iterator, bool> emplace(const std::string& key, Args&&... args) {
-        auto [position, added] = items.try_emplace(key);
+        // A load adds its items mostly in key order: a key above every key
+        // goes in at the end without a search.
+        auto [position, added] = above_every_key(key)
+                                     ? std::pair(items.try_emplace(items.end(), key), true)
+                                     : items.try_emplace(key);
         if (added) {
             try {
                 position->second = made_item(std::forward<Args>(args)...);
@@ -130,6 +136,10 @@ template <class Item> class shared_item_map {
     void clear() { items.clear(); }
 
   private:
+    bool above_every_key(const std::string& key) const {
+        return !items.empty() && items.rbegin()->first < key;
+    }
+
     // The item and its owners' count in one block of the arena that holds
     // the properties, beside which a large network's items lie.
     template <class... Args> static std::shared_ptr<Item> made_item(Args&&... args) {
