@@ -379,7 +379,7 @@ bool flumo_property::has_scalar() const {
 }
 
 bool flumo_property::has_table() const {
-    return flumo_property::is_table_field(shared().property_spec_inp_fld);
+    return is_table_field(shared().property_spec_inp_fld);
 }
 
 bool flumo_property::has_string() const {

@@ -130,7 +130,7 @@ flumo_property_map::size_type flumo_property_map::erase(const std::string& descr
     own.keys.erase(own.keys.begin() + slot);
     values.erase(slot);
     revision_.advance();
-    // Erasing from the deque moved the descriptions after it.
+    // Erasing from the deque may move the descriptions on either side of it.
     for (sorted_entry& later : own.sorted) {
         if (later.slot > slot) {
             --later.slot;

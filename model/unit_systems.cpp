@@ -63,7 +63,10 @@ void flumo_model::read_unit_system() {
 }
 
 void flumo_model::read_general_items(bool set_item_factors) {
-    read_unit_system();
+    // A first load read the unit system before its first pass.
+    if (!items_prepared_by_first_pass) {
+        read_unit_system();
+    }
     if (set_item_factors) {
         set_unit_factors();
     }
