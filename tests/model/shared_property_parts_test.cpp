@@ -81,10 +81,10 @@ TEST_F(shared_property_parts, PipesShareBuiltAndReopened) {
         pipes[4]->get_property("Length").shares_parts_with(pipes[5]->get_property("Length")));
 }
 
-// What a pipe's properties hold besides their tables, one text a property.
-std::vector<std::string> settings_of(flumo_component& pipe) {
-    std::vector<std::string> settings{"elements " + std::to_string(pipe.get_num_elements())};
-    for (const flumo_property* property : pipe.get_all_properties()) {
+// What an item's properties hold besides their tables, one text a property.
+std::vector<std::string> property_settings_of(flumo_item& item) {
+    std::vector<std::string> settings;
+    for (const flumo_property* property : item.get_all_properties()) {
         if (property->has_table()) {
             continue;
         }
@@ -98,9 +98,18 @@ std::vector<std::string> settings_of(flumo_component& pipe) {
     return settings;
 }
 
+// The same for a pipe, with its element count first.
+std::vector<std::string> settings_of(flumo_component& pipe) {
+    std::vector<std::string> settings{"elements " + std::to_string(pipe.get_num_elements())};
+    const std::vector<std::string> of_properties = property_settings_of(pipe);
+    settings.insert(settings.end(), of_properties.begin(), of_properties.end());
+    return settings;
+}
+
 // A load copies its pipes from prepared prototypes, one for each element
-// count; more counts than it keeps at once, and units other than the
-// database's first, must load as they were built.
+// count, and its nodes from one for each class; more counts than it keeps
+// at once, and units other than the database's first, must load as they
+// were built.
 TEST_F(shared_property_parts, PipesOfManyCountsLoadInAnotherUnitSystemAsBuilt) {
     const std::string path = copy_of_template("counts.hyi");
     auto built = chain_of_pipes(path, sample_bin(), 90);
@@ -117,6 +126,10 @@ TEST_F(shared_property_parts, PipesOfManyCountsLoadInAnotherUnitSystemAsBuilt) {
         counts.insert(pipe->get_num_elements());
     }
     EXPECT_EQ(counts.size(), pipes.size()) << "the lengths give every pipe a count of its own";
+    std::vector<std::vector<std::string>> expected_nodes;
+    for (flumo_node* node : built->get_all_nodes()) {
+        expected_nodes.push_back(property_settings_of(*node));
+    }
     built.reset();
 
     flumo_model reopened(path, sample_bin());
@@ -124,6 +137,11 @@ TEST_F(shared_property_parts, PipesOfManyCountsLoadInAnotherUnitSystemAsBuilt) {
     ASSERT_EQ(pipes.size(), expected.size());
     for (std::size_t i = 0; i < pipes.size(); ++i) {
         EXPECT_EQ(settings_of(*pipes[i]), expected[i]) << "pipe " << i;
+    }
+    const std::vector<flumo_node*> nodes = reopened.get_all_nodes();
+    ASSERT_EQ(nodes.size(), expected_nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        EXPECT_EQ(property_settings_of(*nodes[i]), expected_nodes[i]) << "node " << i;
     }
     EXPECT_EQ(unshared(reopened).empty(), false) << "pipes of other counts take other parts";
 }
