@@ -168,6 +168,10 @@ class FLUMO_API flumo_item {
     template <class Visit> void for_each_property_unordered(Visit visit) {
         properties.for_each_in_storage_order(visit);
     }
+    // Every property with its description, in description order.
+    template <class Visit> void for_each_property_in_order(Visit visit) {
+        properties.for_each_in_description_order(visit);
+    }
     // Whether test(property) holds for any property, tried in no particular
     // order.
     template <class Test> bool any_property_unordered(Test test) const {

@@ -152,6 +152,17 @@ class FLUMO_API flumo_property_map {
     // order, as a walk in storage order skips the description lookup.
     template <class Visit> void for_each_in_storage_order(Visit visit) { values.for_each(visit); }
 
+    // Calls visit(description, property) for every property in description
+    // order, as a walk with iterators does, without making an iterator's
+    // entry for each. A visit that adds or erases properties sees the map as
+    // an iterator would.
+    template <class Visit> void for_each_in_description_order(Visit visit) {
+        for (std::size_t position = 0; position < values.size(); ++position) {
+            const sorted_entry& sorted = layout.read().sorted[position];
+            visit(*sorted.key, values[sorted.slot]);
+        }
+    }
+
     // Whether test(property) holds for any property, tried in the order they
     // were added.
     template <class Test> bool any_in_storage_order(Test test) const { return values.any(test); }

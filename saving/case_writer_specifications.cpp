@@ -196,16 +196,16 @@ struct field_letters {
 };
 
 // Sets the letters of the property's slots, and of its table's columns.
-void note_field_letters(const flumo_property& property, field_letters& letters) {
-    const char code = property.get_property_spec_code();
+// The property's code, input field and slot index are passed as read.
+void note_field_letters(const flumo_property& property, char code, char field, int index,
+                        field_letters& letters) {
     if ((code != common_code && code != operational_code) || !property.is_input()) {
         return;
     }
     field_letters::slots& target = code == common_code ? letters.common : letters.operational;
-    const char field = property.get_property_spec_inp_fld();
     // The checks before the save keep every slot within the 36.
-    target.at(static_cast<std::size_t>(property.get_index())).assign(1, field == 'I' ? 'R' : field);
-    if (property.has_table()) {
+    target.at(static_cast<std::size_t>(index)).assign(1, field == 'I' ? 'R' : field);
+    if (is_table_field(field)) {
         const flumo_table& table = property.get_table();
         for (std::size_t position = 0; position < table.get_column_count(); ++position) {
             const flumo_table::column_view column = table.get_column(position);
@@ -305,20 +305,28 @@ void specification_writer::write_physical(flumo_component& component, bool profi
     if (was_new) {
         letters.emplace();
     }
-    for (auto [description, property] : component) {
+    component.for_each_property_in_order([&](const std::string& description,
+                                             flumo_property& property) {
+        // The type facts are read once; filling or saving a table leaves
+        // them as they are.
+        const flumo_property_type_data& data = std::as_const(property).type_data();
+        const char code = data.property_spec_code;
+        const char field = data.property_spec_inp_fld;
+        const int index = data.index;
+        const bool table_kind = is_table_field(field);
         if (letters) {
-            note_field_letters(std::as_const(property), *letters);
+            note_field_letters(std::as_const(property), code, field, index, *letters);
         }
-        if (!takes_part_in_save(property, HIS)) {
-            continue;
+        const bool takes_part = (data.property_type == HIS && property.is_modified()) ||
+                                (table_kind && std::as_const(property).get_table().is_modified());
+        if (!takes_part) {
+            return;
         }
         if (description == "Profile" && !profile_filled) {
             component.fill_profile_table();
         }
-        const char code = property.get_property_spec_code();
-        const bool table_kind = is_table_field(property.get_property_spec_inp_fld());
         if (code == operational_code) {
-            const std::size_t at = slot(property.get_index(), owner, description);
+            const std::size_t at = slot(index, owner, description);
             operational.statuses[at] = no_input;
             if (table_kind) {
                 if (std::as_const(property).get_table().is_modified()) {
@@ -331,7 +339,7 @@ void specification_writer::write_physical(flumo_component& component, bool profi
                     operational.numbers[at] = property.get_scalar_float();
                     operational.statuses[at] = has_input;
                 }
-                if (property.get_property_spec_inp_fld() == choice_field) {
+                if (field == choice_field) {
                     operational.texts[at] = property.get_selected_item();
                 }
             }
@@ -341,13 +349,13 @@ void specification_writer::write_physical(flumo_component& component, bool profi
                 save_table(table);
                 store_column_keys(table, owner, arrays_of_column, false);
             } else {
-                const std::size_t at = slot(property.get_index(), owner, description);
+                const std::size_t at = slot(index, owner, description);
                 common.statuses[at] = no_input;
                 if (property.get_spec_status()) {
                     common.numbers[at] = property.get_scalar_float();
                     common.statuses[at] = has_input;
                 }
-                if (property.get_property_spec_inp_fld() == choice_field) {
+                if (field == choice_field) {
                     common.texts[at] = property.get_selected_item();
                 }
             }
@@ -362,7 +370,7 @@ void specification_writer::write_physical(flumo_component& component, bool profi
                 file, group, el::action_table_key, cell,
                 component.is_action_table_used() ? key : std::string(layout::unreferenced_key));
         }
-    }
+    });
     write_slots(file, operational_slots, operational_cell, operational);
     write_slots(file, common_slots, common_cell, common);
     if (letters) {
@@ -408,9 +416,9 @@ void specification_writer::write_node(flumo_node& node, bool new_in_this_save) {
         read_slots(file, node_slots, cell, arrays);
     }
     auto own_arrays = [&arrays](const flumo_table::column_view&) -> slot_arrays& { return arrays; };
-    for (auto [description, property] : node) {
+    node.for_each_property_in_order([&](const std::string& description, flumo_property& property) {
         if (!takes_part_in_save(property, NIS)) {
-            continue;
+            return;
         }
         if (is_table_field(property.get_property_spec_inp_fld())) {
             flumo_table& table = property.get_table();
@@ -420,7 +428,7 @@ void specification_writer::write_node(flumo_node& node, bool new_in_this_save) {
             store_value(arrays, slot(property.get_index(), owner, description), property,
                         property.get_selected_item(), false);
         }
-    }
+    });
     write_slots(file, node_slots, cell, arrays);
 }
 

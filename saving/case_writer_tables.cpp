@@ -46,9 +46,11 @@ chain_group chain_group_of(char table_type) {
     }
 }
 
-// The first column of the x/y table whose second column is `second`.
-std::string first_column_of(const flumo_table& table, const std::string& second) {
-    for (const std::string& related : table.get_related_prop(second)) {
+// The first column of the x/y table whose second column is `second`, among
+// the second column's related columns.
+std::string first_column_of(const flumo_table& table, const std::string& second,
+                            const std::vector<std::string>& related_columns) {
+    for (const std::string& related : related_columns) {
         if (related != second && table.has_description(related)) {
             return related;
         }
@@ -59,11 +61,12 @@ std::string first_column_of(const flumo_table& table, const std::string& second)
 
 // Whether an x/y table column's pair is stored: both columns must hold rows.
 // A table with one column cleared is a cleared table.
-bool xy_pair_holds_data(const flumo_table& table, const std::string& column) {
-    if (!table.has_data(column)) {
+bool xy_pair_holds_data(const flumo_table& table, const flumo_table::column_view& view) {
+    const std::string& column = view.description;
+    if (!view.holds_data()) {
         return false;
     }
-    for (const std::string& related : table.get_related_prop(column)) {
+    for (const std::string& related : view.related_prop) {
         if (related != column && table.has_description(related) && !table.has_data(related)) {
             return false;
         }
@@ -111,8 +114,11 @@ void flumo_model::save_table(flumo_table& table) {
         const std::size_t columns = table.get_column_count();
         const bool modified_before = table.is_modified();
         bool one_key = true;
-        for (std::size_t position = 1; position < columns && one_key; ++position) {
-            one_key = table.get_column(position).key == table.get_column(0).key;
+        if (columns > 1) {
+            const std::string& first_key = table.get_column(0).key;
+            for (std::size_t position = 1; position < columns && one_key; ++position) {
+                one_key = table.get_column(position).key == first_key;
+            }
         }
         if (one_key) {
             save_state->journal.record(
@@ -205,18 +211,20 @@ void flumo_model::save_table(flumo_table& table) {
         const std::string& d = column.description;
         const char table_type = column.table_type;
         const bool xy = table_type == layout::key_letter::xy_table_chain;
-        const bool holds_data = xy ? xy_pair_holds_data(table, d) : column.holds_data();
+        const bool holds_data = xy ? xy_pair_holds_data(table, column) : column.holds_data();
         if (holds_data) {
             const bool first_xy_column = xy && column.col_num == 0;
             if (!first_xy_column && is_unset_key(column.key)) {
                 const std::string key = new_chain_key(d);
                 table.set_key(d, key);
-                for (const std::string& related : table.get_related_prop(d)) {
+                // The related columns are the column's type data, which no
+                // key change moves.
+                for (const std::string& related : column.related_prop) {
                     table.set_key(related, key);
                 }
             }
             if (xy && !first_xy_column) {
-                const std::string first = first_column_of(table, d);
+                const std::string first = first_column_of(table, d, column.related_prop);
                 const std::vector<float> xs = table.get_float_column(first);
                 const int rows = checked_row_count(xs.size(), first);
                 // Rows of the second column beyond the first's are not stored.
