@@ -94,6 +94,37 @@ TEST_F(case_writer_test, what_a_save_cannot_write_is_refused_before_the_first_wr
              });
          },
          too_long, "strncpy_s: Res R5, Level mode: the chosen entry"},
+        {"two inputs with slots outside the cell: the first in description order",
+         [](flumo_model& m) {
+             // Stored in the other order: the tank level comes first.
+             flumo_component& tank = m.get_component("Tank T7");
+             flumo_property& level = tank.get_property("Tank level");
+             flumo_property& names = tank.get_property("Species names");
+             const int level_index = level.get_index();
+             const int names_index = names.get_index();
+             level.set_index(40);
+             level.set_scalar(2.0f);
+             names.set_index(41);
+             names.get_table().set_modified(true);
+             return std::function<void()>([&level, &names, level_index, names_index] {
+                 level.set_index(level_index);
+                 names.set_index(names_index);
+             });
+         },
+         "out_of_range: ", "Tank T7: Species names has the specification slot 41"},
+        {"an action table without a Time column",
+         [](flumo_model& m) {
+             flumo_table& action =
+                 m.get_component("Res R5").get_property("Action table").get_table();
+             const flumo_table kept = action;
+             action = flumo_table();
+             action.set_modified(true);
+             return std::function<void()>([&action, kept] {
+                 action = kept;
+                 action.set_modified(true);
+             });
+         },
+         "invalid_argument: ", "Res R5: the action table has no column Time"},
         {"a signal line with an end unset",
          [](flumo_model& m) {
              flumo_model_test_access access(m);
