@@ -94,7 +94,51 @@ void check_position(const owner_name& owner, const std::vector<float>& position)
     }
 }
 
-void check_table(const owner_name& owner, const flumo_table& table, bool check_slots) {
+// A table that check_table passed whatever its cells hold, kept for the
+// next table. The copies of one table share what their columns are (their
+// order, descriptions, units, types, slots and related columns); only the
+// cells and keys are a copy's own. A copy whose columns are the very objects
+// of the table kept passes too, so long as no check looks at its cells: no
+// column holds texts. The objects are known by their addresses, which stay
+// while the checks run, as they change nothing; so this lives no longer
+// than one run of the checks.
+class passed_table {
+  public:
+    bool passes(const flumo_table& table, bool check_slots) const {
+        return descriptions == &table.column_descriptions() && (slots_checked || !check_slots) &&
+               table.get_column_count() > 0 && &table.get_column(0).unit == first_unit;
+    }
+    // After check_table passed the table.
+    void remember(const flumo_table& table, bool check_slots) {
+        descriptions = nullptr;
+        if (table.get_column_count() == 0) {
+            return;
+        }
+        for (std::size_t position = 0; position < table.get_column_count(); ++position) {
+            const flumo_table::column_view column = table.get_column(position);
+            if (column.table_type == layout::key_letter::text_column_chain ||
+                column.description.size() > column_description_width ||
+                column.unit.size() > column_unit_width) {
+                return;
+            }
+        }
+        descriptions = &table.column_descriptions();
+        // In the shared column types, or in the table's own whole records.
+        first_unit = &table.get_column(0).unit;
+        slots_checked = check_slots;
+    }
+
+  private:
+    const std::vector<std::string>* descriptions = nullptr;
+    const std::string* first_unit = nullptr;
+    bool slots_checked = false;
+};
+
+void check_table(const owner_name& owner, const flumo_table& table, bool check_slots,
+                 passed_table& passed) {
+    if (passed.passes(table, check_slots)) {
+        return;
+    }
     for (std::size_t position = 0; position < table.get_column_count(); ++position) {
         const flumo_table::column_view column = table.get_column(position);
         const std::string& description = column.description;
@@ -126,6 +170,7 @@ void check_table(const owner_name& owner, const flumo_table& table, bool check_s
             }
         }
     }
+    passed.remember(table, check_slots);
 }
 
 // The texts of an item's general block.
@@ -211,13 +256,14 @@ void check_listed_properties(const flumo_item& item, property_list listed, Check
 // slot_checked_as_new names; `data` is the property's type data.
 template <class Description>
 void check_new_slot(const owner_name& owner, Description description,
-                    const flumo_property& property, const flumo_property_type_data& data) {
+                    const flumo_property& property, const flumo_property_type_data& data,
+                    passed_table& last_passed) {
     const int index = data.index;
     if (index < 0 || index >= layout::spec_slot_count) {
         check_slot(owner(), description(), index);
     }
     if (flumo_property::is_table_field(data.property_spec_inp_fld)) {
-        check_table(owner, property.get_table(), true);
+        check_table(owner, property.get_table(), true, last_passed);
     }
 }
 
@@ -261,14 +307,15 @@ class new_component_properties {
 template <class Description>
 void check_input_or_table(const owner_name& owner, Description description,
                           const flumo_property& property, const flumo_property_type_data& data,
-                          flumo_property_types input_type, bool new_slots_checked, bool sensor) {
+                          flumo_property_types input_type, bool new_slots_checked, bool sensor,
+                          passed_table& last_passed) {
     const char code = data.property_spec_code;
     const bool in_slots = input_type != HIS || code == 'C' || code == 'O';
     const bool checked = new_slots_checked && slot_checked_as_new(data);
     if (flumo_property::is_table_field(data.property_spec_inp_fld)) {
         const flumo_table& table = property.get_table();
         if (!checked) {
-            check_table(owner, table, in_slots);
+            check_table(owner, table, in_slots, last_passed);
         }
         if (description() == "Action table" && !table.has_description("Time")) {
             throw std::invalid_argument(owner() + ": the action table has no column Time");
@@ -291,7 +338,7 @@ void check_input_or_table(const owner_name& owner, Description description,
 // `listed`, when given, holds every property of the item for which
 // is_input_or_table holds (and maybe others), in the order they are stored.
 void check_properties(const owner_name& owner, flumo_item& item, flumo_property_types input_type,
-                      bool written_whole, bool new_slots_checked = false,
+                      passed_table& last_passed, bool written_whole, bool new_slots_checked = false,
                       const property_list* listed = nullptr) {
     if (!written_whole && item.properties_unchanged()) {
         return;
@@ -306,7 +353,7 @@ void check_properties(const owner_name& owner, flumo_item& item, flumo_property_
             return;
         }
         check_input_or_table(owner, description, property, data, input_type, new_slots_checked,
-                             sensor);
+                             sensor, last_passed);
     };
     if (listed != nullptr) {
         check_listed_properties(item, *listed, check);
@@ -373,6 +420,7 @@ void flumo_model::check_before_save(case_save_state& state) {
             check_width("The user unit dimension " + dimension, el::user_unit_dims, dimension);
         }
     }
+    passed_table last_passed;
     for (const globvar_def& row : global_variable_table) {
         auto found = global_variables.find(std::string(row.display_name));
         if (found == global_variables.end()) {
@@ -394,7 +442,8 @@ void flumo_model::check_before_save(case_save_state& state) {
                                         "case file can hold");
             }
         } else if (row.value_type == globvar_value_type::table) {
-            check_table(owner_name(std::string(row.display_name)), variable.get_table(), false);
+            check_table(owner_name(std::string(row.display_name)), variable.get_table(), false,
+                        last_passed);
         }
     }
 
@@ -441,7 +490,8 @@ void flumo_model::check_before_save(case_save_state& state) {
                                     [&](auto description, const flumo_property& property) {
                                         const flumo_property_type_data& data = property.type_data();
                                         if (slot_checked_as_new(data)) {
-                                            check_new_slot(owner, description, property, data);
+                                            check_new_slot(owner, description, property, data,
+                                                           last_passed);
                                         }
                                     });
         }
@@ -457,7 +507,7 @@ void flumo_model::check_before_save(case_save_state& state) {
             }
         }
         const property_list listed = gathered.gathered();
-        check_properties(owner, component, HIS, component.is_new(), component.is_new(),
+        check_properties(owner, component, HIS, last_passed, component.is_new(), component.is_new(),
                          component.is_new() ? &listed : nullptr);
     }
 
@@ -505,7 +555,7 @@ void flumo_model::check_before_save(case_save_state& state) {
                                          ": the signal line into channel 1 has no source");
             }
         }
-        check_properties(owner, component, CIS, component.is_new());
+        check_properties(owner, component, CIS, last_passed, component.is_new());
         check_sensor_lookups(component);
     }
 
@@ -541,7 +591,7 @@ void flumo_model::check_before_save(case_save_state& state) {
                 check_position(owner, node.get_position());
             }
         }
-        check_properties(owner, node, NIS, node.is_new());
+        check_properties(owner, node, NIS, last_passed, node.is_new());
     }
 
     for (auto& [key, line] : signal_lines) {

@@ -172,4 +172,60 @@ TEST_F(case_writer_test, what_a_save_cannot_write_is_refused_before_the_first_wr
     }
 }
 
+// Copies of one table share what their columns are, and a save may take a
+// copy for one it checked already; a copy that differs from it in a column
+// is still refused.
+TEST_F(case_writer_test, a_table_unlike_the_copy_checked_before_it_is_refused) {
+    struct spoiled_table {
+        const char* label;
+        std::function<void(flumo_table&)> spoil;
+        const char* text;
+    };
+    const spoiled_table cases[] = {
+        {"a unit wider than its element, in the column's own record",
+         [](flumo_table& table) {
+             const std::string column = table.get_descriptions().front();
+             table.get_table_data(column)->unit = std::string(13, 'u');
+             table.set_float_column(column, {1.0f});
+         },
+         "table column Time: the unit \"uuuuuuuuuuuuu\" has 13 characters; the case file "
+         "holds 12"},
+        {"a column added with a description wider than its element",
+         [](flumo_table& table) {
+             table.add_column("A description of 29 characters", "", "Unrefrnc", 'N', 0, 0, "", 'C');
+             table.set_float_column("A description of 29 characters", {1.0f});
+         },
+         "table column A description of 29 characters: the column description"},
+        {"a column added with texts wider than their cells",
+         [](flumo_table& table) {
+             table.add_column("Notes", "", "Unrefrnc", 'S', 0, 0, "", 'C');
+             table.set_string_column("Notes", {std::string(61, 'x')});
+         },
+         "table column Notes: the text"},
+        {"a column added whose related column is not in the table",
+         [](flumo_table& table) {
+             table.add_column("Paired", "", "Unrefrnc", 'N', 0, 0, "No such column", 'C');
+         },
+         "table column Paired: the related column No such column is not in the table"},
+    };
+    for (const spoiled_table& c : cases) {
+        SCOPED_TRACE(c.label);
+        model.reset();
+        model = reopen();
+        build_sample_network(*model);
+        // Checked after the sample's reservoir, whose action table passes.
+        flumo_component& second = model->add_component("Reservoir", {-4.0f, 0.0f});
+        flumo_table& table = second.get_property("Action table").get_table();
+        c.spoil(table);
+        table.set_modified(true);
+        const int writes_before = Vextest_write_count();
+        const std::string thrown = refusal_of([&] { model->save_model_input(); });
+        EXPECT_THAT(thrown, ::testing::HasSubstr(second.get_complete_name_spec() + ", " + c.text));
+        EXPECT_EQ(Vextest_write_count(), writes_before);
+        model.reset();
+        std::filesystem::copy_file(std::string(FLUMO_SAMPLE_BIN) + "untitled.hyi", case_path,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+}
+
 } // namespace
