@@ -188,16 +188,10 @@ void flumo_property::set_modified(bool m) {
     }
 }
 
-bool flumo_property::clear_modified_and_attach(flumo_change_summary* summary) {
-    set_flag(flumo_change_link::modified, false);
-    change_link.attach(summary);
-    if (!has_table()) {
-        return false;
-    }
+void flumo_property::clear_table_modified() {
     if (table().is_modified()) {
         parts.write().table.write().set_modified(false);
     }
-    return true;
 }
 
 void flumo_property::settype() {

@@ -114,8 +114,18 @@ class FLUMO_API flumo_property {
     bool is_modified() const;
     void set_modified(bool m);
     // Clears the modified flag as set_modified(false) does and attaches the
-    // property to the summary; gives whether the property has a table.
-    bool clear_modified_and_attach(flumo_change_summary* summary);
+    // property to the summary; gives whether the property has a table. In
+    // the header: an item calls it for each of its properties, and most of
+    // them have no table.
+    bool clear_modified_and_attach(flumo_change_summary* summary) {
+        set_flag(flumo_change_link::modified, false);
+        change_link.attach(summary);
+        if (!is_table_field(shared().property_spec_inp_fld)) {
+            return false;
+        }
+        clear_table_modified();
+        return true;
+    }
     // The change summary that the setting of the modified flag goes to
     // (flumo_change_tracking.h); a copy of the property reports to none.
     void attach_changes(flumo_change_summary* summary) { change_link.attach(summary); }
@@ -251,6 +261,8 @@ class FLUMO_API flumo_property {
     template <class Change>
     void set_parts(std::uint64_t setting, Change change,
                    property_parts_setting::remembered_settings& remembered);
+    // Clears the modified flag of the property's table.
+    void clear_table_modified();
     void refuse_if_disused() const;
     void check_element(int element) const;
     // Copy of a row of the bound record's values; refuses when not loaded.

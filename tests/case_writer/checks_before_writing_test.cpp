@@ -94,6 +94,37 @@ TEST_F(case_writer_test, what_a_save_cannot_write_is_refused_before_the_first_wr
              });
          },
          too_long, "strncpy_s: Res R5, Level mode: the chosen entry"},
+        {"two inputs with slots outside the cell: the first in description order",
+         [](flumo_model& m) {
+             // Stored in the other order: the tank level comes first.
+             flumo_component& tank = m.get_component("Tank T7");
+             flumo_property& level = tank.get_property("Tank level");
+             flumo_property& names = tank.get_property("Species names");
+             const int level_index = level.get_index();
+             const int names_index = names.get_index();
+             level.set_index(40);
+             level.set_scalar(2.0f);
+             names.set_index(41);
+             names.get_table().set_modified(true);
+             return std::function<void()>([&level, &names, level_index, names_index] {
+                 level.set_index(level_index);
+                 names.set_index(names_index);
+             });
+         },
+         "out_of_range: ", "Tank T7: Species names has the specification slot 41"},
+        {"an action table without a Time column",
+         [](flumo_model& m) {
+             flumo_table& action =
+                 m.get_component("Res R5").get_property("Action table").get_table();
+             const flumo_table kept = action;
+             action = flumo_table();
+             action.set_modified(true);
+             return std::function<void()>([&action, kept] {
+                 action = kept;
+                 action.set_modified(true);
+             });
+         },
+         "invalid_argument: ", "Res R5: the action table has no column Time"},
         {"a signal line with an end unset",
          [](flumo_model& m) {
              flumo_model_test_access access(m);
@@ -138,6 +169,62 @@ TEST_F(case_writer_test, what_a_save_cannot_write_is_refused_before_the_first_wr
             mend();
             EXPECT_NO_THROW(model->save_model_input());
         }
+    }
+}
+
+// Copies of one table share what their columns are, and a save may take a
+// copy for one it checked already; a copy that differs from it in a column
+// is still refused.
+TEST_F(case_writer_test, a_table_unlike_the_copy_checked_before_it_is_refused) {
+    struct spoiled_table {
+        const char* label;
+        std::function<void(flumo_table&)> spoil;
+        const char* text;
+    };
+    const spoiled_table cases[] = {
+        {"a unit wider than its element, in the column's own record",
+         [](flumo_table& table) {
+             const std::string column = table.get_descriptions().front();
+             table.get_table_data(column)->unit = std::string(13, 'u');
+             table.set_float_column(column, {1.0f});
+         },
+         "table column Time: the unit \"uuuuuuuuuuuuu\" has 13 characters; the case file "
+         "holds 12"},
+        {"a column added with a description wider than its element",
+         [](flumo_table& table) {
+             table.add_column("A description of 29 characters", "", "Unrefrnc", 'N', 0, 0, "", 'C');
+             table.set_float_column("A description of 29 characters", {1.0f});
+         },
+         "table column A description of 29 characters: the column description"},
+        {"a column added with texts wider than their cells",
+         [](flumo_table& table) {
+             table.add_column("Notes", "", "Unrefrnc", 'S', 0, 0, "", 'C');
+             table.set_string_column("Notes", {std::string(61, 'x')});
+         },
+         "table column Notes: the text"},
+        {"a column added whose related column is not in the table",
+         [](flumo_table& table) {
+             table.add_column("Paired", "", "Unrefrnc", 'N', 0, 0, "No such column", 'C');
+         },
+         "table column Paired: the related column No such column is not in the table"},
+    };
+    for (const spoiled_table& c : cases) {
+        SCOPED_TRACE(c.label);
+        model.reset();
+        model = reopen();
+        build_sample_network(*model);
+        // Checked after the sample's reservoir, whose action table passes.
+        flumo_component& second = model->add_component("Reservoir", {-4.0f, 0.0f});
+        flumo_table& table = second.get_property("Action table").get_table();
+        c.spoil(table);
+        table.set_modified(true);
+        const int writes_before = Vextest_write_count();
+        const std::string thrown = refusal_of([&] { model->save_model_input(); });
+        EXPECT_THAT(thrown, ::testing::HasSubstr(second.get_complete_name_spec() + ", " + c.text));
+        EXPECT_EQ(Vextest_write_count(), writes_before);
+        model.reset();
+        std::filesystem::copy_file(std::string(FLUMO_SAMPLE_BIN) + "untitled.hyi", case_path,
+                                   std::filesystem::copy_options::overwrite_existing);
     }
 }
 
