@@ -17,6 +17,7 @@
 #include "vexis_database.h"
 #include "vexis_definitions.h"
 #include "vexis_selection.h"
+#include "vexis_tile_codec.h"
 
 namespace vexis {
 
@@ -100,7 +101,7 @@ class container {
         std::size_t group = 0;   // position
         std::size_t element = 0; // position
         std::int64_t rowid = -1; // -1 for a tile not stored
-        std::vector<char> bytes;
+        tile_bytes bytes;
         // Of a variable group's tile (which is not stored while it holds
         // only blanks, and which a write then starts afresh), the position
         // of a byte that is not the blank, -1 when there is none, or
@@ -122,14 +123,13 @@ class container {
                                      const tile_layout& layout, std::int64_t row_block,
                                      std::int64_t column_block);
     // The changed tile of the block, or null.
-    const std::vector<char>* found_changed_tile(const group_def& group, const element_def& element,
-                                                std::int64_t row_block,
-                                                std::int64_t column_block) const;
+    const tile_bytes* found_changed_tile(const group_def& group, const element_def& element,
+                                         std::int64_t row_block, std::int64_t column_block) const;
     // Stores every changed tile, encoded, in block order; a failure loses
     // them, and the transaction can then only be rolled back.
     void store_changed_tiles();
     // The decoded tile from the cache, or null.
-    const std::vector<char>* cached_tile(std::int64_t rowid) const;
+    const tile_bytes* cached_tile(std::int64_t rowid) const;
     // Reads the stored tile into stored_scratch_ and returns the count of
     // bytes it decodes to, checked against max_bytes.
     std::int64_t fetch_tile(const group_def& group, const element_def& element, std::int64_t rowid,
@@ -139,16 +139,15 @@ class container {
     void unpack_tile(const group_def& group, const element_def& element, std::int64_t bytes,
                      char* into);
     // Decodes the tile that fetch_tile read into the cache.
-    const std::vector<char>& remember_fetched_tile(const group_def& group,
-                                                   const element_def& element, std::int64_t rowid,
-                                                   std::int64_t bytes);
-    const std::vector<char>& remember_tile(std::int64_t rowid, std::vector<char> bytes);
+    const tile_bytes& remember_fetched_tile(const group_def& group, const element_def& element,
+                                            std::int64_t rowid, std::int64_t bytes);
+    const tile_bytes& remember_tile(std::int64_t rowid, tile_bytes bytes);
     // Stores a tile's bytes (rowid -1 for a tile not stored yet): encoded,
     // or not at all when every byte is the element's blank. A caller that
     // knows whether one is not the blank gives its unblank_at (as a changed
     // tile keeps it), which spares the look.
     void store_tile(const group_def& group, const element_def& element, std::int64_t row_block,
-                    std::int64_t column_block, std::int64_t rowid, std::vector<char> bytes,
+                    std::int64_t column_block, std::int64_t rowid, tile_bytes bytes,
                     std::int64_t unblank_at = changed_tile_bytes::not_looked_for);
     // Forgets what the container knows of stored tiles, after a failed write
     // (whose savepoint rolled back) or a change by another connection.
@@ -197,16 +196,16 @@ class container {
     std::int64_t data_version_seen_ = -1;
     // Decoded tiles by rowid, up to a bound of bytes, and their rowids in
     // the order they were kept.
-    std::unordered_map<std::int64_t, std::vector<char>> tile_cache_;
+    std::unordered_map<std::int64_t, tile_bytes> tile_cache_;
     std::size_t tile_cache_bytes_ = 0;
     std::deque<std::int64_t> tile_cache_order_;
     // The memory of the tile dropped from the cache last, for the next one.
-    std::vector<char> spare_tile_;
+    tile_bytes spare_tile_;
     std::vector<char> stored_scratch_;
     // The encoded form of the tile being stored.
     std::vector<char> encoded_scratch_;
     // A decoded tile that a read uses whole and does not keep.
-    std::vector<char> decoded_scratch_;
+    tile_bytes decoded_scratch_;
     // The format version the file has in the current transaction, and the
     // one it had before this transaction raised it (0 when it did not).
     int format_version_ = 0;

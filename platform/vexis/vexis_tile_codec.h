@@ -7,9 +7,28 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace vexis {
+
+// Gives new elements no value when a vector grows: a tile's memory is
+// written whole (decoded, filled or copied into) before it is read, and
+// zeroing it first would cost as much again.
+template <class T> struct uninitialized_allocator : std::allocator<T> {
+    template <class U> struct rebind { using other = uninitialized_allocator<U>; };
+    uninitialized_allocator() = default;
+    template <class U> uninitialized_allocator(const uninitialized_allocator<U>&) noexcept {}
+    template <class U> void construct(U* at) noexcept { ::new (static_cast<void*>(at)) U; }
+    template <class U, class... Args> void construct(U* at, Args&&... args) {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+
+// A tile's decoded bytes. Grown with resize, they hold no value until
+// written; blanks are written with a fill where needed.
+using tile_bytes = std::vector<char, uninitialized_allocator<char>>;
 
 // The position of the first byte that is not the blank, or `count` when
 // all are.

@@ -25,7 +25,7 @@ constexpr std::int64_t changed_tile_rowid = INT64_MAX;
 constexpr std::size_t largest_changed_tiles_bytes = 16 << 20;
 
 // The position of a byte of the tile that is not the blank, or -1.
-std::int64_t unblank_position(const std::vector<char>& tile, char blank) {
+std::int64_t unblank_position(const tile_bytes& tile, char blank) {
     const std::size_t found = first_unblank(tile.data(), tile.size(), blank);
     return found == tile.size() ? -1 : static_cast<std::int64_t>(found);
 }
@@ -131,7 +131,7 @@ std::int64_t max_tile_bytes(const tile_part& part) {
 }
 
 // Sets the part's stride and bytes from a decoded tile.
-void use_tile(tile_part& part, const std::vector<char>& bytes, const group_def& group,
+void use_tile(tile_part& part, const tile_bytes& bytes, const group_def& group,
               const element_def& element) {
     part.stride = stored_stride(part, static_cast<std::int64_t>(bytes.size()), group, element);
     part.data = bytes.data();
@@ -191,18 +191,18 @@ void container::remember_tile_rowid(std::int64_t group, std::int64_t element,
     written_tile_rowids_.insert_or_assign({group, element, row_block, column_block}, rowid);
 }
 
-const std::vector<char>& container::remember_fetched_tile(const group_def& group,
-                                                          const element_def& element,
-                                                          std::int64_t rowid, std::int64_t bytes) {
+const tile_bytes& container::remember_fetched_tile(const group_def& group,
+                                                   const element_def& element, std::int64_t rowid,
+                                                   std::int64_t bytes) {
     // The tile dropped last lends its memory: a read of many tiles in turn
     // neither allocates nor blanks one for each.
-    std::vector<char> decoded = std::exchange(spare_tile_, {});
+    tile_bytes decoded = std::exchange(spare_tile_, {});
     decoded.resize(static_cast<std::size_t>(bytes));
     unpack_tile(group, element, bytes, decoded.data());
     return remember_tile(rowid, std::move(decoded));
 }
 
-const std::vector<char>* container::cached_tile(std::int64_t rowid) const {
+const tile_bytes* container::cached_tile(std::int64_t rowid) const {
     auto cached = tile_cache_.find(rowid);
     return cached == tile_cache_.end() ? nullptr : &cached->second;
 }
@@ -242,7 +242,7 @@ void container::unpack_tile(const group_def& group, const element_def& element, 
     }
 }
 
-const std::vector<char>& container::remember_tile(std::int64_t rowid, std::vector<char> bytes) {
+const tile_bytes& container::remember_tile(std::int64_t rowid, tile_bytes bytes) {
     // Enough for the tiles of a few hundred elements that a walk over the
     // items reads in turn.
     constexpr std::size_t cache_bytes = 32 << 20;
@@ -287,7 +287,7 @@ void container::forget_tiles() {
 
 void container::store_tile(const group_def& group, const element_def& element,
                            std::int64_t row_block, std::int64_t column_block, std::int64_t rowid,
-                           std::vector<char> bytes, std::int64_t unblank_at) {
+                           tile_bytes bytes, std::int64_t unblank_at) {
     const bool blank = unblank_at == changed_tile_bytes::not_looked_for
                            ? all_blank(bytes.data(), bytes.size(), element.blank_byte())
                            : unblank_at < 0;
@@ -339,7 +339,7 @@ void container::read_tiles(const group_def& group, const element_def& element,
     const char blank = element.blank_byte();
     // A tile changed in the pending transaction is read from memory.
     auto lookup = [&](std::int64_t row_block, std::int64_t column_block) {
-        if (const std::vector<char>* changed =
+        if (const tile_bytes* changed =
                 found_changed_tile(group, element, row_block, column_block)) {
             return changed->empty() ? std::int64_t{-1} : changed_tile_rowid;
         }
@@ -361,7 +361,7 @@ void container::read_tiles(const group_def& group, const element_def& element,
                      group, element);
             return;
         }
-        if (const std::vector<char>* cached = cached_tile(rowid)) {
+        if (const tile_bytes* cached = cached_tile(rowid)) {
             use_tile(part, *cached, group, element);
             return;
         }
@@ -436,10 +436,9 @@ void container::read_tiles(const group_def& group, const element_def& element,
     }
 }
 
-const std::vector<char>* container::found_changed_tile(const group_def& group,
-                                                       const element_def& element,
-                                                       std::int64_t row_block,
-                                                       std::int64_t column_block) const {
+const tile_bytes* container::found_changed_tile(const group_def& group, const element_def& element,
+                                                std::int64_t row_block,
+                                                std::int64_t column_block) const {
     auto found = changed_tiles_.find({group.id, element.id, row_block, column_block});
     return found == changed_tiles_.end() ? nullptr : &found->second.bytes;
 }
@@ -503,10 +502,9 @@ void container::store_changed_tiles() {
 void container::fill_tile(changed_tile_bytes& changed, const char* rows, std::int64_t row_step,
                           std::int64_t row_count, std::int64_t row_bytes,
                           std::optional<char> blank) {
-    std::vector<char>& tile = changed.bytes;
+    tile_bytes& tile = changed.bytes;
     changed_tiles_bytes_ -= tile.size();
-    tile.clear();
-    tile.reserve(static_cast<std::size_t>(row_count * row_bytes));
+    tile.resize(static_cast<std::size_t>(row_count * row_bytes));
     if (blank) {
         changed.unblank_at = -1;
     }
@@ -519,7 +517,7 @@ void container::fill_tile(changed_tile_bytes& changed, const char* rows, std::in
                 changed.unblank_at = r * row_bytes + static_cast<std::int64_t>(found);
             }
         }
-        tile.insert(tile.end(), row, row + row_bytes);
+        std::memcpy(tile.data() + r * row_bytes, row, static_cast<std::size_t>(row_bytes));
     }
     changed_tiles_bytes_ += tile.size();
 }
@@ -543,7 +541,7 @@ void container::write_tiles(const group_def& group, const element_def& element,
         for (const block_run& columns : column_runs) {
             changed_tile_bytes& changed =
                 changed_tile(group, element, layout, rows.block, columns.block);
-            std::vector<char>& tile = changed.bytes;
+            tile_bytes& tile = changed.bytes;
             tile_part part{layout, rows, columns, layout.rows_in(rows.block)};
             const std::int64_t column_bytes = part.tile_rows * cell_bytes;
             const std::int64_t held = static_cast<std::int64_t>(tile.size()) / column_bytes;
@@ -572,11 +570,16 @@ void container::write_tiles(const group_def& group, const element_def& element,
                 continue;
             }
             if (stride != held) {
-                std::vector<char> wider(static_cast<std::size_t>(stride * column_bytes), blank);
+                // Each row keeps its stored columns and is blank beyond them.
+                tile_bytes wider(static_cast<std::size_t>(stride * column_bytes));
                 const std::int64_t row_bytes = part.stride * cell_bytes;
-                for (std::int64_t r = 0; r < part.tile_rows && row_bytes > 0; ++r) {
-                    std::memcpy(wider.data() + r * stride * cell_bytes, tile.data() + r * row_bytes,
-                                row_bytes);
+                const std::int64_t wider_row_bytes = stride * cell_bytes;
+                for (std::int64_t r = 0; r < part.tile_rows; ++r) {
+                    char* row = wider.data() + r * wider_row_bytes;
+                    if (row_bytes > 0) {
+                        std::memcpy(row, tile.data() + r * row_bytes, row_bytes);
+                    }
+                    std::memset(row + row_bytes, blank, wider_row_bytes - row_bytes);
                 }
                 changed_tiles_bytes_ += wider.size();
                 changed_tiles_bytes_ -= tile.size();
