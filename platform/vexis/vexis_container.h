@@ -8,7 +8,6 @@
 #include <deque>
 #include <map>
 #include <memory>
-#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -18,6 +17,7 @@
 #include "vexis_definitions.h"
 #include "vexis_selection.h"
 #include "vexis_tile_codec.h"
+#include "vexis_tile_encoder.h"
 
 namespace vexis {
 
@@ -110,10 +110,9 @@ class container {
         std::int64_t unblank_at = not_looked_for;
     };
     // Makes a changed tile of row_count rows of row_bytes each, the first at
-    // `rows` and each next one row_step bytes on. Of a variable group's
-    // tile, whose blank byte is given, it notes a byte that is not blank.
+    // `rows` and each next one row_step bytes on.
     void fill_tile(changed_tile_bytes& changed, const char* rows, std::int64_t row_step,
-                   std::int64_t row_count, std::int64_t row_bytes, std::optional<char> blank);
+                   std::int64_t row_count, std::int64_t row_bytes);
     // Writes the cells into their changed tiles, all or nothing.
     void write_now(const group_def& group, const element_def& element, const selection& cells,
                    const char* buf);
@@ -142,13 +141,11 @@ class container {
     const tile_bytes& remember_fetched_tile(const group_def& group, const element_def& element,
                                             std::int64_t rowid, std::int64_t bytes);
     const tile_bytes& remember_tile(std::int64_t rowid, tile_bytes bytes);
-    // Stores a tile's bytes (rowid -1 for a tile not stored yet): encoded,
-    // or not at all when every byte is the element's blank. A caller that
-    // knows whether one is not the blank gives its unblank_at (as a changed
-    // tile keeps it), which spares the look.
+    // Stores a tile's bytes (rowid -1 for a tile not stored yet) in their
+    // encoded form, or not at all when every byte is the element's blank.
     void store_tile(const group_def& group, const element_def& element, std::int64_t row_block,
                     std::int64_t column_block, std::int64_t rowid, tile_bytes bytes,
-                    std::int64_t unblank_at = changed_tile_bytes::not_looked_for);
+                    const tile_encoder::encoded& encoded);
     // Forgets what the container knows of stored tiles, after a failed write
     // (whose savepoint rolled back) or a change by another connection.
     void forget_tiles();
@@ -202,8 +199,6 @@ class container {
     // The memory of the tile dropped from the cache last, for the next one.
     tile_bytes spare_tile_;
     std::vector<char> stored_scratch_;
-    // The encoded form of the tile being stored.
-    std::vector<char> encoded_scratch_;
     // A decoded tile that a read uses whole and does not keep.
     tile_bytes decoded_scratch_;
     // The format version the file has in the current transaction, and the

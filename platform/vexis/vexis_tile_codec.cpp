@@ -36,7 +36,7 @@ bool all_blank(const char* bytes, std::size_t count, char blank) {
     return first_unblank(bytes, count, blank) == count;
 }
 
-std::size_t encode_tile(const char* bytes, std::size_t count, std::vector<char>& stored) {
+std::size_t encode_tile(const char* bytes, std::size_t count, tile_bytes& stored) {
     // Tiles are far below 2 GiB (one cell holds at most 16 MiB).
     const int size = static_cast<int>(count);
     const std::size_t bound = count_bytes + static_cast<std::size_t>(LZ4_compressBound(size));

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace vexis {
@@ -26,8 +27,8 @@ template <class T> struct uninitialized_allocator : std::allocator<T> {
     }
 };
 
-// A tile's decoded bytes. Grown with resize, they hold no value until
-// written; blanks are written with a fill where needed.
+// A tile's bytes, decoded or encoded. Grown with resize, they hold no value
+// until written; blanks are written with a fill where needed.
 using tile_bytes = std::vector<char, uninitialized_allocator<char>>;
 
 // The position of the first byte that is not the blank, or `count` when
@@ -37,7 +38,7 @@ bool all_blank(const char* bytes, std::size_t count, char blank);
 // Puts the encoded form of the tile's bytes at the start of `stored` and
 // returns its size. `stored` only ever grows, so that one buffer encodes
 // tile after tile without being cleared for each.
-std::size_t encode_tile(const char* bytes, std::size_t count, std::vector<char>& stored);
+std::size_t encode_tile(const char* bytes, std::size_t count, tile_bytes& stored);
 // The most bytes that a tile of the given size takes encoded.
 std::int64_t max_encoded_tile_bytes(std::int64_t bytes);
 // The tile byte count that an encoded tile gives, or -1 when it is too short

@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <utility>
 
 #include "vexis_container.h"
 #include "vexis_tile_codec.h"
 #include "vexis_tile_decoder.h"
+#include "vexis_tile_encoder.h"
 
 namespace vexis {
 
@@ -32,6 +32,9 @@ std::int64_t unblank_position(const tile_bytes& tile, char blank) {
 
 // Reads of at least this many bytes decode tiles on helper threads as well.
 constexpr std::int64_t shared_decoding_bytes = 4 << 20;
+// Changed tiles of at least this many bytes are encoded on helper threads as
+// well when they are stored.
+constexpr std::size_t shared_encoding_bytes = 1 << 20;
 
 // A run of consecutive selected indexes (of the outer or the last list)
 // that fall into one tile block.
@@ -287,11 +290,8 @@ void container::forget_tiles() {
 
 void container::store_tile(const group_def& group, const element_def& element,
                            std::int64_t row_block, std::int64_t column_block, std::int64_t rowid,
-                           tile_bytes bytes, std::int64_t unblank_at) {
-    const bool blank = unblank_at == changed_tile_bytes::not_looked_for
-                           ? all_blank(bytes.data(), bytes.size(), element.blank_byte())
-                           : unblank_at < 0;
-    if (blank) {
+                           tile_bytes bytes, const tile_encoder::encoded& encoded) {
+    if (encoded.blank) {
         if (rowid >= 0) {
             if (!delete_tile_) {
                 delete_tile_ = std::make_unique<statement>(db_->handle(),
@@ -315,9 +315,8 @@ void container::store_tile(const group_def& group, const element_def& element,
         update_tile_ = std::make_unique<statement>(db_->handle(),
                                                    "UPDATE vexis_tile SET data=?1 WHERE rowid=?2");
     }
-    const std::size_t encoded = encode_tile(bytes.data(), bytes.size(), encoded_scratch_);
     statement& store = rowid >= 0 ? *update_tile_ : *insert_tile_;
-    store.bind_blob(rowid >= 0 ? 1 : 5, encoded_scratch_.data(), encoded);
+    store.bind_blob(rowid >= 0 ? 1 : 5, encoded.data, encoded.size);
     if (rowid >= 0) {
         store.bind(2, rowid);
     } else {
@@ -484,9 +483,25 @@ container::changed_tile_bytes& container::changed_tile(const group_def& group,
 
 void container::store_changed_tiles() {
     try {
+        std::vector<tile_encoder::tile> tiles;
+        tiles.reserve(changed_tiles_.size());
+        for (const auto& entry : changed_tiles_) {
+            const changed_tile_bytes& changed = entry.second;
+            const std::int64_t unblank_at = changed.unblank_at;
+            tiles.push_back({changed.bytes.data(), changed.bytes.size(),
+                             elements_[changed.element].blank_byte(),
+                             unblank_at == changed_tile_bytes::not_looked_for
+                                 ? tile_encoder::unblank::unknown
+                             : unblank_at < 0 ? tile_encoder::unblank::none
+                                              : tile_encoder::unblank::some});
+        }
+        // Gone before the changed tiles are: its helpers read them.
+        tile_encoder encoder(std::move(tiles), changed_tiles_bytes_ >= shared_encoding_bytes
+                                                   ? tile_decoder::helpers_available()
+                                                   : 0);
         for (auto& [key, changed] : changed_tiles_) {
             store_tile(groups_[changed.group], elements_[changed.element], key[2], key[3],
-                       changed.rowid, std::move(changed.bytes), changed.unblank_at);
+                       changed.rowid, std::move(changed.bytes), encoder.next());
         }
     } catch (...) {
         pending_runs_lost_ = true;
@@ -500,25 +515,17 @@ void container::store_changed_tiles() {
 }
 
 void container::fill_tile(changed_tile_bytes& changed, const char* rows, std::int64_t row_step,
-                          std::int64_t row_count, std::int64_t row_bytes,
-                          std::optional<char> blank) {
+                          std::int64_t row_count, std::int64_t row_bytes) {
     tile_bytes& tile = changed.bytes;
     changed_tiles_bytes_ -= tile.size();
     tile.resize(static_cast<std::size_t>(row_count * row_bytes));
-    if (blank) {
-        changed.unblank_at = -1;
-    }
     for (std::int64_t r = 0; r < row_count; ++r) {
-        const char* row = rows + r * row_step;
-        if (blank && changed.unblank_at < 0) {
-            const std::size_t found =
-                first_unblank(row, static_cast<std::size_t>(row_bytes), *blank);
-            if (found < static_cast<std::size_t>(row_bytes)) {
-                changed.unblank_at = r * row_bytes + static_cast<std::int64_t>(found);
-            }
-        }
-        std::memcpy(tile.data() + r * row_bytes, row, static_cast<std::size_t>(row_bytes));
+        std::memcpy(tile.data() + r * row_bytes, rows + r * row_step,
+                    static_cast<std::size_t>(row_bytes));
     }
+    // Whether the tile is blank is left to a later write or to the store,
+    // which looks on a helper thread.
+    changed.unblank_at = changed_tile_bytes::not_looked_for;
     changed_tiles_bytes_ += tile.size();
 }
 
@@ -565,8 +572,7 @@ void container::write_tiles(const group_def& group, const element_def& element,
                 // The write fills a tile that keeps nothing: its rows are
                 // taken as they come, without blanking the tile first.
                 fill_tile(changed, buf + (rows.begin * last_count + columns.begin) * cell_bytes,
-                          last_count * cell_bytes, part.tile_rows, stride * cell_bytes,
-                          variable ? blank : std::optional<char>());
+                          last_count * cell_bytes, part.tile_rows, stride * cell_bytes);
                 continue;
             }
             if (stride != held) {
