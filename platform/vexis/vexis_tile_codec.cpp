@@ -44,7 +44,7 @@ std::size_t encode_tile(const char* bytes, std::size_t count, tile_bytes& stored
         stored.resize(bound);
     }
     for (std::size_t i = 0; i < count_bytes; ++i) {
-        stored[i] = static_cast<char>((count >> (8 * i)) & 0xff);
+        stored.data()[i] = static_cast<char>((count >> (8 * i)) & 0xff);
     }
     const int packed = LZ4_compress_default(bytes, stored.data() + count_bytes, size,
                                             static_cast<int>(bound - count_bytes));

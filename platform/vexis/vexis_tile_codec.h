@@ -7,29 +7,56 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
-#include <new>
 #include <utility>
-#include <vector>
 
 namespace vexis {
 
-// Gives new elements no value when a vector grows: a tile's memory is
-// written whole (decoded, filled or copied into) before it is read, and
-// zeroing it first would cost as much again.
-template <class T> struct uninitialized_allocator : std::allocator<T> {
-    template <class U> struct rebind { using other = uninitialized_allocator<U>; };
-    uninitialized_allocator() = default;
-    template <class U> uninitialized_allocator(const uninitialized_allocator<U>&) noexcept {}
-    template <class U> void construct(U* at) noexcept { ::new (static_cast<void*>(at)) U; }
-    template <class U, class... Args> void construct(U* at, Args&&... args) {
-        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+// A tile's bytes, decoded or encoded: a buffer whose new bytes hold no value
+// when it grows, since a tile's memory is written whole (decoded, filled or
+// copied into) before it is read, and giving them one first would cost as
+// much again. Growing keeps the bytes held.
+class tile_bytes {
+  public:
+    tile_bytes() = default;
+    explicit tile_bytes(std::size_t size) { resize(size); }
+    tile_bytes(tile_bytes&& other) noexcept
+        : data_(std::move(other.data_)), size_(std::exchange(other.size_, 0)),
+          capacity_(std::exchange(other.capacity_, 0)) {}
+    tile_bytes& operator=(tile_bytes&& other) noexcept {
+        data_ = std::move(other.data_);
+        size_ = std::exchange(other.size_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
+        return *this;
     }
-};
 
-// A tile's bytes, decoded or encoded. Grown with resize, they hold no value
-// until written; blanks are written with a fill where needed.
-using tile_bytes = std::vector<char, uninitialized_allocator<char>>;
+    char* data() { return data_.get(); }
+    const char* data() const { return data_.get(); }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    void resize(std::size_t size) {
+        if (size > capacity_) {
+            std::unique_ptr<char[]> grown(new char[size]);
+            if (size_ > 0) {
+                std::memcpy(grown.get(), data_.get(), size_);
+            }
+            data_ = std::move(grown);
+            capacity_ = size;
+        }
+        size_ = size;
+    }
+    void swap(tile_bytes& other) noexcept {
+        std::swap(data_, other.data_);
+        std::swap(size_, other.size_);
+        std::swap(capacity_, other.capacity_);
+    }
+
+  private:
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
 
 // The position of the first byte that is not the blank, or `count` when
 // all are.
