@@ -12,6 +12,7 @@ namespace {
 // Tiles that the helpers may encode ahead of the one the caller stores: a
 // few MiB of encoded forms at the most, whatever the flush holds.
 constexpr std::size_t most_ahead = 32;
+constexpr std::size_t tiles_per_wake = 8;
 
 } // namespace
 
@@ -42,11 +43,10 @@ tile_encoder::encoded tile_encoder::next() {
         spares_.push_back(std::move(jobs_[taken_ - 1].stored));
     }
     const std::size_t at = taken_++;
-    // With helpers, the calling thread only stores; one more tile may now
-    // be encoded ahead.
-    if (!helpers_.empty()) {
-        work_.notify_one();
-    }
+    // A helper that waits for room to encode ahead is woken once there is
+    // room for a few tiles, since waking a thread costs about as much as
+    // encoding a tile.
+    const bool wake = sleeping_ > 0 && room_ahead();
     while (!jobs_[at].done) {
         if (helpers_.empty()) {
             encode_next(lock);
@@ -57,6 +57,9 @@ tile_encoder::encoded tile_encoder::next() {
         }
     }
     lock.unlock();
+    if (wake) {
+        work_.notify_one();
+    }
     const job& taken = jobs_[at];
     if (taken.failure) {
         std::rethrow_exception(taken.failure);
@@ -64,12 +67,18 @@ tile_encoder::encoded tile_encoder::next() {
     return {taken.blank, taken.stored.data(), taken.size};
 }
 
+bool tile_encoder::room_ahead() const {
+    return begun_ + tiles_per_wake <= taken_ + most_ahead;
+}
+
 void tile_encoder::help() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        work_.wait(lock, [this] {
-            return stopping_ || begun_ == jobs_.size() || begun_ < taken_ + most_ahead;
-        });
+        if (begun_ < jobs_.size() && begun_ >= taken_ + most_ahead) {
+            ++sleeping_;
+            work_.wait(lock, [this] { return stopping_ || room_ahead(); });
+            --sleeping_;
+        }
         if (stopping_ || begun_ == jobs_.size()) {
             return;
         }

@@ -61,6 +61,8 @@ class tile_encoder {
         tile_bytes stored;
         std::exception_ptr failure;
     };
+    // Whether the helpers may encode a few more tiles ahead of the caller.
+    bool room_ahead() const;
     void help();
     // Encodes the next job not begun, with the lock released meanwhile.
     void encode_next(std::unique_lock<std::mutex>& lock);
@@ -72,6 +74,7 @@ class tile_encoder {
     std::size_t begun_ = 0; // jobs begun, the first ones
     std::size_t taken_ = 0; // jobs handed to the caller
     bool caller_waits_ = false;
+    unsigned sleeping_ = 0; // helpers waiting for room ahead
     bool stopping_ = false;
     // Buffers of encoded tiles already stored, for the next ones.
     std::vector<tile_bytes> spares_;
