@@ -48,7 +48,10 @@ tile_encoder::encoded tile_encoder::next() {
     // encoding a tile.
     const bool wake = sleeping_ > 0 && room_ahead();
     while (!jobs_[at].done) {
-        if (helpers_.empty()) {
+        if (begun_ < jobs_.size()) {
+            // Rather than wait for a helper, which on a busy machine may
+            // not run for a while, encode a tile not begun, its own or one
+            // further on.
             encode_next(lock);
         } else {
             caller_waits_ = true;

@@ -35,8 +35,8 @@ class tile_encoder {
     };
 
     // Starts up to `helpers` threads, which encode the tiles while the
-    // calling thread stores them; with none (when the system gives none)
-    // the calling thread encodes each tile as it takes it.
+    // calling thread stores them; the calling thread encodes tiles too when
+    // the one it takes is not done (with no helpers, each one).
     // The tiles' bytes must stay in place until the encoder is gone.
     tile_encoder(std::vector<tile> tiles, unsigned helpers);
     // Waits for the tiles being encoded and stops the threads: nothing reads
