@@ -8,7 +8,6 @@
 #include <deque>
 #include <map>
 #include <memory>
-#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -17,6 +16,8 @@
 #include "vexis_database.h"
 #include "vexis_definitions.h"
 #include "vexis_selection.h"
+#include "vexis_tile_codec.h"
+#include "vexis_tile_encoder.h"
 
 namespace vexis {
 
@@ -100,7 +101,7 @@ class container {
         std::size_t group = 0;   // position
         std::size_t element = 0; // position
         std::int64_t rowid = -1; // -1 for a tile not stored
-        std::vector<char> bytes;
+        tile_bytes bytes;
         // Of a variable group's tile (which is not stored while it holds
         // only blanks, and which a write then starts afresh), the position
         // of a byte that is not the blank, -1 when there is none, or
@@ -109,10 +110,9 @@ class container {
         std::int64_t unblank_at = not_looked_for;
     };
     // Makes a changed tile of row_count rows of row_bytes each, the first at
-    // `rows` and each next one row_step bytes on. Of a variable group's
-    // tile, whose blank byte is given, it notes a byte that is not blank.
+    // `rows` and each next one row_step bytes on.
     void fill_tile(changed_tile_bytes& changed, const char* rows, std::int64_t row_step,
-                   std::int64_t row_count, std::int64_t row_bytes, std::optional<char> blank);
+                   std::int64_t row_count, std::int64_t row_bytes);
     // Writes the cells into their changed tiles, all or nothing.
     void write_now(const group_def& group, const element_def& element, const selection& cells,
                    const char* buf);
@@ -122,14 +122,13 @@ class container {
                                      const tile_layout& layout, std::int64_t row_block,
                                      std::int64_t column_block);
     // The changed tile of the block, or null.
-    const std::vector<char>* found_changed_tile(const group_def& group, const element_def& element,
-                                                std::int64_t row_block,
-                                                std::int64_t column_block) const;
+    const tile_bytes* found_changed_tile(const group_def& group, const element_def& element,
+                                         std::int64_t row_block, std::int64_t column_block) const;
     // Stores every changed tile, encoded, in block order; a failure loses
     // them, and the transaction can then only be rolled back.
     void store_changed_tiles();
     // The decoded tile from the cache, or null.
-    const std::vector<char>* cached_tile(std::int64_t rowid) const;
+    const tile_bytes* cached_tile(std::int64_t rowid) const;
     // Reads the stored tile into stored_scratch_ and returns the count of
     // bytes it decodes to, checked against max_bytes.
     std::int64_t fetch_tile(const group_def& group, const element_def& element, std::int64_t rowid,
@@ -139,17 +138,14 @@ class container {
     void unpack_tile(const group_def& group, const element_def& element, std::int64_t bytes,
                      char* into);
     // Decodes the tile that fetch_tile read into the cache.
-    const std::vector<char>& remember_fetched_tile(const group_def& group,
-                                                   const element_def& element, std::int64_t rowid,
-                                                   std::int64_t bytes);
-    const std::vector<char>& remember_tile(std::int64_t rowid, std::vector<char> bytes);
-    // Stores a tile's bytes (rowid -1 for a tile not stored yet): encoded,
-    // or not at all when every byte is the element's blank. A caller that
-    // knows whether one is not the blank gives its unblank_at (as a changed
-    // tile keeps it), which spares the look.
+    const tile_bytes& remember_fetched_tile(const group_def& group, const element_def& element,
+                                            std::int64_t rowid, std::int64_t bytes);
+    const tile_bytes& remember_tile(std::int64_t rowid, tile_bytes bytes);
+    // Stores a tile's bytes (rowid -1 for a tile not stored yet) in their
+    // encoded form, or not at all when every byte is the element's blank.
     void store_tile(const group_def& group, const element_def& element, std::int64_t row_block,
-                    std::int64_t column_block, std::int64_t rowid, std::vector<char> bytes,
-                    std::int64_t unblank_at = changed_tile_bytes::not_looked_for);
+                    std::int64_t column_block, std::int64_t rowid, tile_bytes bytes,
+                    const tile_encoder::encoded& encoded);
     // Forgets what the container knows of stored tiles, after a failed write
     // (whose savepoint rolled back) or a change by another connection.
     void forget_tiles();
@@ -197,16 +193,14 @@ class container {
     std::int64_t data_version_seen_ = -1;
     // Decoded tiles by rowid, up to a bound of bytes, and their rowids in
     // the order they were kept.
-    std::unordered_map<std::int64_t, std::vector<char>> tile_cache_;
+    std::unordered_map<std::int64_t, tile_bytes> tile_cache_;
     std::size_t tile_cache_bytes_ = 0;
     std::deque<std::int64_t> tile_cache_order_;
     // The memory of the tile dropped from the cache last, for the next one.
-    std::vector<char> spare_tile_;
+    tile_bytes spare_tile_;
     std::vector<char> stored_scratch_;
-    // The encoded form of the tile being stored.
-    std::vector<char> encoded_scratch_;
     // A decoded tile that a read uses whole and does not keep.
-    std::vector<char> decoded_scratch_;
+    tile_bytes decoded_scratch_;
     // The format version the file has in the current transaction, and the
     // one it had before this transaction raised it (0 when it did not).
     int format_version_ = 0;

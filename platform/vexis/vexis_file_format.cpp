@@ -263,7 +263,7 @@ void container::upgrade_format() {
         statement update(db_->handle(), "UPDATE vexis_tile SET data=?1 WHERE rowid=?2");
         statement remove(db_->handle(), "DELETE FROM vexis_tile WHERE rowid=?1");
         std::vector<char> bytes;
-        std::vector<char> encoded;
+        tile_bytes encoded;
         for (const stored_tile& tile : tiles) {
             if (!in_range(tile.group, groups_.size()) ||
                 !in_range(tile.element, elements_.size())) {

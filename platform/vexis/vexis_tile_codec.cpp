@@ -36,7 +36,7 @@ bool all_blank(const char* bytes, std::size_t count, char blank) {
     return first_unblank(bytes, count, blank) == count;
 }
 
-std::size_t encode_tile(const char* bytes, std::size_t count, std::vector<char>& stored) {
+std::size_t encode_tile(const char* bytes, std::size_t count, tile_bytes& stored) {
     // Tiles are far below 2 GiB (one cell holds at most 16 MiB).
     const int size = static_cast<int>(count);
     const std::size_t bound = count_bytes + static_cast<std::size_t>(LZ4_compressBound(size));
@@ -44,7 +44,7 @@ std::size_t encode_tile(const char* bytes, std::size_t count, std::vector<char>&
         stored.resize(bound);
     }
     for (std::size_t i = 0; i < count_bytes; ++i) {
-        stored[i] = static_cast<char>((count >> (8 * i)) & 0xff);
+        stored.data()[i] = static_cast<char>((count >> (8 * i)) & 0xff);
     }
     const int packed = LZ4_compress_default(bytes, stored.data() + count_bytes, size,
                                             static_cast<int>(bound - count_bytes));

@@ -7,9 +7,56 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <cstring>
+#include <memory>
+#include <utility>
 
 namespace vexis {
+
+// A tile's bytes, decoded or encoded: a buffer whose new bytes hold no value
+// when it grows, since a tile's memory is written whole (decoded, filled or
+// copied into) before it is read, and giving them one first would cost as
+// much again. Growing keeps the bytes held.
+class tile_bytes {
+  public:
+    tile_bytes() = default;
+    explicit tile_bytes(std::size_t size) { resize(size); }
+    tile_bytes(tile_bytes&& other) noexcept
+        : data_(std::move(other.data_)), size_(std::exchange(other.size_, 0)),
+          capacity_(std::exchange(other.capacity_, 0)) {}
+    tile_bytes& operator=(tile_bytes&& other) noexcept {
+        data_ = std::move(other.data_);
+        size_ = std::exchange(other.size_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
+        return *this;
+    }
+
+    char* data() { return data_.get(); }
+    const char* data() const { return data_.get(); }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    void resize(std::size_t size) {
+        if (size > capacity_) {
+            std::unique_ptr<char[]> grown(new char[size]);
+            if (size_ > 0) {
+                std::memcpy(grown.get(), data_.get(), size_);
+            }
+            data_ = std::move(grown);
+            capacity_ = size;
+        }
+        size_ = size;
+    }
+    void swap(tile_bytes& other) noexcept {
+        std::swap(data_, other.data_);
+        std::swap(size_, other.size_);
+        std::swap(capacity_, other.capacity_);
+    }
+
+  private:
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
 
 // The position of the first byte that is not the blank, or `count` when
 // all are.
@@ -18,7 +65,7 @@ bool all_blank(const char* bytes, std::size_t count, char blank);
 // Puts the encoded form of the tile's bytes at the start of `stored` and
 // returns its size. `stored` only ever grows, so that one buffer encodes
 // tile after tile without being cleared for each.
-std::size_t encode_tile(const char* bytes, std::size_t count, std::vector<char>& stored);
+std::size_t encode_tile(const char* bytes, std::size_t count, tile_bytes& stored);
 // The most bytes that a tile of the given size takes encoded.
 std::int64_t max_encoded_tile_bytes(std::int64_t bytes);
 // The tile byte count that an encoded tile gives, or -1 when it is too short

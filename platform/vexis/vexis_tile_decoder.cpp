@@ -1,9 +1,9 @@
 #include "vexis_tile_decoder.h"
 
 #include <algorithm>
-#include <system_error>
 #include <utility>
 
+#include "vexis_helper_threads.h"
 #include "vexis_tile_codec.h"
 
 namespace vexis {
@@ -26,13 +26,7 @@ unsigned tile_decoder::helpers_available() {
 }
 
 tile_decoder::tile_decoder(unsigned helpers) {
-    try {
-        for (unsigned i = 0; i < helpers; ++i) {
-            helpers_.emplace_back([this] { help(); });
-        }
-    } catch (const std::system_error&) {
-        // The threads started so far are enough.
-    }
+    start_helpers(helpers_, helpers, [this] { help(); });
 }
 
 tile_decoder::~tile_decoder() {

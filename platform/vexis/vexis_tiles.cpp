@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <utility>
 
 #include "vexis_container.h"
 #include "vexis_tile_codec.h"
 #include "vexis_tile_decoder.h"
+#include "vexis_tile_encoder.h"
 
 namespace vexis {
 
@@ -25,13 +25,16 @@ constexpr std::int64_t changed_tile_rowid = INT64_MAX;
 constexpr std::size_t largest_changed_tiles_bytes = 16 << 20;
 
 // The position of a byte of the tile that is not the blank, or -1.
-std::int64_t unblank_position(const std::vector<char>& tile, char blank) {
+std::int64_t unblank_position(const tile_bytes& tile, char blank) {
     const std::size_t found = first_unblank(tile.data(), tile.size(), blank);
     return found == tile.size() ? -1 : static_cast<std::int64_t>(found);
 }
 
 // Reads of at least this many bytes decode tiles on helper threads as well.
 constexpr std::int64_t shared_decoding_bytes = 4 << 20;
+// Changed tiles of at least this many bytes are encoded on helper threads as
+// well when they are stored.
+constexpr std::size_t shared_encoding_bytes = 1 << 20;
 
 // A run of consecutive selected indexes (of the outer or the last list)
 // that fall into one tile block.
@@ -131,7 +134,7 @@ std::int64_t max_tile_bytes(const tile_part& part) {
 }
 
 // Sets the part's stride and bytes from a decoded tile.
-void use_tile(tile_part& part, const std::vector<char>& bytes, const group_def& group,
+void use_tile(tile_part& part, const tile_bytes& bytes, const group_def& group,
               const element_def& element) {
     part.stride = stored_stride(part, static_cast<std::int64_t>(bytes.size()), group, element);
     part.data = bytes.data();
@@ -191,18 +194,18 @@ void container::remember_tile_rowid(std::int64_t group, std::int64_t element,
     written_tile_rowids_.insert_or_assign({group, element, row_block, column_block}, rowid);
 }
 
-const std::vector<char>& container::remember_fetched_tile(const group_def& group,
-                                                          const element_def& element,
-                                                          std::int64_t rowid, std::int64_t bytes) {
+const tile_bytes& container::remember_fetched_tile(const group_def& group,
+                                                   const element_def& element, std::int64_t rowid,
+                                                   std::int64_t bytes) {
     // The tile dropped last lends its memory: a read of many tiles in turn
     // neither allocates nor blanks one for each.
-    std::vector<char> decoded = std::exchange(spare_tile_, {});
+    tile_bytes decoded = std::exchange(spare_tile_, {});
     decoded.resize(static_cast<std::size_t>(bytes));
     unpack_tile(group, element, bytes, decoded.data());
     return remember_tile(rowid, std::move(decoded));
 }
 
-const std::vector<char>* container::cached_tile(std::int64_t rowid) const {
+const tile_bytes* container::cached_tile(std::int64_t rowid) const {
     auto cached = tile_cache_.find(rowid);
     return cached == tile_cache_.end() ? nullptr : &cached->second;
 }
@@ -242,7 +245,7 @@ void container::unpack_tile(const group_def& group, const element_def& element, 
     }
 }
 
-const std::vector<char>& container::remember_tile(std::int64_t rowid, std::vector<char> bytes) {
+const tile_bytes& container::remember_tile(std::int64_t rowid, tile_bytes bytes) {
     // Enough for the tiles of a few hundred elements that a walk over the
     // items reads in turn.
     constexpr std::size_t cache_bytes = 32 << 20;
@@ -287,11 +290,8 @@ void container::forget_tiles() {
 
 void container::store_tile(const group_def& group, const element_def& element,
                            std::int64_t row_block, std::int64_t column_block, std::int64_t rowid,
-                           std::vector<char> bytes, std::int64_t unblank_at) {
-    const bool blank = unblank_at == changed_tile_bytes::not_looked_for
-                           ? all_blank(bytes.data(), bytes.size(), element.blank_byte())
-                           : unblank_at < 0;
-    if (blank) {
+                           tile_bytes bytes, const tile_encoder::encoded& encoded) {
+    if (encoded.blank) {
         if (rowid >= 0) {
             if (!delete_tile_) {
                 delete_tile_ = std::make_unique<statement>(db_->handle(),
@@ -315,9 +315,8 @@ void container::store_tile(const group_def& group, const element_def& element,
         update_tile_ = std::make_unique<statement>(db_->handle(),
                                                    "UPDATE vexis_tile SET data=?1 WHERE rowid=?2");
     }
-    const std::size_t encoded = encode_tile(bytes.data(), bytes.size(), encoded_scratch_);
     statement& store = rowid >= 0 ? *update_tile_ : *insert_tile_;
-    store.bind_blob(rowid >= 0 ? 1 : 5, encoded_scratch_.data(), encoded);
+    store.bind_blob(rowid >= 0 ? 1 : 5, encoded.data, encoded.size);
     if (rowid >= 0) {
         store.bind(2, rowid);
     } else {
@@ -339,7 +338,7 @@ void container::read_tiles(const group_def& group, const element_def& element,
     const char blank = element.blank_byte();
     // A tile changed in the pending transaction is read from memory.
     auto lookup = [&](std::int64_t row_block, std::int64_t column_block) {
-        if (const std::vector<char>* changed =
+        if (const tile_bytes* changed =
                 found_changed_tile(group, element, row_block, column_block)) {
             return changed->empty() ? std::int64_t{-1} : changed_tile_rowid;
         }
@@ -349,34 +348,43 @@ void container::read_tiles(const group_def& group, const element_def& element,
                                  cells.cells() * cell_bytes >= shared_decoding_bytes &&
                                  tile_decoder::helpers_available() > 0;
     std::unique_ptr<tile_decoder> decoder;
-    // A tile of several rows that the read uses whole is decoded straight
-    // into the buffer where it fills whole rows of it (by a helper thread in
-    // a large read), else into a scratch tile; either way it does not take
-    // the place of tiles in the cache. Other tiles go through the cache:
-    // those of one row too, which a walk over the items reads range by
-    // range, element after element.
+    // A tile that the read uses whole is decoded straight into the buffer
+    // where its bytes are one run of it (by a helper thread in a large
+    // read), else, of a tile of several rows, into a scratch tile; either
+    // way it does not take the place of tiles in the cache. Other tiles go
+    // through the cache: those of one row that a read uses in part too,
+    // which a walk over the items reads range by range, element after
+    // element.
     auto load = [&](tile_part& part, std::int64_t rowid) {
         if (rowid == changed_tile_rowid) {
             use_tile(part, *found_changed_tile(group, element, part.rows.block, part.columns.block),
                      group, element);
             return;
         }
-        if (const std::vector<char>* cached = cached_tile(rowid)) {
+        if (const tile_bytes* cached = cached_tile(rowid)) {
             use_tile(part, *cached, group, element);
             return;
         }
         const std::int64_t bytes = fetch_tile(group, element, rowid, max_tile_bytes(part));
         part.stride = stored_stride(part, bytes, group, element);
         const column_run run(part, cells.last);
-        if (layout.rows == 1 ||
-            part.rows.end - part.rows.begin != static_cast<std::size_t>(part.tile_rows) ||
-            !run.consecutive || run.first != 0 ||
-            static_cast<std::int64_t>(run.present) != part.stride) {
+        const bool whole_rows =
+            part.rows.end - part.rows.begin == static_cast<std::size_t>(part.tile_rows) &&
+            run.consecutive && run.first == 0 &&
+            static_cast<std::int64_t>(run.present) == part.stride;
+        // The tile's bytes are one run of the buffer: its rows are whole rows
+        // of the buffer, or it has one row, whose stored columns the read
+        // takes and no more.
+        const bool one_run =
+            whole_rows && (layout.rows == 1 ? run.count == run.present
+                                            : part.stride == static_cast<std::int64_t>(last_count));
+        if (!one_run && (layout.rows == 1 || !whole_rows)) {
             use_tile(part, remember_fetched_tile(group, element, rowid, bytes), group, element);
             return;
         }
-        if (part.stride == static_cast<std::int64_t>(last_count)) {
-            char* into = buf + part.rows.begin * last_count * static_cast<std::size_t>(cell_bytes);
+        if (one_run) {
+            char* into = buf + (part.rows.begin * last_count + part.columns.begin) *
+                                   static_cast<std::size_t>(cell_bytes);
             if (shares_decoding && !decoder) {
                 decoder = std::make_unique<tile_decoder>(tile_decoder::helpers_available());
             }
@@ -436,10 +444,9 @@ void container::read_tiles(const group_def& group, const element_def& element,
     }
 }
 
-const std::vector<char>* container::found_changed_tile(const group_def& group,
-                                                       const element_def& element,
-                                                       std::int64_t row_block,
-                                                       std::int64_t column_block) const {
+const tile_bytes* container::found_changed_tile(const group_def& group, const element_def& element,
+                                                std::int64_t row_block,
+                                                std::int64_t column_block) const {
     auto found = changed_tiles_.find({group.id, element.id, row_block, column_block});
     return found == changed_tiles_.end() ? nullptr : &found->second.bytes;
 }
@@ -485,9 +492,25 @@ container::changed_tile_bytes& container::changed_tile(const group_def& group,
 
 void container::store_changed_tiles() {
     try {
+        std::vector<tile_encoder::tile> tiles;
+        tiles.reserve(changed_tiles_.size());
+        for (const auto& entry : changed_tiles_) {
+            const changed_tile_bytes& changed = entry.second;
+            const std::int64_t unblank_at = changed.unblank_at;
+            tiles.push_back({changed.bytes.data(), changed.bytes.size(),
+                             elements_[changed.element].blank_byte(),
+                             unblank_at == changed_tile_bytes::not_looked_for
+                                 ? tile_encoder::unblank::unknown
+                             : unblank_at < 0 ? tile_encoder::unblank::none
+                                              : tile_encoder::unblank::some});
+        }
+        // Gone before the changed tiles are: its helpers read them.
+        tile_encoder encoder(std::move(tiles), changed_tiles_bytes_ >= shared_encoding_bytes
+                                                   ? tile_decoder::helpers_available()
+                                                   : 0);
         for (auto& [key, changed] : changed_tiles_) {
             store_tile(groups_[changed.group], elements_[changed.element], key[2], key[3],
-                       changed.rowid, std::move(changed.bytes), changed.unblank_at);
+                       changed.rowid, std::move(changed.bytes), encoder.next());
         }
     } catch (...) {
         pending_runs_lost_ = true;
@@ -501,26 +524,17 @@ void container::store_changed_tiles() {
 }
 
 void container::fill_tile(changed_tile_bytes& changed, const char* rows, std::int64_t row_step,
-                          std::int64_t row_count, std::int64_t row_bytes,
-                          std::optional<char> blank) {
-    std::vector<char>& tile = changed.bytes;
+                          std::int64_t row_count, std::int64_t row_bytes) {
+    tile_bytes& tile = changed.bytes;
     changed_tiles_bytes_ -= tile.size();
-    tile.clear();
-    tile.reserve(static_cast<std::size_t>(row_count * row_bytes));
-    if (blank) {
-        changed.unblank_at = -1;
-    }
+    tile.resize(static_cast<std::size_t>(row_count * row_bytes));
     for (std::int64_t r = 0; r < row_count; ++r) {
-        const char* row = rows + r * row_step;
-        if (blank && changed.unblank_at < 0) {
-            const std::size_t found =
-                first_unblank(row, static_cast<std::size_t>(row_bytes), *blank);
-            if (found < static_cast<std::size_t>(row_bytes)) {
-                changed.unblank_at = r * row_bytes + static_cast<std::int64_t>(found);
-            }
-        }
-        tile.insert(tile.end(), row, row + row_bytes);
+        std::memcpy(tile.data() + r * row_bytes, rows + r * row_step,
+                    static_cast<std::size_t>(row_bytes));
     }
+    // Whether the tile is blank is left to a later write or to the store,
+    // which looks on a helper thread.
+    changed.unblank_at = changed_tile_bytes::not_looked_for;
     changed_tiles_bytes_ += tile.size();
 }
 
@@ -543,7 +557,7 @@ void container::write_tiles(const group_def& group, const element_def& element,
         for (const block_run& columns : column_runs) {
             changed_tile_bytes& changed =
                 changed_tile(group, element, layout, rows.block, columns.block);
-            std::vector<char>& tile = changed.bytes;
+            tile_bytes& tile = changed.bytes;
             tile_part part{layout, rows, columns, layout.rows_in(rows.block)};
             const std::int64_t column_bytes = part.tile_rows * cell_bytes;
             const std::int64_t held = static_cast<std::int64_t>(tile.size()) / column_bytes;
@@ -567,16 +581,20 @@ void container::write_tiles(const group_def& group, const element_def& element,
                 // The write fills a tile that keeps nothing: its rows are
                 // taken as they come, without blanking the tile first.
                 fill_tile(changed, buf + (rows.begin * last_count + columns.begin) * cell_bytes,
-                          last_count * cell_bytes, part.tile_rows, stride * cell_bytes,
-                          variable ? blank : std::optional<char>());
+                          last_count * cell_bytes, part.tile_rows, stride * cell_bytes);
                 continue;
             }
             if (stride != held) {
-                std::vector<char> wider(static_cast<std::size_t>(stride * column_bytes), blank);
+                // Each row keeps its stored columns and is blank beyond them.
+                tile_bytes wider(static_cast<std::size_t>(stride * column_bytes));
                 const std::int64_t row_bytes = part.stride * cell_bytes;
-                for (std::int64_t r = 0; r < part.tile_rows && row_bytes > 0; ++r) {
-                    std::memcpy(wider.data() + r * stride * cell_bytes, tile.data() + r * row_bytes,
-                                row_bytes);
+                const std::int64_t wider_row_bytes = stride * cell_bytes;
+                for (std::int64_t r = 0; r < part.tile_rows; ++r) {
+                    char* row = wider.data() + r * wider_row_bytes;
+                    if (row_bytes > 0) {
+                        std::memcpy(row, tile.data() + r * row_bytes, row_bytes);
+                    }
+                    std::memset(row + row_bytes, blank, wider_row_bytes - row_bytes);
                 }
                 changed_tiles_bytes_ += wider.size();
                 changed_tiles_bytes_ -= tile.size();

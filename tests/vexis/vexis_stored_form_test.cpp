@@ -4,6 +4,7 @@
 // to the current form by their first write.
 #include <cstring>
 #include <filesystem>
+#include <lz4.h>
 #include <sqlite3.h>
 
 #include "tests/support/raw_sql.h"
@@ -191,6 +192,134 @@ TEST_F(stored_form_test, a_tile_filled_whole_holds_the_last_write_within_a_trans
         VEXIS_OK(Getelt(&reader.fd, "G", "E", all.data(), dim_order, &buflen, stored.data()));
         EXPECT_EQ(stored, bytes);
     }
+}
+
+// The stored tiles, in the order they were stored.
+struct stored_tile {
+    std::int64_t rowid;
+    std::int64_t column_block;
+    std::vector<char> data;
+};
+std::vector<stored_tile> stored_tiles(const std::string& path) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* query = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT rowid, colblock, data FROM vexis_tile ORDER BY rowid",
+                                 -1, &query, nullptr),
+              SQLITE_OK);
+    std::vector<stored_tile> tiles;
+    while (sqlite3_step(query) == SQLITE_ROW) {
+        const char* data = static_cast<const char*>(sqlite3_column_blob(query, 2));
+        tiles.push_back({sqlite3_column_int64(query, 0), sqlite3_column_int64(query, 1),
+                         std::vector<char>(data, data + sqlite3_column_bytes(query, 2))});
+    }
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    return tiles;
+}
+
+// A tile's bytes as they are kept: their count, least significant byte
+// first, then the bytes as one LZ4 block.
+std::vector<char> encoded(const char* bytes, int count) {
+    std::vector<char> stored(4 + LZ4_compressBound(count));
+    for (int i = 0; i < 4; ++i) {
+        stored[i] = static_cast<char>((count >> (8 * i)) & 0xff);
+    }
+    stored.resize(4 + LZ4_compress_default(bytes, stored.data() + 4, count,
+                                           static_cast<int>(stored.size()) - 4));
+    return stored;
+}
+
+TEST_F(stored_form_test, flushes_of_many_tiles_store_each_encoded_in_block_order) {
+    // 700 tiles of an integer element in a one-dimensional group, written
+    // 100 tiles a call, so that the changed tiles reach the file in three
+    // flushes: tiles of zeros, of a repeated pattern and of scattered
+    // values, the last one short. A second transaction turns pattern tiles
+    // to zeros and zero tiles to scattered values.
+    constexpr int tile_cells = 15360;
+    constexpr int tiles = 700;
+    constexpr int cells = tiles * tile_cells - 100;
+    auto values = [](int pass) {
+        std::vector<std::int32_t> grid(cells);
+        std::uint32_t random = 12345u + static_cast<std::uint32_t>(pass);
+        for (int i = 0; i < cells; ++i) {
+            const int kind = (i / tile_cells + pass) % 3;
+            random = random * 1664525u + 1013904223u;
+            grid[i] = kind == 0 ? 0 : kind == 1 ? i % 17 : static_cast<std::int32_t>(random >> 8);
+        }
+        return grid;
+    };
+    const std::string path = file("flushes.hyi");
+    int fd = 0;
+    create_one_group_file(path, {VEXIS_INTEGER, 4, {}, {cells}}, fd);
+    VEXIS_OK(Clsvex(&fd));
+    std::int64_t first_rowid_of_pass = 1;
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "stored first" : "stored again");
+        const std::vector<std::int32_t> grid = values(pass);
+        {
+            opened writer(path, 'u');
+            VEXIS_OK(writer.rc);
+            for (int first = 0; first < cells; first += 100 * tile_cells) {
+                const int last = std::min(cells, first + 100 * tile_cells);
+                std::vector<int> part = ranges({first + 1, last, 1});
+                VEXIS_OK(Putelt(&writer.fd, "G", "E", part.data(), dim_order, &grid[first]));
+            }
+            VEXIS_OK(Clsvex(&writer.fd));
+        }
+        const std::vector<stored_tile> stored = stored_tiles(path);
+        std::vector<bool> seen(tiles, false);
+        std::int64_t last_new_block = -1;
+        for (const stored_tile& tile : stored) {
+            ASSERT_TRUE(tile.column_block >= 0 && tile.column_block < tiles);
+            const int first = static_cast<int>(tile.column_block) * tile_cells;
+            const int count = std::min(cells - first, tile_cells);
+            const char* bytes = reinterpret_cast<const char*>(&grid[first]);
+            EXPECT_EQ(tile.data, encoded(bytes, count * 4)) << "tile " << tile.column_block;
+            seen[tile.column_block] = true;
+            if (tile.rowid >= first_rowid_of_pass) {
+                // Tiles new in this transaction were stored in block order.
+                EXPECT_GT(tile.column_block, last_new_block);
+                last_new_block = tile.column_block;
+            }
+        }
+        for (int k = 0; k < tiles; ++k) {
+            EXPECT_EQ(seen[k], (k + pass) % 3 != 0) << "tile " << k;
+        }
+        first_rowid_of_pass = stored.back().rowid + 1;
+    }
+}
+
+TEST_F(stored_form_test, a_flush_that_cannot_store_loses_the_transaction_and_rolls_back) {
+    // Another connection holds the write lock while the changed tiles of a
+    // large write are stored: the write fails, every later write fails
+    // until the roll back, and the file keeps what was committed.
+    constexpr int cells = 6 << 20;
+    const std::string path = file("locked.hyi");
+    int fd = 0;
+    create_one_group_file(path, {VEXIS_INTEGER, 4, {}, {cells}}, fd);
+    std::vector<std::int32_t> grid(cells);
+    for (int i = 0; i < cells; ++i) {
+        grid[i] = i % 1000;
+    }
+    std::vector<int> all = ranges({1, cells, 1});
+    VEXIS_OK(Putelt(&fd, "G", "E", all.data(), dim_order, grid.data()));
+    VEXIS_OK(Flsdat(&fd));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::vector<std::int32_t> changed(grid.size(), 7);
+    EXPECT_NE(Putelt(&fd, "G", "E", all.data(), dim_order, changed.data()), 0);
+    EXPECT_NE(Putelt(&fd, "G", "E", all.data(), dim_order, changed.data()), 0);
+    EXPECT_NE(last_error().find("only a roll back is left"), std::string::npos) << last_error();
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    VEXIS_OK(Rbkvex(&fd));
+    std::vector<std::int32_t> back(grid.size(), -1);
+    int buflen = static_cast<int>(back.size() * 4);
+    VEXIS_OK(Getelt(&fd, "G", "E", all.data(), dim_order, &buflen, back.data()));
+    EXPECT_EQ(back, grid);
+    VEXIS_OK(Clsvex(&fd));
 }
 
 // A file of the previous format: the current library's file with its format
