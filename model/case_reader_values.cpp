@@ -199,9 +199,8 @@ void read_own_cell_slots(flumo_item& item, flumo_property_types kind, int cell,
             continue;
         }
         flumo_table& table = property.get_table();
-        for (const std::string& column : table.column_descriptions()) {
-            read_column_key(table, column, slots, owner);
-        }
+        read_column_keys(
+            table, [&slots](char) -> const spec_cell_view& { return slots; }, owner);
         read_table(table);
     }
 }
@@ -475,11 +474,12 @@ void flumo_model::read_phys_component_input() {
                 table.set_keys(std::string(action_keys[at]));
                 component.set_use_action_table(use_action_table[at] == 1);
             } else {
-                for (const std::string& column : table.column_descriptions()) {
-                    read_column_key(table, column,
-                                    table.get_spec_code(column) == 'C' ? common_slots : oper_slots,
-                                    owner);
-                }
+                read_column_keys(
+                    table,
+                    [&](char code) -> const spec_cell_view& {
+                        return code == 'C' ? common_slots : oper_slots;
+                    },
+                    owner);
             }
             read_table(table);
         }
