@@ -166,6 +166,14 @@ void read_layout_stored_texts(vexis_file& file, const case_layout::group_def& gr
     check_layout_count(texts.size(), group, element, first_cell, last_cell);
 }
 
+void check_layout_stored_texts(vexis_file& file, const case_layout::group_def& group,
+                               const case_layout::element_def& element, int first_cell,
+                               int last_cell) {
+    const int width = width_of(file, element);
+    check_layout_count(values_in_range(file, group, element, first_cell, last_cell, width), group,
+                       element, first_cell, last_cell);
+}
+
 int cell_count(vexis_file& file, const case_layout::group_def& group) {
     const int count = file.get_maxdim_index(std::string(group.name));
     return count > 0 ? count : 0;

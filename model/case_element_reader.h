@@ -3,6 +3,8 @@
 // cells with the item numbers they carry.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -37,6 +39,26 @@ std::vector<std::string> read_texts(vexis_file& file, const case_layout::group_d
                                     const case_layout::element_def& element, int first_cell,
                                     int last_cell);
 
+// The field without its trailing blanks and NULs, as read_texts gives it.
+inline std::string_view trimmed(std::string_view field) {
+    std::size_t kept = field.size();
+    // Most fields are mostly padding: eight bytes at a time, each a blank
+    // or a NUL exactly when it has no bit but the blank's.
+    constexpr std::uint64_t blank_bits = 0x2020202020202020u;
+    while (kept >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, field.data() + kept - 8, 8);
+        if ((word & ~blank_bits) != 0) {
+            break;
+        }
+        kept -= 8;
+    }
+    while (kept > 0 && (field[kept - 1] == ' ' || field[kept - 1] == '\0')) {
+        --kept;
+    }
+    return field.substr(0, kept);
+}
+
 // Text fields as the file stores them, `width` bytes each, blank-padded; a
 // text is trimmed only when it is asked for.
 struct stored_text_view {
@@ -46,12 +68,7 @@ struct stored_text_view {
     std::size_t size() const { return fields.size() / width; }
     // Text i without its trailing blanks and NULs, as read_texts gives it.
     std::string_view operator[](std::size_t i) const {
-        const std::string_view text = fields.substr(i * width, width);
-        std::size_t kept = text.size();
-        while (kept > 0 && (text[kept - 1] == ' ' || text[kept - 1] == '\0')) {
-            --kept;
-        }
-        return text.substr(0, kept);
+        return trimmed(fields.substr(i * width, width));
     }
 };
 // The texts of a range of cells, read as read_texts reads them but kept as
@@ -84,6 +101,13 @@ std::vector<std::string> read_layout_texts(vexis_file& file, const case_layout::
 void read_layout_stored_texts(vexis_file& file, const case_layout::group_def& group,
                               const case_layout::element_def& element, int first_cell,
                               int last_cell, stored_texts& texts);
+// Refuses what read_layout_stored_texts would refuse of the range before it
+// reads anything: a range that is none or too large to read at once, and a
+// text element without a width or with another count of texts per cell
+// than the layout's.
+void check_layout_stored_texts(vexis_file& file, const case_layout::group_def& group,
+                               const case_layout::element_def& element, int first_cell,
+                               int last_cell);
 
 // The last value of cell 1: where a case-wide element keeps its value.
 int last_int(vexis_file& file, const case_layout::group_def& group,

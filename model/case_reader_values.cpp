@@ -12,6 +12,7 @@
 
 #include "model/case_element_reader.h"
 #include "model/case_file_layout.h"
+#include "model/element_blocks.h"
 #include "model/flumo_model.h"
 #include "model/item_slot_cells.h"
 #include "model/table_chain_blocks.h"
@@ -23,9 +24,7 @@ namespace layout = case_layout;
 namespace elements = case_layout::elements;
 using case_element_reader::read_layout_floats;
 using case_element_reader::read_layout_ints;
-using case_element_reader::read_layout_stored_texts;
 using case_element_reader::read_layout_texts;
-using case_element_reader::stored_texts;
 
 const std::string action_table = "Action table";
 const std::string pipe_element_count = "Pipe element count";
@@ -314,13 +313,14 @@ void flumo_model::read_phys_node_input() {
     const layout::group_def& group = layout::groups::h_nodes;
     const int count = case_element_reader::item_cell_count(input_file, group);
     std::vector<std::string> keys;
-    stored_texts comments, user_names, dates;
     std::vector<int> sequence;
     if (count > 0) {
         keys = read_layout_texts(input_file, group, elements::h_node_key, 1, count);
-        read_layout_stored_texts(input_file, group, elements::comment, 1, count, comments);
-        read_layout_stored_texts(input_file, group, elements::user_name, 1, count, user_names);
-        read_layout_stored_texts(input_file, group, elements::date_time_modify, 1, count, dates);
+    }
+    layout_text_blocks comments(input_file, group, elements::comment, count);
+    layout_text_blocks user_names(input_file, group, elements::user_name, count);
+    layout_text_blocks dates(input_file, group, elements::date_time_modify, count);
+    if (count > 0) {
         sequence = read_layout_ints(input_file, group, elements::sort_sequence, 1, count);
     }
     // The first pass of a load refused two node cells of one key: the cells
@@ -350,10 +350,10 @@ void flumo_model::read_phys_node_input() {
         }
         const auto c = static_cast<std::size_t>(found);
         const int cell = found + 1;
-        node.set_comment(std::string(comments[c]));
-        node.set_date_mod(std::string(dates[c]));
+        node.set_comment(std::string(comments.text(c)));
+        node.set_date_mod(std::string(dates.text(c)));
         node.set_sequence_number(sequence[c]);
-        node.set_user_name(std::string(user_names[c]));
+        node.set_user_name(std::string(user_names.text(c)));
         read_own_cell_slots(node, NIS, cell, spec_cells.at(cell), node_factors,
                             [this](flumo_table& table) { read_table(table); });
         clear_flags_while_at_hand(node);
@@ -368,28 +368,29 @@ void flumo_model::read_phys_component_input() {
     // The first pass of a load refused two component cells of one key.
     physical_cell_keys keys = read_physical_cell_keys(input_file, is_loaded);
     const int count = keys.component_count;
-    stored_texts action_keys, comments, user_names, dates, model_names, reference_ids,
-        material_names, node_keys;
+    // The texts are read a block of cells at a time, as the walk in key
+    // order mostly asks for them in cell order.
+    layout_text_blocks action_keys(input_file, group, elements::org_act_tbl_key, count);
     std::vector<int> use_action_table, sequence, flipped;
     std::vector<int> element_counts;
     std::vector<float> angles;
     if (count > 0) {
-        read_layout_stored_texts(input_file, group, elements::org_act_tbl_key, 1, count,
-                                 action_keys);
         use_action_table =
             read_layout_ints(input_file, group, elements::use_action_table, 1, count);
-        read_layout_stored_texts(input_file, group, elements::comment, 1, count, comments);
-        read_layout_stored_texts(input_file, group, elements::user_name, 1, count, user_names);
-        read_layout_stored_texts(input_file, group, elements::date_time_modify, 1, count, dates);
-        read_layout_stored_texts(input_file, group, elements::model_name, 1, count, model_names);
-        read_layout_stored_texts(input_file, group, elements::reference_id, 1, count,
-                                 reference_ids);
-        read_layout_stored_texts(input_file, group, elements::material_name, 1, count,
-                                 material_names);
+    }
+    layout_text_blocks comments(input_file, group, elements::comment, count);
+    layout_text_blocks user_names(input_file, group, elements::user_name, count);
+    layout_text_blocks dates(input_file, group, elements::date_time_modify, count);
+    layout_text_blocks model_names(input_file, group, elements::model_name, count);
+    layout_text_blocks reference_ids(input_file, group, elements::reference_id, count);
+    layout_text_blocks material_names(input_file, group, elements::material_name, count);
+    if (count > 0) {
         sequence = read_layout_ints(input_file, group, elements::sort_sequence, 1, count);
         angles = read_layout_floats(input_file, group, elements::rotate_angle, 1, count);
         flipped = read_layout_ints(input_file, group, elements::flip_horizontal, 1, count);
-        read_layout_stored_texts(input_file, group, elements::h_node_keys, 1, count, node_keys);
+    }
+    layout_text_blocks node_keys(input_file, group, elements::h_node_keys, count);
+    if (count > 0) {
         element_counts = read_layout_ints(input_file, group, elements::n_elements, 1, count);
     }
     spec_cell_blocks common_cells(input_file, layout::groups::h_com_spec_val, his_cell_arrays,
@@ -406,15 +407,15 @@ void flumo_model::read_phys_component_input() {
         const auto at = static_cast<std::size_t>(c);
         const int cell = c + 1;
         const std::string owner = component.get_complete_name_spec();
-        component.set_comment(std::string(comments[at]));
-        component.set_date_mod(std::string(dates[at]));
+        component.set_comment(std::string(comments.text(at)));
+        component.set_date_mod(std::string(dates.text(at)));
         if (component.is_pipe()) {
-            component.set_material_name(std::string(material_names[at]));
+            component.set_material_name(std::string(material_names.text(at)));
         }
-        component.set_model_name(std::string(model_names[at]));
-        component.set_ref_id(std::string(reference_ids[at]));
+        component.set_model_name(std::string(model_names.text(at)));
+        component.set_ref_id(std::string(reference_ids.text(at)));
         component.set_sequence_number(sequence[at]);
-        component.set_user_name(std::string(user_names[at]));
+        component.set_user_name(std::string(user_names.text(at)));
         component.set_angle(angles[at]);
         component.set_flipped(flipped[at] != 0);
 
@@ -428,8 +429,7 @@ void flumo_model::read_phys_component_input() {
         component.set_com_index(common);
 
         for (int point = 1; point <= layout::node_key_count; ++point) {
-            const std::string node_key(
-                node_keys[at * layout::node_key_count + static_cast<std::size_t>(point - 1)]);
+            const std::string node_key(node_keys.text(at, static_cast<std::size_t>(point - 1)));
             flumo_node* node =
                 node_key == layout::unreferenced_key ? nullptr : node_named(nodes, node_key);
             if (node == nullptr) {
@@ -471,7 +471,7 @@ void flumo_model::read_phys_component_input() {
             }
             flumo_table& table = property.get_table();
             if (description == action_table) {
-                table.set_keys(std::string(action_keys[at]));
+                table.set_keys(std::string(action_keys.text(at)));
                 component.set_use_action_table(use_action_table[at] == 1);
             } else {
                 read_column_keys(
@@ -517,15 +517,15 @@ void flumo_model::read_ctrl_component_input() {
     const layout::group_def& group = layout::groups::c_components;
     const int count = case_element_reader::item_cell_count(input_file, group);
     std::vector<std::string> keys, linked_keys;
-    stored_texts comments, user_names, dates, reference_ids;
     std::vector<int> sequence, links;
     if (count > 0) {
         keys = read_layout_texts(input_file, group, elements::c_comp_key, 1, count);
-        read_layout_stored_texts(input_file, group, elements::comment, 1, count, comments);
-        read_layout_stored_texts(input_file, group, elements::user_name, 1, count, user_names);
-        read_layout_stored_texts(input_file, group, elements::date_time_modify, 1, count, dates);
-        read_layout_stored_texts(input_file, group, elements::reference_id, 1, count,
-                                 reference_ids);
+    }
+    layout_text_blocks comments(input_file, group, elements::comment, count);
+    layout_text_blocks user_names(input_file, group, elements::user_name, count);
+    layout_text_blocks dates(input_file, group, elements::date_time_modify, count);
+    layout_text_blocks reference_ids(input_file, group, elements::reference_id, count);
+    if (count > 0) {
         sequence = read_layout_ints(input_file, group, elements::sort_sequence, 1, count);
         linked_keys = read_layout_texts(input_file, group, elements::h_comp_key, 1, count);
         links = read_layout_ints(input_file, group, elements::c_comp_hcomp_con, 1, count);
@@ -539,11 +539,11 @@ void flumo_model::read_ctrl_component_input() {
         const int c = control_cell(component, keys);
         const auto at = static_cast<std::size_t>(c);
         const int cell = c + 1;
-        component.set_comment(std::string(comments[at]));
-        component.set_date_mod(std::string(dates[at]));
-        component.set_ref_id(std::string(reference_ids[at]));
+        component.set_comment(std::string(comments.text(at)));
+        component.set_date_mod(std::string(dates.text(at)));
+        component.set_ref_id(std::string(reference_ids.text(at)));
         component.set_sequence_number(sequence[at]);
-        component.set_user_name(std::string(user_names[at]));
+        component.set_user_name(std::string(user_names.text(at)));
 
         // A sensor read again keeps the node it measures already.
         flumo_node* node = linked_node(nodes, linked_keys[at], links[at]);
