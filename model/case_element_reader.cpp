@@ -1,5 +1,6 @@
 #include "model/case_element_reader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 
@@ -221,8 +222,7 @@ int cell_of_key(const std::string& key, int guess, const std::vector<std::string
     if (holds_key(keys, guess, key)) {
         return guess;
     }
-    const auto found = cells.find(key);
-    return found == cells.end() ? -1 : found->second;
+    return cells.find(keys, key);
 }
 
 std::runtime_error duplicate_key(const std::string& key_text, const case_layout::group_def& group) {
@@ -244,18 +244,53 @@ void check_item_key(const std::string& key_text, const case_layout::group_def& g
     item_number(key_text);
 }
 
-key_cells cells_by_key(const std::vector<std::string>& keys, const case_layout::group_def& group) {
-    key_cells cells;
+key_cells::key_cells(const std::vector<std::string>& keys, const case_layout::group_def& group) {
     cells.reserve(keys.size());
+    // The cells of a group mostly hold ascending keys: then they are in
+    // order already, and no key is held twice.
+    bool ascending = true;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         if (is_free(keys[i])) {
             continue;
         }
-        if (!cells.emplace(keys[i], static_cast<int>(i)).second) {
-            throw duplicate_key(keys[i], group);
+        ascending =
+            ascending && (cells.empty() || keys[static_cast<std::size_t>(cells.back())] < keys[i]);
+        cells.push_back(static_cast<int>(i));
+    }
+    if (ascending) {
+        return;
+    }
+    const auto key_of = [&keys](int cell) -> const std::string& {
+        return keys[static_cast<std::size_t>(cell)];
+    };
+    // Cells of one key stay in cell order: the second of each is the one
+    // that a walk in cell order would find taken.
+    std::stable_sort(cells.begin(), cells.end(),
+                     [&](int a, int b) { return key_of(a) < key_of(b); });
+    int refused = -1;
+    for (std::size_t i = 1; i < cells.size(); ++i) {
+        if (key_of(cells[i]) == key_of(cells[i - 1]) && (refused < 0 || cells[i] < refused)) {
+            refused = cells[i];
         }
     }
-    return cells;
+    if (refused >= 0) {
+        throw duplicate_key(key_of(refused), group);
+    }
+}
+
+int key_cells::find(const std::vector<std::string>& keys, const std::string& key) const {
+    const auto found = std::lower_bound(cells.begin(), cells.end(), key,
+                                        [&keys](int cell, const std::string& wanted) {
+                                            return keys[static_cast<std::size_t>(cell)] < wanted;
+                                        });
+    if (found == cells.end() || keys[static_cast<std::size_t>(*found)] != key) {
+        return -1;
+    }
+    return *found;
+}
+
+key_cells cells_by_key(const std::vector<std::string>& keys, const case_layout::group_def& group) {
+    return key_cells(keys, group);
 }
 
 } // namespace case_element_reader

@@ -9,7 +9,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "container/vexis_file.h"
@@ -128,9 +127,22 @@ bool is_free(const std::string& key_text);
 // refused with std::runtime_error.
 int item_number(const std::string& key_text);
 
-// The 0-based cell of each key of the group, free cells left out. A key that
-// two cells hold is refused with std::runtime_error naming it.
-using key_cells = std::unordered_map<std::string, int>;
+// The 0-based cells of the keys of a group in the order of their keys, free
+// cells left out; a key is looked up among the keys the cells were indexed
+// from.
+class key_cells {
+  public:
+    key_cells() = default;
+    // A key that two cells hold is refused with std::runtime_error naming
+    // it: of several such keys, the one whose second cell comes first.
+    key_cells(const std::vector<std::string>& keys, const case_layout::group_def& group);
+
+    // The cell of `keys` that holds the key, or -1.
+    int find(const std::vector<std::string>& keys, const std::string& key) const;
+
+  private:
+    std::vector<int> cells;
+};
 key_cells cells_by_key(const std::vector<std::string>& keys, const case_layout::group_def& group);
 
 // Whether the 0-based cell of `keys` exists and holds the key.

@@ -204,6 +204,51 @@ TEST_F(case_reader_test, SpecificationCellsAreFoundByTheirKeys) {
     }
 }
 
+// Two specification cells of one key stop the load, which names the key
+// that a walk over the cells in order finds taken first.
+TEST_F(case_reader_test, TwoSpecificationCellsWithOneKeyAreRefused) {
+    struct duplicate_case {
+        const layout::group_def& group;
+        const layout::element_def& key_element;
+        char key_letter;
+        std::vector<int> numbers; // of the cells after the component's own
+        int refused;
+    };
+    const duplicate_case cases[] = {
+        {layout::groups::h_ope_spec_val,
+         elements::spec_oper_key,
+         letter::operational_spec_cell,
+         {2, 5, 3, 5, 2},
+         5},
+        {layout::groups::h_ope_spec_val,
+         elements::spec_oper_key,
+         letter::operational_spec_cell,
+         {3, 3},
+         3},
+        {layout::groups::h_com_spec_val,
+         elements::spec_comm_key,
+         letter::common_spec_cell,
+         {4, 2, 4, 2},
+         4},
+        {layout::groups::h_com_spec_val,
+         elements::spec_comm_key,
+         letter::common_spec_cell,
+         {6, 7, 7, 6},
+         7},
+    };
+    for (const duplicate_case& c : cases) {
+        SCOPED_TRACE(std::string(c.group.name) + " " + std::to_string(c.refused));
+        build = case_fixture::case_builder();
+        build.add_physical_component(1, "RES1", "RESERV", "r");
+        for (int number : c.numbers) {
+            build.add_cell(c.group).set(c.key_element, key(c.key_letter, number));
+        }
+        EXPECT_EQ(thrown_text<std::runtime_error>([&] { open_case(); }),
+                  "The key " + key(c.key_letter, c.refused) + " is held by more than one cell of " +
+                      std::string(c.group.name));
+    }
+}
+
 // A specification key that no cell holds stops the load; no other cell is
 // taken in its place.
 TEST_F(case_reader_test, ASpecificationKeyThatNoCellHoldsIsRefused) {
