@@ -449,14 +449,9 @@ void flumo_model::read_phys_component_input() {
         // each is read at a time; a view lasts until its source moves on.
         const spec_cell_view common_slots = common_cells.at(common);
         const spec_cell_view oper_slots = oper_cells.at(oper);
-        std::size_t position = 0;
-        for (auto& [description, property] : component) {
-            if (component_factors != nullptr) {
-                component_factors->apply(property, position);
-            }
-            ++position;
+        auto read_property = [&](flumo_property& property, bool is_action_table) {
             if (property.get_property_type() != HIS) {
-                continue;
+                return;
             }
             property.set_group_index(cell);
             if (is_scalar_slot(property)) {
@@ -467,10 +462,10 @@ void flumo_model::read_phys_component_input() {
                     read_scalar_slot(property, oper_slots, owner);
                 }
                 property.set_modified(false);
-                continue;
+                return;
             }
             flumo_table& table = property.get_table();
-            if (description == action_table) {
+            if (is_action_table) {
                 table.set_keys(std::string(action_keys.text(at)));
                 component.set_use_action_table(use_action_table[at] == 1);
             } else {
@@ -482,6 +477,34 @@ void flumo_model::read_phys_component_input() {
                     owner);
             }
             read_table(table);
+        };
+        auto read_in_order = [&] {
+            std::size_t position = 0;
+            for (auto& [description, property] : component) {
+                if (component_factors != nullptr) {
+                    component_factors->apply(property, position);
+                }
+                ++position;
+                read_property(property, description == action_table);
+            }
+        };
+        if (component_factors != nullptr) {
+            read_in_order();
+        } else {
+            // Each property is read on its own, so the walk that needs no
+            // descriptions does; a refusal is made again in description
+            // order, so that the one the first property in that order meets
+            // is given, as every step before it is made again alike.
+            const auto found = component.find(action_table);
+            const flumo_property* action = found == component.end() ? nullptr : &(*found).second;
+            try {
+                component.for_each_property_unordered([&](flumo_property& property) {
+                    read_property(property, &property == action);
+                });
+            } catch (...) {
+                read_in_order();
+                throw;
+            }
         }
 
         // A pipe of an old input type has neither a profile nor calculated

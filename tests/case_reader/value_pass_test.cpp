@@ -380,6 +380,39 @@ TEST_F(case_reader_test, TablesAreReadAlongTheirChains) {
     EXPECT_FALSE(model->is_modified());
 }
 
+// Of the tables of a component whose chains the file lacks, the load names
+// the chain of the first in description order.
+TEST_F(case_reader_test, TheFirstMissingChainInDescriptionOrderIsNamed) {
+    struct missing_chains {
+        const char* fractions_chain; // of "Supply fractions"
+        const char* names_chain;     // of "Species names", first in description order
+        const char* named;
+    };
+    const missing_chains cases[] = {
+        {"N0000077", "S0000078", "S0000078"},
+        {"N0000077", "", "N0000077"},
+        {"", "S0000078", "S0000078"},
+    };
+    for (const missing_chains& c : cases) {
+        SCOPED_TRACE(c.named);
+        build = case_fixture::case_builder();
+        auto tank = build.add_physical_component(2, "TNK1_MS2", "TANK", "t");
+        if (*c.fractions_chain != '\0') {
+            tank.common.set_slot_text(
+                his_arrays, column_slot_of("TNK1_MS2", "Supply fractions", "Supply fraction"),
+                c.fractions_chain);
+        }
+        if (*c.names_chain != '\0') {
+            tank.common.set_slot_text(his_arrays,
+                                      column_slot_of("TNK1_MS2", "Species names", "Species name"),
+                                      c.names_chain);
+        }
+        EXPECT_EQ(thrown_text<std::out_of_range>([&] { open_case(); }),
+                  "Table chain key \"" + std::string(c.named) +
+                      "\" is not a cell of the case file's table groups");
+    }
+}
+
 // A sensor takes its quantity list from the node it measures, else from the
 // component that feeds its input channel 1.
 TEST_F(case_reader_test, SensorsTakeTheirQuantitiesFromWhatTheyMeasure) {
