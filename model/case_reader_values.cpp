@@ -449,6 +449,9 @@ void flumo_model::read_phys_component_input() {
         // each is read at a time; a view lasts until its source moves on.
         const spec_cell_view common_slots = common_cells.at(common);
         const spec_cell_view oper_slots = oper_cells.at(oper);
+        // The lambdas use this name: not every compiler lets them capture a
+        // structured binding.
+        flumo_component& item = component;
         auto read_property = [&](flumo_property& property, bool is_action_table) {
             if (property.get_property_type() != HIS) {
                 return;
@@ -467,7 +470,7 @@ void flumo_model::read_phys_component_input() {
             flumo_table& table = property.get_table();
             if (is_action_table) {
                 table.set_keys(std::string(action_keys.text(at)));
-                component.set_use_action_table(use_action_table[at] == 1);
+                item.set_use_action_table(use_action_table[at] == 1);
             } else {
                 read_column_keys(
                     table,
@@ -480,7 +483,7 @@ void flumo_model::read_phys_component_input() {
         };
         auto read_in_order = [&] {
             std::size_t position = 0;
-            for (auto& [description, property] : component) {
+            for (auto& [description, property] : item) {
                 if (component_factors != nullptr) {
                     component_factors->apply(property, position);
                 }
