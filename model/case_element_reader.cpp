@@ -196,7 +196,7 @@ int item_cell_count(vexis_file& file, const case_layout::group_def& group) {
     return count;
 }
 
-bool is_free(const std::string& key_text) {
+bool is_free(std::string_view key_text) {
     return key_text == case_layout::free_key;
 }
 
@@ -212,13 +212,12 @@ int item_number(const std::string& key_text) {
     return number;
 }
 
-bool holds_key(const std::vector<std::string>& keys, int cell, const std::string& key) {
+bool holds_key(key_list keys, int cell, std::string_view key) {
     return cell >= 0 && static_cast<std::size_t>(cell) < keys.size() &&
            keys[static_cast<std::size_t>(cell)] == key;
 }
 
-int cell_of_key(const std::string& key, int guess, const std::vector<std::string>& keys,
-                const key_cells& cells) {
+int cell_of_key(std::string_view key, int guess, key_list keys, const key_cells& cells) {
     if (holds_key(keys, guess, key)) {
         return guess;
     }
@@ -244,7 +243,7 @@ void check_item_key(const std::string& key_text, const case_layout::group_def& g
     item_number(key_text);
 }
 
-key_cells::key_cells(const std::vector<std::string>& keys, const case_layout::group_def& group) {
+key_cells::key_cells(key_list keys, const case_layout::group_def& group) {
     cells.reserve(keys.size());
     // The cells of a group mostly hold ascending keys: then they are in
     // order already, and no key is held twice.
@@ -260,9 +259,7 @@ key_cells::key_cells(const std::vector<std::string>& keys, const case_layout::gr
     if (ascending) {
         return;
     }
-    const auto key_of = [&keys](int cell) -> const std::string& {
-        return keys[static_cast<std::size_t>(cell)];
-    };
+    const auto key_of = [&keys](int cell) { return keys[static_cast<std::size_t>(cell)]; };
     // Cells of one key stay in cell order: the second of each is the one
     // that a walk in cell order would find taken.
     std::stable_sort(cells.begin(), cells.end(),
@@ -274,13 +271,13 @@ key_cells::key_cells(const std::vector<std::string>& keys, const case_layout::gr
         }
     }
     if (refused >= 0) {
-        throw duplicate_key(key_of(refused), group);
+        throw duplicate_key(std::string(key_of(refused)), group);
     }
 }
 
-int key_cells::find(const std::vector<std::string>& keys, const std::string& key) const {
+int key_cells::find(key_list keys, std::string_view key) const {
     const auto found = std::lower_bound(cells.begin(), cells.end(), key,
-                                        [&keys](int cell, const std::string& wanted) {
+                                        [&keys](int cell, std::string_view wanted) {
                                             return keys[static_cast<std::size_t>(cell)] < wanted;
                                         });
     if (found == cells.end() || keys[static_cast<std::size_t>(*found)] != key) {
@@ -289,7 +286,7 @@ int key_cells::find(const std::vector<std::string>& keys, const std::string& key
     return *found;
 }
 
-key_cells cells_by_key(const std::vector<std::string>& keys, const case_layout::group_def& group) {
+key_cells cells_by_key(key_list keys, const case_layout::group_def& group) {
     return key_cells(keys, group);
 }
 

@@ -120,12 +120,29 @@ std::string last_text(vexis_file& file, const case_layout::group_def& group,
 // group.
 int cell_count(vexis_file& file, const case_layout::group_def& group);
 
-bool is_free(const std::string& key_text);
+bool is_free(std::string_view key_text);
 
 // The item number of a key text: the decimal digits after its letter, as far
 // as they go ("H0000012" gives 12). A number of more than seven digits is
 // refused with std::runtime_error.
 int item_number(const std::string& key_text);
+
+// The keys of a group's cells, read as texts or kept as the file stores
+// them.
+class key_list {
+  public:
+    key_list(const std::vector<std::string>& texts) : texts(&texts) {}
+    key_list(const stored_texts& fields) : fields(&fields) {}
+
+    std::size_t size() const { return texts != nullptr ? texts->size() : fields->size(); }
+    std::string_view operator[](std::size_t i) const {
+        return texts != nullptr ? std::string_view((*texts)[i]) : (*fields)[i];
+    }
+
+  private:
+    const std::vector<std::string>* texts = nullptr;
+    const stored_texts* fields = nullptr;
+};
 
 // The 0-based cells of the keys of a group in the order of their keys, free
 // cells left out; a key is looked up among the keys the cells were indexed
@@ -135,24 +152,23 @@ class key_cells {
     key_cells() = default;
     // A key that two cells hold is refused with std::runtime_error naming
     // it: of several such keys, the one whose second cell comes first.
-    key_cells(const std::vector<std::string>& keys, const case_layout::group_def& group);
+    key_cells(key_list keys, const case_layout::group_def& group);
 
     // The cell of `keys` that holds the key, or -1.
-    int find(const std::vector<std::string>& keys, const std::string& key) const;
+    int find(key_list keys, std::string_view key) const;
 
   private:
     std::vector<int> cells;
 };
-key_cells cells_by_key(const std::vector<std::string>& keys, const case_layout::group_def& group);
+key_cells cells_by_key(key_list keys, const case_layout::group_def& group);
 
 // Whether the 0-based cell of `keys` exists and holds the key.
-bool holds_key(const std::vector<std::string>& keys, int cell, const std::string& key);
+bool holds_key(key_list keys, int cell, std::string_view key);
 
 // The 0-based cell that holds the key among the cells of `keys`, which
 // `cells` indexes: the guessed cell when it holds the key, else the one found
 // by key; -1 when no cell holds it.
-int cell_of_key(const std::string& key, int guess, const std::vector<std::string>& keys,
-                const key_cells& cells);
+int cell_of_key(std::string_view key, int guess, key_list keys, const key_cells& cells);
 
 // The refusal of a key that two cells of the group hold.
 std::runtime_error duplicate_key(const std::string& key_text, const case_layout::group_def& group);

@@ -24,7 +24,9 @@ namespace layout = case_layout;
 namespace elements = case_layout::elements;
 using case_element_reader::read_layout_floats;
 using case_element_reader::read_layout_ints;
+using case_element_reader::read_layout_stored_texts;
 using case_element_reader::read_layout_texts;
+using case_element_reader::stored_texts;
 
 const std::string action_table = "Action table";
 const std::string pipe_element_count = "Pipe element count";
@@ -93,11 +95,12 @@ struct physical_cell_keys {
     int component_count;
     int operational_count;
     int common_count;
-    std::vector<std::string> component_keys;
-    std::vector<std::string> component_oper_keys;
-    std::vector<std::string> oper_keys;
-    std::vector<std::string> oper_comm_keys;
-    std::vector<std::string> comm_keys;
+    // As the file stores them: one block of fields for each.
+    stored_texts component_keys;
+    stored_texts component_oper_keys;
+    stored_texts oper_keys;
+    stored_texts oper_comm_keys;
+    stored_texts comm_keys;
     // Made when first needed unless component_cells_made: where the first
     // pass of a load has refused two cells of one key already.
     case_element_reader::key_cells component_cells;
@@ -117,20 +120,20 @@ physical_cell_keys read_physical_cell_keys(vexis_file& file, bool index_componen
     keys.operational_count = case_element_reader::item_cell_count(file, operational);
     keys.common_count = case_element_reader::item_cell_count(file, common);
     if (keys.component_count > 0) {
-        keys.component_keys =
-            read_layout_texts(file, components, elements::h_comp_key, 1, keys.component_count);
-        keys.component_oper_keys =
-            read_layout_texts(file, components, elements::spec_oper_key, 1, keys.component_count);
+        read_layout_stored_texts(file, components, elements::h_comp_key, 1, keys.component_count,
+                                 keys.component_keys);
+        read_layout_stored_texts(file, components, elements::spec_oper_key, 1, keys.component_count,
+                                 keys.component_oper_keys);
     }
     if (keys.operational_count > 0) {
-        keys.oper_keys = read_layout_texts(file, operational, elements::spec_oper_key, 1,
-                                           keys.operational_count);
-        keys.oper_comm_keys = read_layout_texts(file, operational, elements::spec_comm_key, 1,
-                                                keys.operational_count);
+        read_layout_stored_texts(file, operational, elements::spec_oper_key, 1,
+                                 keys.operational_count, keys.oper_keys);
+        read_layout_stored_texts(file, operational, elements::spec_comm_key, 1,
+                                 keys.operational_count, keys.oper_comm_keys);
     }
     if (keys.common_count > 0) {
-        keys.comm_keys =
-            read_layout_texts(file, common, elements::spec_comm_key, 1, keys.common_count);
+        read_layout_stored_texts(file, common, elements::spec_comm_key, 1, keys.common_count,
+                                 keys.comm_keys);
     }
     if (index_components) {
         keys.component_cells = case_element_reader::cells_by_key(keys.component_keys, components);
@@ -143,13 +146,13 @@ physical_cell_keys read_physical_cell_keys(vexis_file& file, bool index_componen
 
 // The 1-based specification cell that holds the key: the guessed cell when
 // it holds it, else the cell found by key. A key that no cell holds is refused.
-int spec_cell_of(const std::string& key, int guess, const std::vector<std::string>& cell_keys,
+int spec_cell_of(std::string_view key, int guess, case_element_reader::key_list cell_keys,
                  const case_element_reader::key_cells& cells, const layout::group_def& group,
                  const std::string& owner) {
     const int cell = case_element_reader::cell_of_key(key, guess - 1, cell_keys, cells);
     if (cell < 0) {
-        throw std::runtime_error(owner + ": its specification cell " + key + " is not in " +
-                                 std::string(group.name));
+        throw std::runtime_error(owner + ": its specification cell " + std::string(key) +
+                                 " is not in " + std::string(group.name));
     }
     return cell + 1;
 }
@@ -312,10 +315,10 @@ void flumo_model::read_phys_node_input() {
     }
     const layout::group_def& group = layout::groups::h_nodes;
     const int count = case_element_reader::item_cell_count(input_file, group);
-    std::vector<std::string> keys;
+    stored_texts keys;
     std::vector<int> sequence;
     if (count > 0) {
-        keys = read_layout_texts(input_file, group, elements::h_node_key, 1, count);
+        read_layout_stored_texts(input_file, group, elements::h_node_key, 1, count, keys);
     }
     layout_text_blocks comments(input_file, group, elements::comment, count);
     layout_text_blocks user_names(input_file, group, elements::user_name, count);
