@@ -401,6 +401,28 @@ void flumo_model::read_phys_component_input() {
     spec_cell_blocks oper_cells(input_file, layout::groups::h_ope_spec_val, his_cell_arrays,
                                 keys.operational_count);
     const std::vector<float> global_hcs = get_globvar_hcs();
+    // Components in key order mostly name the node named last, or the one
+    // after it in key order: both are tried before a search.
+    auto last_node = nodes.end();
+    auto find_node = [&](const std::string& key) -> flumo_node* {
+        if (last_node != nodes.end()) {
+            if ((*last_node).first == key) {
+                return &(*last_node).second;
+            }
+            auto after = last_node;
+            ++after;
+            if (after != nodes.end() && (*after).first == key) {
+                last_node = after;
+                return &(*last_node).second;
+            }
+        }
+        const auto found = nodes.find(key);
+        if (found == nodes.end()) {
+            return nullptr;
+        }
+        last_node = found;
+        return &(*last_node).second;
+    };
     unit_factor_cache* component_factors =
         items_prepared_by_first_pass ? nullptr : load_unit_factors.get();
 
@@ -433,8 +455,7 @@ void flumo_model::read_phys_component_input() {
 
         for (int point = 1; point <= layout::node_key_count; ++point) {
             const std::string node_key(node_keys.text(at, static_cast<std::size_t>(point - 1)));
-            flumo_node* node =
-                node_key == layout::unreferenced_key ? nullptr : node_named(nodes, node_key);
+            flumo_node* node = node_key == layout::unreferenced_key ? nullptr : find_node(node_key);
             if (node == nullptr) {
                 continue;
             }

@@ -314,6 +314,36 @@ TEST_F(case_reader_test, ComponentsAreLinkedToTheNodesTheirCellNames) {
     EXPECT_FALSE(model->is_modified());
 }
 
+// Components name nodes in any order: those of a chain, each naming the
+// node before it and the next one, and those that jump back and forth.
+TEST_F(case_reader_test, ComponentsAreLinkedToTheirNodesInAnyOrder) {
+    for (int number = 1; number <= 4; ++number) {
+        build.add_node(number, "HNODE", "n" + std::to_string(number));
+    }
+    struct link {
+        int component;
+        int first_node;
+        int second_node;
+    };
+    const link links[] = {{11, 1, 2}, {12, 2, 3}, {13, 3, 4}, {14, 4, 1}, {15, 3, 1}, {16, 2, 4}};
+    for (const link& l : links) {
+        auto pipe = build.add_physical_component(l.component, "PIPE1", "PIPE", "p");
+        case_fixture::case_builder::connect_node(pipe.component, 1,
+                                                 key(letter::node, l.first_node));
+        case_fixture::case_builder::connect_node(pipe.component, 2,
+                                                 key(letter::node, l.second_node));
+    }
+    open_case();
+    auto state = access();
+    for (const link& l : links) {
+        SCOPED_TRACE(l.component);
+        flumo_component& pipe =
+            state.physical_components().at(key(letter::physical_component, l.component));
+        EXPECT_EQ(&pipe.get_connected_node(1), &state.nodes().at(key(letter::node, l.first_node)));
+        EXPECT_EQ(&pipe.get_connected_node(2), &state.nodes().at(key(letter::node, l.second_node)));
+    }
+}
+
 TEST_F(case_reader_test, ANodeAtAPointTheComponentLacksIsRefused) {
     build.add_node(1, "HNODE", "a");
     auto pipe = build.add_physical_component(2, "PIPE1", "PIPE", "p");
