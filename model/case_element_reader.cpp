@@ -1,5 +1,6 @@
 #include "model/case_element_reader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 
@@ -166,6 +167,14 @@ void read_layout_stored_texts(vexis_file& file, const case_layout::group_def& gr
     check_layout_count(texts.size(), group, element, first_cell, last_cell);
 }
 
+void check_layout_stored_texts(vexis_file& file, const case_layout::group_def& group,
+                               const case_layout::element_def& element, int first_cell,
+                               int last_cell) {
+    const int width = width_of(file, element);
+    check_layout_count(values_in_range(file, group, element, first_cell, last_cell, width), group,
+                       element, first_cell, last_cell);
+}
+
 int cell_count(vexis_file& file, const case_layout::group_def& group) {
     const int count = file.get_maxdim_index(std::string(group.name));
     return count > 0 ? count : 0;
@@ -187,7 +196,7 @@ int item_cell_count(vexis_file& file, const case_layout::group_def& group) {
     return count;
 }
 
-bool is_free(const std::string& key_text) {
+bool is_free(std::string_view key_text) {
     return key_text == case_layout::free_key;
 }
 
@@ -203,18 +212,16 @@ int item_number(const std::string& key_text) {
     return number;
 }
 
-bool holds_key(const std::vector<std::string>& keys, int cell, const std::string& key) {
+bool holds_key(key_list keys, int cell, std::string_view key) {
     return cell >= 0 && static_cast<std::size_t>(cell) < keys.size() &&
            keys[static_cast<std::size_t>(cell)] == key;
 }
 
-int cell_of_key(const std::string& key, int guess, const std::vector<std::string>& keys,
-                const key_cells& cells) {
+int cell_of_key(std::string_view key, int guess, key_list keys, const key_cells& cells) {
     if (holds_key(keys, guess, key)) {
         return guess;
     }
-    const auto found = cells.find(key);
-    return found == cells.end() ? -1 : found->second;
+    return cells.find(keys, key);
 }
 
 std::runtime_error duplicate_key(const std::string& key_text, const case_layout::group_def& group) {
@@ -236,18 +243,51 @@ void check_item_key(const std::string& key_text, const case_layout::group_def& g
     item_number(key_text);
 }
 
-key_cells cells_by_key(const std::vector<std::string>& keys, const case_layout::group_def& group) {
-    key_cells cells;
+key_cells::key_cells(key_list keys, const case_layout::group_def& group) {
     cells.reserve(keys.size());
+    // The cells of a group mostly hold ascending keys: then they are in
+    // order already, and no key is held twice.
+    bool ascending = true;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         if (is_free(keys[i])) {
             continue;
         }
-        if (!cells.emplace(keys[i], static_cast<int>(i)).second) {
-            throw duplicate_key(keys[i], group);
+        ascending =
+            ascending && (cells.empty() || keys[static_cast<std::size_t>(cells.back())] < keys[i]);
+        cells.push_back(static_cast<int>(i));
+    }
+    if (ascending) {
+        return;
+    }
+    const auto key_of = [&keys](int cell) { return keys[static_cast<std::size_t>(cell)]; };
+    // Cells of one key stay in cell order: the second of each is the one
+    // that a walk in cell order would find taken.
+    std::stable_sort(cells.begin(), cells.end(),
+                     [&](int a, int b) { return key_of(a) < key_of(b); });
+    int refused = -1;
+    for (std::size_t i = 1; i < cells.size(); ++i) {
+        if (key_of(cells[i]) == key_of(cells[i - 1]) && (refused < 0 || cells[i] < refused)) {
+            refused = cells[i];
         }
     }
-    return cells;
+    if (refused >= 0) {
+        throw duplicate_key(std::string(key_of(refused)), group);
+    }
+}
+
+int key_cells::find(key_list keys, std::string_view key) const {
+    const auto found = std::lower_bound(cells.begin(), cells.end(), key,
+                                        [&keys](int cell, std::string_view wanted) {
+                                            return keys[static_cast<std::size_t>(cell)] < wanted;
+                                        });
+    if (found == cells.end() || keys[static_cast<std::size_t>(*found)] != key) {
+        return -1;
+    }
+    return *found;
+}
+
+key_cells cells_by_key(key_list keys, const case_layout::group_def& group) {
+    return key_cells(keys, group);
 }
 
 } // namespace case_element_reader

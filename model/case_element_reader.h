@@ -3,11 +3,12 @@
 // cells with the item numbers they carry.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "container/vexis_file.h"
@@ -37,6 +38,26 @@ std::vector<std::string> read_texts(vexis_file& file, const case_layout::group_d
                                     const case_layout::element_def& element, int first_cell,
                                     int last_cell);
 
+// The field without its trailing blanks and NULs, as read_texts gives it.
+inline std::string_view trimmed(std::string_view field) {
+    std::size_t kept = field.size();
+    // Most fields are mostly padding: eight bytes at a time, each a blank
+    // or a NUL exactly when it has no bit but the blank's.
+    constexpr std::uint64_t blank_bits = 0x2020202020202020u;
+    while (kept >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, field.data() + kept - 8, 8);
+        if ((word & ~blank_bits) != 0) {
+            break;
+        }
+        kept -= 8;
+    }
+    while (kept > 0 && (field[kept - 1] == ' ' || field[kept - 1] == '\0')) {
+        --kept;
+    }
+    return field.substr(0, kept);
+}
+
 // Text fields as the file stores them, `width` bytes each, blank-padded; a
 // text is trimmed only when it is asked for.
 struct stored_text_view {
@@ -46,12 +67,7 @@ struct stored_text_view {
     std::size_t size() const { return fields.size() / width; }
     // Text i without its trailing blanks and NULs, as read_texts gives it.
     std::string_view operator[](std::size_t i) const {
-        const std::string_view text = fields.substr(i * width, width);
-        std::size_t kept = text.size();
-        while (kept > 0 && (text[kept - 1] == ' ' || text[kept - 1] == '\0')) {
-            --kept;
-        }
-        return text.substr(0, kept);
+        return trimmed(fields.substr(i * width, width));
     }
 };
 // The texts of a range of cells, read as read_texts reads them but kept as
@@ -84,6 +100,13 @@ std::vector<std::string> read_layout_texts(vexis_file& file, const case_layout::
 void read_layout_stored_texts(vexis_file& file, const case_layout::group_def& group,
                               const case_layout::element_def& element, int first_cell,
                               int last_cell, stored_texts& texts);
+// Refuses what read_layout_stored_texts would refuse of the range before it
+// reads anything: a range that is none or too large to read at once, and a
+// text element without a width or with another count of texts per cell
+// than the layout's.
+void check_layout_stored_texts(vexis_file& file, const case_layout::group_def& group,
+                               const case_layout::element_def& element, int first_cell,
+                               int last_cell);
 
 // The last value of cell 1: where a case-wide element keeps its value.
 int last_int(vexis_file& file, const case_layout::group_def& group,
@@ -97,26 +120,55 @@ std::string last_text(vexis_file& file, const case_layout::group_def& group,
 // group.
 int cell_count(vexis_file& file, const case_layout::group_def& group);
 
-bool is_free(const std::string& key_text);
+bool is_free(std::string_view key_text);
 
 // The item number of a key text: the decimal digits after its letter, as far
 // as they go ("H0000012" gives 12). A number of more than seven digits is
 // refused with std::runtime_error.
 int item_number(const std::string& key_text);
 
-// The 0-based cell of each key of the group, free cells left out. A key that
-// two cells hold is refused with std::runtime_error naming it.
-using key_cells = std::unordered_map<std::string, int>;
-key_cells cells_by_key(const std::vector<std::string>& keys, const case_layout::group_def& group);
+// The keys of a group's cells, read as texts or kept as the file stores
+// them.
+class key_list {
+  public:
+    key_list(const std::vector<std::string>& texts) : texts(&texts) {}
+    key_list(const stored_texts& fields) : fields(&fields) {}
+
+    std::size_t size() const { return texts != nullptr ? texts->size() : fields->size(); }
+    std::string_view operator[](std::size_t i) const {
+        return texts != nullptr ? std::string_view((*texts)[i]) : (*fields)[i];
+    }
+
+  private:
+    const std::vector<std::string>* texts = nullptr;
+    const stored_texts* fields = nullptr;
+};
+
+// The 0-based cells of the keys of a group in the order of their keys, free
+// cells left out; a key is looked up among the keys the cells were indexed
+// from.
+class key_cells {
+  public:
+    key_cells() = default;
+    // A key that two cells hold is refused with std::runtime_error naming
+    // it: of several such keys, the one whose second cell comes first.
+    key_cells(key_list keys, const case_layout::group_def& group);
+
+    // The cell of `keys` that holds the key, or -1.
+    int find(key_list keys, std::string_view key) const;
+
+  private:
+    std::vector<int> cells;
+};
+key_cells cells_by_key(key_list keys, const case_layout::group_def& group);
 
 // Whether the 0-based cell of `keys` exists and holds the key.
-bool holds_key(const std::vector<std::string>& keys, int cell, const std::string& key);
+bool holds_key(key_list keys, int cell, std::string_view key);
 
 // The 0-based cell that holds the key among the cells of `keys`, which
 // `cells` indexes: the guessed cell when it holds the key, else the one found
 // by key; -1 when no cell holds it.
-int cell_of_key(const std::string& key, int guess, const std::vector<std::string>& keys,
-                const key_cells& cells);
+int cell_of_key(std::string_view key, int guess, key_list keys, const key_cells& cells);
 
 // The refusal of a key that two cells of the group hold.
 std::runtime_error duplicate_key(const std::string& key_text, const case_layout::group_def& group);

@@ -10,6 +10,7 @@
 #include "definitions/flumo_definitions.h"
 #include "model/case_element_reader.h"
 #include "model/case_file_layout.h"
+#include "model/element_blocks.h"
 #include "model/flumo_model.h"
 #include "model/load_prototypes.h"
 
@@ -21,9 +22,7 @@ using case_element_reader::is_free;
 using case_element_reader::item_number;
 using case_element_reader::read_layout_floats;
 using case_element_reader::read_layout_ints;
-using case_element_reader::read_layout_stored_texts;
 using case_element_reader::read_layout_texts;
-using case_element_reader::stored_texts;
 
 const std::string multi_species_tank = "TNK1_MS2";
 // The most elements a pipe may have: its output rows (one more) and the
@@ -41,22 +40,22 @@ std::vector<float> position_of(const std::vector<float>& positions, int i) {
 // cells of one group.
 struct shared_columns {
     std::vector<std::string> keys;
-    stored_texts names;
-    stored_texts keywords;
     std::vector<int> disused;
+    // Read a block of cells at a time, as the passes walk the cells in order.
+    layout_text_blocks names;
+    layout_text_blocks keywords;
 
     shared_columns(vexis_file& file, const layout::group_def& group, int count)
         : keys(read_layout_texts(file, group, *group.key_element, 1, count)),
-          disused(read_layout_ints(file, group, elements::is_disused, 1, count)) {
-        read_layout_stored_texts(file, group, elements::name, 1, count, names);
-        read_layout_stored_texts(file, group, elements::keywords, 1, count, keywords);
-    }
+          disused(read_layout_ints(file, group, elements::is_disused, 1, count)),
+          names(file, group, elements::name, count),
+          keywords(file, group, elements::keywords, count) {}
 
-    std::string name(std::size_t cell) const { return std::string(names[cell]); }
-    std::string keyword_list(std::size_t cell) const { return std::string(keywords[cell]); }
+    std::string name(std::size_t cell) { return std::string(names.text(cell)); }
+    std::string keyword_list(std::size_t cell) { return std::string(keywords.text(cell)); }
 
     // Gives the item of a cell its name, number, disused flag and keywords.
-    void identify(flumo_item& item, std::size_t cell, const std::vector<std::string>& split) const {
+    void identify(flumo_item& item, std::size_t cell, const std::vector<std::string>& split) {
         item.set_name(name(cell));
         item.set_comp_key(item_number(keys[cell]));
         // An item starts in use, with every property in use: only a disused
@@ -91,11 +90,10 @@ void flumo_model::read_physical_comp() {
     if (count == 0) {
         return;
     }
-    const shared_columns shared(input_file, group, count);
-    stored_texts class_names, sort_keys, comp_types;
-    read_layout_stored_texts(input_file, group, elements::class_name, 1, count, class_names);
-    read_layout_stored_texts(input_file, group, elements::class_sort_key, 1, count, sort_keys);
-    read_layout_stored_texts(input_file, group, elements::comp_type, 1, count, comp_types);
+    shared_columns shared(input_file, group, count);
+    layout_text_blocks class_names(input_file, group, elements::class_name, count);
+    layout_text_blocks sort_keys(input_file, group, elements::class_sort_key, count);
+    layout_text_blocks comp_types(input_file, group, elements::comp_type, count);
     const auto element_counts = read_layout_ints(input_file, group, elements::n_elements, 1, count);
     const auto positions =
         read_layout_floats(input_file, group, elements::comp_centre_pos, 1, count);
@@ -111,7 +109,7 @@ void flumo_model::read_physical_comp() {
         }
         case_element_reader::check_item_key(key, group, i);
         refuse_duplicate(physical_components, key, group);
-        if (sort_keys[cell] == multi_species_tank && ++number_of_species > max_species) {
+        if (sort_keys.text(cell) == multi_species_tank && ++number_of_species > max_species) {
             throw std::runtime_error(
                 "Number of different species is greater than the maximum which is " +
                 std::to_string(max_species));
@@ -124,12 +122,12 @@ void flumo_model::read_physical_comp() {
         }
         flumo_component& component =
             physical_components
-                .emplace(key,
-                         prototypes.component(std::string(sort_keys[cell]), element_counts[cell]))
+                .emplace(key, prototypes.component(std::string(sort_keys.text(cell)),
+                                                   element_counts[cell]))
                 .first->second;
-        component.set_physcomp_type(std::string(comp_types[cell]));
+        component.set_physcomp_type(std::string(comp_types.text(cell)));
         shared.identify(component, cell, split_keyword_list(shared.keyword_list(cell)));
-        component.set_class_name(std::string(class_names[cell]));
+        component.set_class_name(std::string(class_names.text(cell)));
         component.set_group_index(i);
         component.set_position(position_of(positions, i));
         component.set_comp_num(i + 1);
@@ -157,9 +155,8 @@ void flumo_model::read_nodes() {
     if (count == 0) {
         return;
     }
-    const shared_columns shared(input_file, group, count);
-    stored_texts class_names;
-    read_layout_stored_texts(input_file, group, elements::class_name, 1, count, class_names);
+    shared_columns shared(input_file, group, count);
+    layout_text_blocks class_names(input_file, group, elements::class_name, count);
     const auto positions = read_layout_floats(input_file, group, elements::abs_position, 1, count);
     load_prototypes prototypes(*definitions, unit_factors, current_units);
 
@@ -172,7 +169,7 @@ void flumo_model::read_nodes() {
         case_element_reader::check_item_key(key, group, i);
         refuse_duplicate(nodes, key, group);
         flumo_node& node =
-            nodes.emplace(key, prototypes.node(std::string(class_names[cell]))).first->second;
+            nodes.emplace(key, prototypes.node(std::string(class_names.text(cell)))).first->second;
         shared.identify(node, cell, split_keyword_list(shared.keyword_list(cell)));
         ++num_nodes;
         node.set_position(position_of(positions, i));
@@ -189,7 +186,7 @@ void flumo_model::read_control_comp() {
     if (count == 0) {
         return;
     }
-    const shared_columns shared(input_file, group, count);
+    shared_columns shared(input_file, group, count);
     const auto class_names = read_layout_texts(input_file, group, elements::class_name, 1, count);
     const auto positions =
         read_layout_floats(input_file, group, elements::comp_touch_pos, 1, count);
@@ -237,7 +234,7 @@ void flumo_model::read_signal_lines() {
     if (count == 0) {
         return;
     }
-    const shared_columns shared(input_file, group, count);
+    shared_columns shared(input_file, group, count);
     const auto comments = read_layout_texts(input_file, group, elements::comment, 1, count);
     const auto user_names = read_layout_texts(input_file, group, elements::user_name, 1, count);
     const auto dates = read_layout_texts(input_file, group, elements::date_time_modify, 1, count);

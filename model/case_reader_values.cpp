@@ -12,6 +12,7 @@
 
 #include "model/case_element_reader.h"
 #include "model/case_file_layout.h"
+#include "model/element_blocks.h"
 #include "model/flumo_model.h"
 #include "model/item_slot_cells.h"
 #include "model/table_chain_blocks.h"
@@ -94,11 +95,12 @@ struct physical_cell_keys {
     int component_count;
     int operational_count;
     int common_count;
-    std::vector<std::string> component_keys;
-    std::vector<std::string> component_oper_keys;
-    std::vector<std::string> oper_keys;
-    std::vector<std::string> oper_comm_keys;
-    std::vector<std::string> comm_keys;
+    // As the file stores them: one block of fields for each.
+    stored_texts component_keys;
+    stored_texts component_oper_keys;
+    stored_texts oper_keys;
+    stored_texts oper_comm_keys;
+    stored_texts comm_keys;
     // Made when first needed unless component_cells_made: where the first
     // pass of a load has refused two cells of one key already.
     case_element_reader::key_cells component_cells;
@@ -118,20 +120,20 @@ physical_cell_keys read_physical_cell_keys(vexis_file& file, bool index_componen
     keys.operational_count = case_element_reader::item_cell_count(file, operational);
     keys.common_count = case_element_reader::item_cell_count(file, common);
     if (keys.component_count > 0) {
-        keys.component_keys =
-            read_layout_texts(file, components, elements::h_comp_key, 1, keys.component_count);
-        keys.component_oper_keys =
-            read_layout_texts(file, components, elements::spec_oper_key, 1, keys.component_count);
+        read_layout_stored_texts(file, components, elements::h_comp_key, 1, keys.component_count,
+                                 keys.component_keys);
+        read_layout_stored_texts(file, components, elements::spec_oper_key, 1, keys.component_count,
+                                 keys.component_oper_keys);
     }
     if (keys.operational_count > 0) {
-        keys.oper_keys = read_layout_texts(file, operational, elements::spec_oper_key, 1,
-                                           keys.operational_count);
-        keys.oper_comm_keys = read_layout_texts(file, operational, elements::spec_comm_key, 1,
-                                                keys.operational_count);
+        read_layout_stored_texts(file, operational, elements::spec_oper_key, 1,
+                                 keys.operational_count, keys.oper_keys);
+        read_layout_stored_texts(file, operational, elements::spec_comm_key, 1,
+                                 keys.operational_count, keys.oper_comm_keys);
     }
     if (keys.common_count > 0) {
-        keys.comm_keys =
-            read_layout_texts(file, common, elements::spec_comm_key, 1, keys.common_count);
+        read_layout_stored_texts(file, common, elements::spec_comm_key, 1, keys.common_count,
+                                 keys.comm_keys);
     }
     if (index_components) {
         keys.component_cells = case_element_reader::cells_by_key(keys.component_keys, components);
@@ -144,13 +146,13 @@ physical_cell_keys read_physical_cell_keys(vexis_file& file, bool index_componen
 
 // The 1-based specification cell that holds the key: the guessed cell when
 // it holds it, else the cell found by key. A key that no cell holds is refused.
-int spec_cell_of(const std::string& key, int guess, const std::vector<std::string>& cell_keys,
+int spec_cell_of(std::string_view key, int guess, case_element_reader::key_list cell_keys,
                  const case_element_reader::key_cells& cells, const layout::group_def& group,
                  const std::string& owner) {
     const int cell = case_element_reader::cell_of_key(key, guess - 1, cell_keys, cells);
     if (cell < 0) {
-        throw std::runtime_error(owner + ": its specification cell " + key + " is not in " +
-                                 std::string(group.name));
+        throw std::runtime_error(owner + ": its specification cell " + std::string(key) +
+                                 " is not in " + std::string(group.name));
     }
     return cell + 1;
 }
@@ -199,9 +201,8 @@ void read_own_cell_slots(flumo_item& item, flumo_property_types kind, int cell,
             continue;
         }
         flumo_table& table = property.get_table();
-        for (const std::string& column : table.column_descriptions()) {
-            read_column_key(table, column, slots, owner);
-        }
+        read_column_keys(
+            table, [&slots](char) -> const spec_cell_view& { return slots; }, owner);
         read_table(table);
     }
 }
@@ -314,14 +315,15 @@ void flumo_model::read_phys_node_input() {
     }
     const layout::group_def& group = layout::groups::h_nodes;
     const int count = case_element_reader::item_cell_count(input_file, group);
-    std::vector<std::string> keys;
-    stored_texts comments, user_names, dates;
+    stored_texts keys;
     std::vector<int> sequence;
     if (count > 0) {
-        keys = read_layout_texts(input_file, group, elements::h_node_key, 1, count);
-        read_layout_stored_texts(input_file, group, elements::comment, 1, count, comments);
-        read_layout_stored_texts(input_file, group, elements::user_name, 1, count, user_names);
-        read_layout_stored_texts(input_file, group, elements::date_time_modify, 1, count, dates);
+        read_layout_stored_texts(input_file, group, elements::h_node_key, 1, count, keys);
+    }
+    layout_text_blocks comments(input_file, group, elements::comment, count);
+    layout_text_blocks user_names(input_file, group, elements::user_name, count);
+    layout_text_blocks dates(input_file, group, elements::date_time_modify, count);
+    if (count > 0) {
         sequence = read_layout_ints(input_file, group, elements::sort_sequence, 1, count);
     }
     // The first pass of a load refused two node cells of one key: the cells
@@ -351,10 +353,10 @@ void flumo_model::read_phys_node_input() {
         }
         const auto c = static_cast<std::size_t>(found);
         const int cell = found + 1;
-        node.set_comment(std::string(comments[c]));
-        node.set_date_mod(std::string(dates[c]));
+        node.set_comment(std::string(comments.text(c)));
+        node.set_date_mod(std::string(dates.text(c)));
         node.set_sequence_number(sequence[c]);
-        node.set_user_name(std::string(user_names[c]));
+        node.set_user_name(std::string(user_names.text(c)));
         read_own_cell_slots(node, NIS, cell, spec_cells.at(cell), node_factors,
                             [this](flumo_table& table) { read_table(table); });
         clear_flags_while_at_hand(node);
@@ -369,28 +371,29 @@ void flumo_model::read_phys_component_input() {
     // The first pass of a load refused two component cells of one key.
     physical_cell_keys keys = read_physical_cell_keys(input_file, is_loaded);
     const int count = keys.component_count;
-    stored_texts action_keys, comments, user_names, dates, model_names, reference_ids,
-        material_names, node_keys;
+    // The texts are read a block of cells at a time, as the walk in key
+    // order mostly asks for them in cell order.
+    layout_text_blocks action_keys(input_file, group, elements::org_act_tbl_key, count);
     std::vector<int> use_action_table, sequence, flipped;
     std::vector<int> element_counts;
     std::vector<float> angles;
     if (count > 0) {
-        read_layout_stored_texts(input_file, group, elements::org_act_tbl_key, 1, count,
-                                 action_keys);
         use_action_table =
             read_layout_ints(input_file, group, elements::use_action_table, 1, count);
-        read_layout_stored_texts(input_file, group, elements::comment, 1, count, comments);
-        read_layout_stored_texts(input_file, group, elements::user_name, 1, count, user_names);
-        read_layout_stored_texts(input_file, group, elements::date_time_modify, 1, count, dates);
-        read_layout_stored_texts(input_file, group, elements::model_name, 1, count, model_names);
-        read_layout_stored_texts(input_file, group, elements::reference_id, 1, count,
-                                 reference_ids);
-        read_layout_stored_texts(input_file, group, elements::material_name, 1, count,
-                                 material_names);
+    }
+    layout_text_blocks comments(input_file, group, elements::comment, count);
+    layout_text_blocks user_names(input_file, group, elements::user_name, count);
+    layout_text_blocks dates(input_file, group, elements::date_time_modify, count);
+    layout_text_blocks model_names(input_file, group, elements::model_name, count);
+    layout_text_blocks reference_ids(input_file, group, elements::reference_id, count);
+    layout_text_blocks material_names(input_file, group, elements::material_name, count);
+    if (count > 0) {
         sequence = read_layout_ints(input_file, group, elements::sort_sequence, 1, count);
         angles = read_layout_floats(input_file, group, elements::rotate_angle, 1, count);
         flipped = read_layout_ints(input_file, group, elements::flip_horizontal, 1, count);
-        read_layout_stored_texts(input_file, group, elements::h_node_keys, 1, count, node_keys);
+    }
+    layout_text_blocks node_keys(input_file, group, elements::h_node_keys, count);
+    if (count > 0) {
         element_counts = read_layout_ints(input_file, group, elements::n_elements, 1, count);
     }
     spec_cell_blocks common_cells(input_file, layout::groups::h_com_spec_val, his_cell_arrays,
@@ -398,6 +401,28 @@ void flumo_model::read_phys_component_input() {
     spec_cell_blocks oper_cells(input_file, layout::groups::h_ope_spec_val, his_cell_arrays,
                                 keys.operational_count);
     const std::vector<float> global_hcs = get_globvar_hcs();
+    // Components in key order mostly name the node named last, or the one
+    // after it in key order: both are tried before a search.
+    auto last_node = nodes.end();
+    auto find_node = [&](const std::string& key) -> flumo_node* {
+        if (last_node != nodes.end()) {
+            if ((*last_node).first == key) {
+                return &(*last_node).second;
+            }
+            auto after = last_node;
+            ++after;
+            if (after != nodes.end() && (*after).first == key) {
+                last_node = after;
+                return &(*last_node).second;
+            }
+        }
+        const auto found = nodes.find(key);
+        if (found == nodes.end()) {
+            return nullptr;
+        }
+        last_node = found;
+        return &(*last_node).second;
+    };
     unit_factor_cache* component_factors =
         items_prepared_by_first_pass ? nullptr : load_unit_factors.get();
 
@@ -407,15 +432,15 @@ void flumo_model::read_phys_component_input() {
         const auto at = static_cast<std::size_t>(c);
         const int cell = c + 1;
         const std::string owner = component.get_complete_name_spec();
-        component.set_comment(std::string(comments[at]));
-        component.set_date_mod(std::string(dates[at]));
+        component.set_comment(std::string(comments.text(at)));
+        component.set_date_mod(std::string(dates.text(at)));
         if (component.is_pipe()) {
-            component.set_material_name(std::string(material_names[at]));
+            component.set_material_name(std::string(material_names.text(at)));
         }
-        component.set_model_name(std::string(model_names[at]));
-        component.set_ref_id(std::string(reference_ids[at]));
+        component.set_model_name(std::string(model_names.text(at)));
+        component.set_ref_id(std::string(reference_ids.text(at)));
         component.set_sequence_number(sequence[at]);
-        component.set_user_name(std::string(user_names[at]));
+        component.set_user_name(std::string(user_names.text(at)));
         component.set_angle(angles[at]);
         component.set_flipped(flipped[at] != 0);
 
@@ -429,10 +454,8 @@ void flumo_model::read_phys_component_input() {
         component.set_com_index(common);
 
         for (int point = 1; point <= layout::node_key_count; ++point) {
-            const std::string node_key(
-                node_keys[at * layout::node_key_count + static_cast<std::size_t>(point - 1)]);
-            flumo_node* node =
-                node_key == layout::unreferenced_key ? nullptr : node_named(nodes, node_key);
+            const std::string node_key(node_keys.text(at, static_cast<std::size_t>(point - 1)));
+            flumo_node* node = node_key == layout::unreferenced_key ? nullptr : find_node(node_key);
             if (node == nullptr) {
                 continue;
             }
@@ -450,14 +473,12 @@ void flumo_model::read_phys_component_input() {
         // each is read at a time; a view lasts until its source moves on.
         const spec_cell_view common_slots = common_cells.at(common);
         const spec_cell_view oper_slots = oper_cells.at(oper);
-        std::size_t position = 0;
-        for (auto& [description, property] : component) {
-            if (component_factors != nullptr) {
-                component_factors->apply(property, position);
-            }
-            ++position;
+        // The lambdas use this name: not every compiler lets them capture a
+        // structured binding.
+        flumo_component& item = component;
+        auto read_property = [&](flumo_property& property, bool is_action_table) {
             if (property.get_property_type() != HIS) {
-                continue;
+                return;
             }
             property.set_group_index(cell);
             if (is_scalar_slot(property)) {
@@ -468,20 +489,49 @@ void flumo_model::read_phys_component_input() {
                     read_scalar_slot(property, oper_slots, owner);
                 }
                 property.set_modified(false);
-                continue;
+                return;
             }
             flumo_table& table = property.get_table();
-            if (description == action_table) {
-                table.set_keys(std::string(action_keys[at]));
-                component.set_use_action_table(use_action_table[at] == 1);
+            if (is_action_table) {
+                table.set_keys(std::string(action_keys.text(at)));
+                item.set_use_action_table(use_action_table[at] == 1);
             } else {
-                for (const std::string& column : table.column_descriptions()) {
-                    read_column_key(table, column,
-                                    table.get_spec_code(column) == 'C' ? common_slots : oper_slots,
-                                    owner);
-                }
+                read_column_keys(
+                    table,
+                    [&](char code) -> const spec_cell_view& {
+                        return code == 'C' ? common_slots : oper_slots;
+                    },
+                    owner);
             }
             read_table(table);
+        };
+        auto read_in_order = [&] {
+            std::size_t position = 0;
+            for (auto& [description, property] : item) {
+                if (component_factors != nullptr) {
+                    component_factors->apply(property, position);
+                }
+                ++position;
+                read_property(property, description == action_table);
+            }
+        };
+        if (component_factors != nullptr) {
+            read_in_order();
+        } else {
+            // Each property is read on its own, so the walk that needs no
+            // descriptions does; a refusal is made again in description
+            // order, so that the one the first property in that order meets
+            // is given, as every step before it is made again alike.
+            const auto found = component.find(action_table);
+            const flumo_property* action = found == component.end() ? nullptr : &(*found).second;
+            try {
+                component.for_each_property_unordered([&](flumo_property& property) {
+                    read_property(property, &property == action);
+                });
+            } catch (...) {
+                read_in_order();
+                throw;
+            }
         }
 
         // A pipe of an old input type has neither a profile nor calculated
@@ -517,15 +567,15 @@ void flumo_model::read_ctrl_component_input() {
     const layout::group_def& group = layout::groups::c_components;
     const int count = case_element_reader::item_cell_count(input_file, group);
     std::vector<std::string> keys, linked_keys;
-    stored_texts comments, user_names, dates, reference_ids;
     std::vector<int> sequence, links;
     if (count > 0) {
         keys = read_layout_texts(input_file, group, elements::c_comp_key, 1, count);
-        read_layout_stored_texts(input_file, group, elements::comment, 1, count, comments);
-        read_layout_stored_texts(input_file, group, elements::user_name, 1, count, user_names);
-        read_layout_stored_texts(input_file, group, elements::date_time_modify, 1, count, dates);
-        read_layout_stored_texts(input_file, group, elements::reference_id, 1, count,
-                                 reference_ids);
+    }
+    layout_text_blocks comments(input_file, group, elements::comment, count);
+    layout_text_blocks user_names(input_file, group, elements::user_name, count);
+    layout_text_blocks dates(input_file, group, elements::date_time_modify, count);
+    layout_text_blocks reference_ids(input_file, group, elements::reference_id, count);
+    if (count > 0) {
         sequence = read_layout_ints(input_file, group, elements::sort_sequence, 1, count);
         linked_keys = read_layout_texts(input_file, group, elements::h_comp_key, 1, count);
         links = read_layout_ints(input_file, group, elements::c_comp_hcomp_con, 1, count);
@@ -539,11 +589,11 @@ void flumo_model::read_ctrl_component_input() {
         const int c = control_cell(component, keys);
         const auto at = static_cast<std::size_t>(c);
         const int cell = c + 1;
-        component.set_comment(std::string(comments[at]));
-        component.set_date_mod(std::string(dates[at]));
-        component.set_ref_id(std::string(reference_ids[at]));
+        component.set_comment(std::string(comments.text(at)));
+        component.set_date_mod(std::string(dates.text(at)));
+        component.set_ref_id(std::string(reference_ids.text(at)));
         component.set_sequence_number(sequence[at]);
-        component.set_user_name(std::string(user_names[at]));
+        component.set_user_name(std::string(user_names.text(at)));
 
         // A sensor read again keeps the node it measures already.
         flumo_node* node = linked_node(nodes, linked_keys[at], links[at]);

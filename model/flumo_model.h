@@ -254,6 +254,9 @@ class FLUMO_API flumo_model {
     void load_table();
     void read_table(flumo_table& table);
     void load_table_data(flumo_table_data* column, std::string group, std::string element);
+    // The values of a float column along its chain of xy table or number
+    // column cells.
+    std::vector<float> read_float_chain(const flumo_table_data& column, bool xy_table);
     std::vector<std::string> get_table_description(const std::string& key);
     void load_message(std::string group);
 

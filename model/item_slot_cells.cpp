@@ -57,8 +57,12 @@ int checked_slot(int slot, const std::string& owner, const std::string& descript
 
 void read_scalar_slot(flumo_property& property, const spec_cell_view& cell,
                       const std::string& owner) {
-    const auto slot = static_cast<std::size_t>(
-        checked_slot(property.get_index(), owner, property.get_description()));
+    const int index = property.get_index();
+    // The description is copied only for the refusal.
+    if (index < 0 || index >= slot_count) {
+        checked_slot(index, owner, property.get_description());
+    }
+    const auto slot = static_cast<std::size_t>(index);
     const bool specified = cell.status[slot] == specified_status;
     property.set_spec_status(specified);
     if (specified) {
@@ -66,9 +70,8 @@ void read_scalar_slot(flumo_property& property, const spec_cell_view& cell,
     }
 }
 
-void read_column_key(flumo_table& table, const std::string& column, const spec_cell_view& cell,
-                     const std::string& owner) {
-    const auto slot =
-        static_cast<std::size_t>(checked_slot(table.get_index(column), owner, column));
+void read_column_key(flumo_table& table, const std::string& column, int index,
+                     const spec_cell_view& cell, const std::string& owner) {
+    const auto slot = static_cast<std::size_t>(checked_slot(index, owner, column));
     table.set_key(column, std::string(cell.texts[slot]));
 }

@@ -58,6 +58,19 @@ int checked_slot(int slot, const std::string& owner, const std::string& descript
 void read_scalar_slot(flumo_property& property, const spec_cell_view& cell,
                       const std::string& owner);
 
-// The chain key of one table column from the key text at the column's slot.
-void read_column_key(flumo_table& table, const std::string& column, const spec_cell_view& cell,
-                     const std::string& owner);
+// The chain key of a table column from the key text at its slot `index`.
+void read_column_key(flumo_table& table, const std::string& column, int index,
+                     const spec_cell_view& cell, const std::string& owner);
+// The same for each column, from the cell that `cell_of` gives for the
+// column's specification code.
+template <typename CellOf>
+void read_column_keys(flumo_table& table, CellOf cell_of, const std::string& owner) {
+    const std::vector<std::string>& columns = table.column_descriptions();
+    for (std::size_t position = 0; position < columns.size(); ++position) {
+        // The view is let go of before the key is set.
+        const flumo_table::column_view view = table.get_column(position);
+        const int index = view.index;
+        const char code = view.spec_code;
+        read_column_key(table, columns[position], index, cell_of(code), owner);
+    }
+}

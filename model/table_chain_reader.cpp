@@ -187,9 +187,17 @@ void flumo_model::load_table_data(flumo_table_data* column, std::string group,
     if (group != chain_group.name || element != values_element.name) {
         throw std::invalid_argument("Table columns are not read from " + group + "/" + element);
     }
+    column->float_data = read_float_chain(*column, xy_table);
+}
+
+std::vector<float> flumo_model::read_float_chain(const flumo_table_data& column, bool xy_table) {
+    const layout::group_def& chain_group =
+        xy_table ? layout::groups::tables : layout::groups::numcolumns;
+    const layout::element_def& values_element =
+        xy_table ? layout::elements::table_values : layout::elements::column_numval;
     std::vector<float> read;
-    column->float_data = walk_chain<float>(
-        table_index, table_blocks.get(), *column, values_element,
+    return walk_chain<float>(
+        table_index, table_blocks.get(), column, values_element,
         [&](int cell) -> std::span<const float> {
             if (table_blocks) {
                 return (xy_table ? table_blocks->tables : table_blocks->numcolumns).cell(cell);
@@ -202,26 +210,28 @@ void flumo_model::load_table_data(flumo_table_data* column, std::string group,
 
 void flumo_model::read_table(flumo_table& table) {
     load_table();
-    for (const std::string& description : table.column_descriptions()) {
+    const std::vector<std::string>& descriptions = table.column_descriptions();
+    for (std::size_t position = 0; position < descriptions.size(); ++position) {
+        const std::string& description = descriptions[position];
         // The chain is read into a record of the column's key and place, and
         // its cells are then set in the table.
         flumo_table_data column;
-        column.key = table.get_key(description);
-        if (column.key.empty() || column.key == layout::unreferenced_key) {
-            continue;
+        {
+            // The view is let go of before the table changes.
+            const flumo_table::column_view view = table.get_column(position);
+            if (view.key.empty() || view.key == layout::unreferenced_key) {
+                continue;
+            }
+            column.key = view.key;
+            column.table_type = view.table_type;
+            column.col_num = view.col_num;
         }
-        column.table_type = table.get_table_type(description);
-        column.col_num = table.get_col_num(description);
         switch (column.table_type) {
         case layout::key_letter::xy_table_chain:
-            load_table_data(&column, std::string(layout::groups::tables.name),
-                            std::string(layout::elements::table_values.name));
-            table.set_float_column(description, column.float_data);
+            table.set_float_column(description, read_float_chain(column, true));
             break;
         case layout::key_letter::number_column_chain:
-            load_table_data(&column, std::string(layout::groups::numcolumns.name),
-                            std::string(layout::elements::column_numval.name));
-            table.set_float_column(description, column.float_data);
+            table.set_float_column(description, read_float_chain(column, false));
             break;
         case layout::key_letter::text_column_chain:
             column.string_data = walk_chain<std::string>(

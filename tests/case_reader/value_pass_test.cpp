@@ -204,6 +204,51 @@ TEST_F(case_reader_test, SpecificationCellsAreFoundByTheirKeys) {
     }
 }
 
+// Two specification cells of one key stop the load, which names the key
+// that a walk over the cells in order finds taken first.
+TEST_F(case_reader_test, TwoSpecificationCellsWithOneKeyAreRefused) {
+    struct duplicate_case {
+        const layout::group_def& group;
+        const layout::element_def& key_element;
+        char key_letter;
+        std::vector<int> numbers; // of the cells after the component's own
+        int refused;
+    };
+    const duplicate_case cases[] = {
+        {layout::groups::h_ope_spec_val,
+         elements::spec_oper_key,
+         letter::operational_spec_cell,
+         {2, 5, 3, 5, 2},
+         5},
+        {layout::groups::h_ope_spec_val,
+         elements::spec_oper_key,
+         letter::operational_spec_cell,
+         {3, 3},
+         3},
+        {layout::groups::h_com_spec_val,
+         elements::spec_comm_key,
+         letter::common_spec_cell,
+         {4, 2, 4, 2},
+         4},
+        {layout::groups::h_com_spec_val,
+         elements::spec_comm_key,
+         letter::common_spec_cell,
+         {6, 7, 7, 6},
+         7},
+    };
+    for (const duplicate_case& c : cases) {
+        SCOPED_TRACE(std::string(c.group.name) + " " + std::to_string(c.refused));
+        build = case_fixture::case_builder();
+        build.add_physical_component(1, "RES1", "RESERV", "r");
+        for (int number : c.numbers) {
+            build.add_cell(c.group).set(c.key_element, key(c.key_letter, number));
+        }
+        EXPECT_EQ(thrown_text<std::runtime_error>([&] { open_case(); }),
+                  "The key " + key(c.key_letter, c.refused) + " is held by more than one cell of " +
+                      std::string(c.group.name));
+    }
+}
+
 // A specification key that no cell holds stops the load; no other cell is
 // taken in its place.
 TEST_F(case_reader_test, ASpecificationKeyThatNoCellHoldsIsRefused) {
@@ -267,6 +312,36 @@ TEST_F(case_reader_test, ComponentsAreLinkedToTheNodesTheirCellNames) {
     EXPECT_EQ(a.get_connected_components(), (std::vector<flumo_component*>{&x, &p}));
     EXPECT_TRUE(state.nodes().at(key(letter::node, 2)).get_connected_components().empty());
     EXPECT_FALSE(model->is_modified());
+}
+
+// Components name nodes in any order: those of a chain, each naming the
+// node before it and the next one, and those that jump back and forth.
+TEST_F(case_reader_test, ComponentsAreLinkedToTheirNodesInAnyOrder) {
+    for (int number = 1; number <= 4; ++number) {
+        build.add_node(number, "HNODE", "n" + std::to_string(number));
+    }
+    struct link {
+        int component;
+        int first_node;
+        int second_node;
+    };
+    const link links[] = {{11, 1, 2}, {12, 2, 3}, {13, 3, 4}, {14, 4, 1}, {15, 3, 1}, {16, 2, 4}};
+    for (const link& l : links) {
+        auto pipe = build.add_physical_component(l.component, "PIPE1", "PIPE", "p");
+        case_fixture::case_builder::connect_node(pipe.component, 1,
+                                                 key(letter::node, l.first_node));
+        case_fixture::case_builder::connect_node(pipe.component, 2,
+                                                 key(letter::node, l.second_node));
+    }
+    open_case();
+    auto state = access();
+    for (const link& l : links) {
+        SCOPED_TRACE(l.component);
+        flumo_component& pipe =
+            state.physical_components().at(key(letter::physical_component, l.component));
+        EXPECT_EQ(&pipe.get_connected_node(1), &state.nodes().at(key(letter::node, l.first_node)));
+        EXPECT_EQ(&pipe.get_connected_node(2), &state.nodes().at(key(letter::node, l.second_node)));
+    }
 }
 
 TEST_F(case_reader_test, ANodeAtAPointTheComponentLacksIsRefused) {
@@ -333,6 +408,39 @@ TEST_F(case_reader_test, TablesAreReadAlongTheirChains) {
         state.physical_components().at(key(letter::physical_component, 4)).is_action_table_used());
     EXPECT_FALSE(setpoint.is_modified());
     EXPECT_FALSE(model->is_modified());
+}
+
+// Of the tables of a component whose chains the file lacks, the load names
+// the chain of the first in description order.
+TEST_F(case_reader_test, TheFirstMissingChainInDescriptionOrderIsNamed) {
+    struct missing_chains {
+        const char* fractions_chain; // of "Supply fractions"
+        const char* names_chain;     // of "Species names", first in description order
+        const char* named;
+    };
+    const missing_chains cases[] = {
+        {"N0000077", "S0000078", "S0000078"},
+        {"N0000077", "", "N0000077"},
+        {"", "S0000078", "S0000078"},
+    };
+    for (const missing_chains& c : cases) {
+        SCOPED_TRACE(c.named);
+        build = case_fixture::case_builder();
+        auto tank = build.add_physical_component(2, "TNK1_MS2", "TANK", "t");
+        if (*c.fractions_chain != '\0') {
+            tank.common.set_slot_text(
+                his_arrays, column_slot_of("TNK1_MS2", "Supply fractions", "Supply fraction"),
+                c.fractions_chain);
+        }
+        if (*c.names_chain != '\0') {
+            tank.common.set_slot_text(his_arrays,
+                                      column_slot_of("TNK1_MS2", "Species names", "Species name"),
+                                      c.names_chain);
+        }
+        EXPECT_EQ(thrown_text<std::out_of_range>([&] { open_case(); }),
+                  "Table chain key \"" + std::string(c.named) +
+                      "\" is not a cell of the case file's table groups");
+    }
 }
 
 // A sensor takes its quantity list from the node it measures, else from the
