@@ -152,6 +152,15 @@ class FLUMO_API flumo_property_map {
     // order, as a walk in storage order skips the description lookup.
     template <class Visit> void for_each_in_storage_order(Visit visit) { values.for_each(visit); }
 
+    // Calls visit(description, property) for every property in description
+    // order, as a walk with iterators does, without making an entry for each
+    // step. visit must not add or erase properties.
+    template <class Visit> void for_each_in_description_order(Visit visit) {
+        for (const sorted_entry& entry : layout.read().sorted) {
+            visit(*entry.key, values[entry.slot]);
+        }
+    }
+
     // Whether test(property) holds for any property, tried in the order they
     // were added.
     template <class Test> bool any_in_storage_order(Test test) const { return values.any(test); }
