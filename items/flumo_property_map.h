@@ -153,11 +153,13 @@ class FLUMO_API flumo_property_map {
     template <class Visit> void for_each_in_storage_order(Visit visit) { values.for_each(visit); }
 
     // Calls visit(description, property) for every property in description
-    // order, as a walk with iterators does, without making an entry for each
-    // step. visit must not add or erase properties.
+    // order, as a walk with iterators does, without making an iterator's
+    // entry for each. A visit that adds or erases properties sees the map as
+    // an iterator would.
     template <class Visit> void for_each_in_description_order(Visit visit) {
-        for (const sorted_entry& entry : layout.read().sorted) {
-            visit(*entry.key, values[entry.slot]);
+        for (std::size_t position = 0; position < values.size(); ++position) {
+            const sorted_entry& sorted = layout.read().sorted[position];
+            visit(*sorted.key, values[sorted.slot]);
         }
     }
 
