@@ -97,7 +97,10 @@ int flumo_component::recalculate_hcs_values(const std::vector<float>& globals) {
         return static_cast<std::size_t>(slot);
     };
 
-    for (auto& [description, property] : properties) {
+    // In description order: where two properties name one slot, the later
+    // one's value is passed, and the first refusal met is the one given.
+    properties.for_each_in_description_order([&](const std::string& description,
+                                                 flumo_property& property) {
         const flumo_property_type_data& data = property.type_data();
         if (data.property_type == HCS) {
             if (data.index < 0) {
@@ -105,16 +108,16 @@ int flumo_component::recalculate_hcs_values(const std::vector<float>& globals) {
                                          " has the negative index " + std::to_string(data.index));
             }
             calculated.push_back(&property);
-            continue;
+            return;
         }
         if (data.property_type != HIS || description == action_table) {
-            continue;
+            return;
         }
         if (!flumo_property::is_table_field(data.property_spec_inp_fld)) {
             const std::size_t slot = checked_slot(property, data.property_spec_code, data.index);
             slots.values[slot] =
                 property.get_spec_status() ? property.get_scalar_float() : no_value;
-            continue;
+            return;
         }
         // The library gets the table's cells in place, not a copy.
         const flumo_table& table = std::as_const(property).get_table();
@@ -133,7 +136,7 @@ int flumo_component::recalculate_hcs_values(const std::vector<float>& globals) {
             (second ? slots.second_columns : slots.columns)[slot] = cells.data();
             slots.lengths[slot] = static_cast<std::int32_t>(cells.size());
         }
-    }
+    });
     if (calculated.empty()) {
         return -1;
     }

@@ -224,13 +224,23 @@ const std::vector<float>& flumo_table::get_float_cells(const std::string& descri
                         });
 }
 
-void flumo_table::set_float_column(const std::string& description,
-                                   const std::vector<float>& values) {
+std::vector<float>& flumo_table::float_cells_to_set(const std::string& description) {
     const std::size_t slot = slot_of(description);
     if (holds_strings(slot)) {
         throw std::runtime_error(description + " is not a float collumn");
     }
-    float_cells(slot) = values;
+    return float_cells(slot);
+}
+
+void flumo_table::set_float_column(const std::string& description,
+                                   const std::vector<float>& values) {
+    float_cells_to_set(description) = values;
+    modified = true;
+}
+
+void flumo_table::assign_float_column(const std::string& description, const float* values,
+                                      std::size_t count) {
+    float_cells_to_set(description).assign(values, values + count);
     modified = true;
 }
 

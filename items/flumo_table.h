@@ -53,6 +53,9 @@ class FLUMO_API flumo_table {
 
     std::vector<float> get_float_column(const std::string& description) const;
     void set_float_column(const std::string& description, const std::vector<float>& cells);
+    // As set_float_column with the `count` cells from `cells`, which must not
+    // lie in this table.
+    void assign_float_column(const std::string& description, const float* cells, std::size_t count);
     float* get_float_column_pnt(const std::string& description);
     // The float cells of a column in place, without a copy (empty for a
     // string column).
@@ -163,6 +166,9 @@ class FLUMO_API flumo_table {
     bool holds_strings(std::size_t slot) const;
     std::size_t row_count(std::size_t slot) const;
     std::vector<float>& float_cells(std::size_t slot);
+    // The float cells of the column of a description, for a caller that
+    // replaces them; refuses a string column.
+    std::vector<float>& float_cells_to_set(const std::string& description);
     std::vector<std::string>& string_cells(std::size_t slot);
     // The float (strings false) or string columns, in column order.
     std::vector<std::size_t> columns_of_kind(bool strings) const;

@@ -93,8 +93,21 @@ column distances(const column& dx, const column& dy, const column* dz) {
     return result;
 }
 
-bool has_elevation(flumo_node& node) {
-    return node.contains_property("Elevation") && node.get_property("Elevation").get_spec_status();
+const std::string elevation = "Elevation";
+
+// The node's elevation property when it holds a value, else null.
+const flumo_property* set_elevation(flumo_node& node) {
+    if (!node.contains_property(elevation)) {
+        return nullptr;
+    }
+    const flumo_property& property = node.get_property(elevation);
+    return property.get_spec_status() ? &property : nullptr;
+}
+
+// Sets a column to the given cells without making a vector of them first.
+void set_cells(flumo_table& table, const std::string& description,
+               std::initializer_list<float> cells) {
+    table.assign_float_column(description, cells.begin(), cells.size());
 }
 
 } // namespace
@@ -110,13 +123,20 @@ void flumo_component::fill_profile_table() {
         flumo_property& length = get_property("Length");
         flumo_node& first = get_connected_node(1);
         flumo_node& second = get_connected_node(2);
-        if (!length.get_spec_status() || !length.is_modified() || !has_elevation(first) ||
-            !has_elevation(second)) {
+        if (!length.get_spec_status() || !length.is_modified()) {
+            return;
+        }
+        const flumo_property* first_node_elevation = set_elevation(first);
+        if (first_node_elevation == nullptr) {
+            return;
+        }
+        const flumo_property* second_node_elevation = set_elevation(second);
+        if (second_node_elevation == nullptr) {
             return;
         }
         const float pipe_length = length.get_scalar_float();
-        const float first_elevation = first.get_property("Elevation").get_scalar_float();
-        const float second_elevation = second.get_property("Elevation").get_scalar_float();
+        const float first_elevation = first_node_elevation->get_scalar_float();
+        const float second_elevation = second_node_elevation->get_scalar_float();
         const float rise = second_elevation - first_elevation;
         // A pipe cannot be shorter than the height it climbs; the horizontal
         // distance would be the root of a negative number.
@@ -125,9 +145,9 @@ void flumo_component::fill_profile_table() {
                                      " is shorter than the height difference of its nodes");
         }
         const float horizontal = static_cast<float>(std::sqrt(square(pipe_length) - square(rise)));
-        profile.set_float_column(x_distance, {0.0f, horizontal});
-        profile.set_float_column(height, {first_elevation, second_elevation});
-        profile.set_float_column(s_distance, {0.0f, pipe_length});
+        set_cells(profile, x_distance, {0.0f, horizontal});
+        set_cells(profile, height, {first_elevation, second_elevation});
+        set_cells(profile, s_distance, {0.0f, pipe_length});
         return;
     }
     if (!profile.is_modified()) {

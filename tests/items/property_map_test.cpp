@@ -154,4 +154,47 @@ TEST(PropertyMap, EraseKeepsTheOtherPropertiesWithTheirDescriptions) {
     EXPECT_EQ(indexes(map), (std::vector<int>{5, 4, 3, 42, 1}));
 }
 
+TEST(PropertyMap, OneDescriptionObjectIsFoundWhereverEachMapHoldsIt) {
+    // A lookup tries the position where the same string object was found
+    // last: maps that hold the description elsewhere, or no longer hold it,
+    // must still answer as a search does.
+    const std::string asked = "m";
+    // Equally long maps: a position tried without a check would be in range.
+    flumo_property_map early{{"m", with_index(1)}, {"y", with_index(2)}, {"z", with_index(11)}};
+    flumo_property_map late{{"a", with_index(3)}, {"b", with_index(4)}, {"m", with_index(5)}};
+    flumo_property_map other{{"a", with_index(6)}, {"n", with_index(7)}, {"o", with_index(12)}};
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(late.find(asked)->second.get_index(), 5);
+        EXPECT_EQ(early.find(asked)->second.get_index(), 1);
+        EXPECT_EQ(other.find(asked), other.end());
+        EXPECT_EQ(late.at(asked).get_index(), 5);
+    }
+    late.emplace("c", with_index(8)); // moves "m" one position on
+    EXPECT_EQ(late.at(asked).get_index(), 5);
+    late.erase(asked);
+    EXPECT_EQ(late.count(asked), 0u);
+    late[asked].set_index(9); // where the search puts it, not where it was
+    EXPECT_EQ(descriptions(late), (std::vector<std::string>{"a", "b", "c", "m"}));
+    EXPECT_EQ(late.at(asked).get_index(), 9);
+    other.emplace(asked, with_index(10));
+    EXPECT_EQ(descriptions(other), (std::vector<std::string>{"a", "m", "n", "o"}));
+    EXPECT_EQ(other.at(asked).get_index(), 10);
+}
+
+TEST(PropertyMap, WalkInDescriptionOrderMatchesTheIterators) {
+    flumo_property_map map;
+    for (const char* description : {"m", "a", "z", "b"}) {
+        map.emplace(description, with_index(static_cast<int>(map.size())));
+    }
+    std::vector<std::string> walked;
+    map.for_each_in_description_order(
+        [&walked](const std::string& description, flumo_property& property) {
+            walked.push_back(description);
+            property.set_group_index(static_cast<int>(walked.size()));
+        });
+    EXPECT_EQ(walked, descriptions(map));
+    EXPECT_EQ(map.at("a").get_group_index(), 1);
+    EXPECT_EQ(map.at("z").get_group_index(), 4);
+}
+
 } // namespace
