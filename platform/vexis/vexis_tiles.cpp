@@ -348,13 +348,12 @@ void container::read_tiles(const group_def& group, const element_def& element,
                                  cells.cells() * cell_bytes >= shared_decoding_bytes &&
                                  tile_decoder::helpers_available() > 0;
     std::unique_ptr<tile_decoder> decoder;
-    // A tile that the read uses whole is decoded straight into the buffer
-    // where its bytes are one run of it (by a helper thread in a large
-    // read), else, of a tile of several rows, into a scratch tile; either
-    // way it does not take the place of tiles in the cache. Other tiles go
-    // through the cache: those of one row that a read uses in part too,
-    // which a walk over the items reads range by range, element after
-    // element.
+    // A tile of several rows that the read uses whole is decoded straight
+    // into the buffer where it fills whole rows of it (by a helper thread in
+    // a large read), else into a scratch tile; either way it does not take
+    // the place of tiles in the cache. Other tiles go through the cache:
+    // those of one row too, which a walk over the items reads range by
+    // range, element after element.
     auto load = [&](tile_part& part, std::int64_t rowid) {
         if (rowid == changed_tile_rowid) {
             use_tile(part, *found_changed_tile(group, element, part.rows.block, part.columns.block),
@@ -368,23 +367,15 @@ void container::read_tiles(const group_def& group, const element_def& element,
         const std::int64_t bytes = fetch_tile(group, element, rowid, max_tile_bytes(part));
         part.stride = stored_stride(part, bytes, group, element);
         const column_run run(part, cells.last);
-        const bool whole_rows =
-            part.rows.end - part.rows.begin == static_cast<std::size_t>(part.tile_rows) &&
-            run.consecutive && run.first == 0 &&
-            static_cast<std::int64_t>(run.present) == part.stride;
-        // The tile's bytes are one run of the buffer: its rows are whole rows
-        // of the buffer, or it has one row, whose stored columns the read
-        // takes and no more.
-        const bool one_run =
-            whole_rows && (layout.rows == 1 ? run.count == run.present
-                                            : part.stride == static_cast<std::int64_t>(last_count));
-        if (!one_run && (layout.rows == 1 || !whole_rows)) {
+        if (layout.rows == 1 ||
+            part.rows.end - part.rows.begin != static_cast<std::size_t>(part.tile_rows) ||
+            !run.consecutive || run.first != 0 ||
+            static_cast<std::int64_t>(run.present) != part.stride) {
             use_tile(part, remember_fetched_tile(group, element, rowid, bytes), group, element);
             return;
         }
-        if (one_run) {
-            char* into = buf + (part.rows.begin * last_count + part.columns.begin) *
-                                   static_cast<std::size_t>(cell_bytes);
+        if (part.stride == static_cast<std::int64_t>(last_count)) {
+            char* into = buf + part.rows.begin * last_count * static_cast<std::size_t>(cell_bytes);
             if (shares_decoding && !decoder) {
                 decoder = std::make_unique<tile_decoder>(tile_decoder::helpers_available());
             }

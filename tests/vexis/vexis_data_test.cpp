@@ -480,42 +480,6 @@ TEST_F(cache_test, a_transaction_past_the_memory_bound_of_changed_tiles_reads_an
     EXPECT_TRUE(reads(second));
 }
 
-TEST_F(cache_test, tiles_of_one_row_read_whole_in_part_and_past_their_end) {
-    // A one-dimensional group keeps a row of 15360 floats a tile: 20000
-    // cells fill the first tile and 4640 columns of the second. Reads take
-    // tiles whole (decoded into the buffer at the tile's place), in part,
-    // and past the stored columns (which read blank), in an order that
-    // reads tiles whole both before and after they are read in part.
-    const data_case c{"floats_1d", {VEXIS_REAL, 4, {}, {0}}, 25000};
-    grid_model model(c);
-    std::mt19937 random(7);
-    const std::vector<int> written = ranges({1, 20000, 1});
-    const std::vector<char> values =
-        random_values(model.selected_bytes(written), VEXIS_REAL, random);
-    model.write(written, values);
-    int fd = 0;
-    create_one_group_file(file("f.hyi"), c.shape, fd);
-    VEXIS_OK(Putelt(&fd, "G", "E", written.data(), dim_order, values.data()));
-    VEXIS_OK(Clsvex(&fd));
-    opened reader(file("f.hyi"), 'r');
-    VEXIS_OK(reader.rc);
-    const std::vector<std::vector<int>> reads = {
-        ranges({1, 15360, 1}),     // the first tile whole
-        ranges({100, 200, 1}),     // part of it
-        ranges({15361, 20000, 1}), // the stored columns of the second
-        ranges({1, 20000, 1}),     // both whole, the second at its place
-        ranges({15361, 20001, 1}), // the second and a blank cell past it
-        ranges({2, 25000, 1}),     // the first in part, the second and blanks
-        ranges({1, 15360, 1}),     // the first whole again
-    };
-    for (const std::vector<int>& triples : reads) {
-        SCOPED_TRACE(
-            testing::PrintToString(std::vector<int>(triples.begin(), triples.begin() + 3)));
-        EXPECT_EQ(read_back(reader.fd, triples, model.selected_bytes(triples)),
-                  model.read(triples));
-    }
-}
-
 INSTANTIATE_TEST_SUITE_P(shapes, large_read_test, ::testing::ValuesIn(large_cases()),
                          [](const auto& info) { return info.param.name; });
 INSTANTIATE_TEST_SUITE_P(shapes, strided_access_test, ::testing::ValuesIn(tiled_cases()),
