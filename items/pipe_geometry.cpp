@@ -96,7 +96,7 @@ column distances(const column& dx, const column& dy, const column* dz) {
 const std::string elevation = "Elevation";
 
 // The node's elevation property when it holds a value, else null.
-const flumo_property* set_elevation(flumo_node& node) {
+const flumo_property* elevation_if_set(flumo_node& node) {
     if (!node.contains_property(elevation)) {
         return nullptr;
     }
@@ -126,11 +126,11 @@ void flumo_component::fill_profile_table() {
         if (!length.get_spec_status() || !length.is_modified()) {
             return;
         }
-        const flumo_property* first_node_elevation = set_elevation(first);
+        const flumo_property* first_node_elevation = elevation_if_set(first);
         if (first_node_elevation == nullptr) {
             return;
         }
-        const flumo_property* second_node_elevation = set_elevation(second);
+        const flumo_property* second_node_elevation = elevation_if_set(second);
         if (second_node_elevation == nullptr) {
             return;
         }

@@ -50,6 +50,7 @@ template <typename Value> class element_blocks {
         }
     }
 
+  private:
     // Reads the block of cells that holds cell `number` unless it is held.
     void hold(int number) {
         if (number < 1 || number > cell_count) {
@@ -69,12 +70,7 @@ template <typename Value> class element_blocks {
             per_cell = values.size() / static_cast<std::size_t>(last_cell - first_cell + 1);
         }
     }
-    // The cells held, the first of them and their values.
-    int first_held() const { return first_cell; }
-    int last_held() const { return last_cell; }
-    const auto& held() const { return values; }
 
-  private:
     using storage = std::conditional_t<std::is_same_v<Value, case_element_reader::stored_texts>,
                                        Value, std::vector<Value>>;
 
@@ -126,29 +122,18 @@ class layout_text_blocks {
     // Text `i` of the 0-based cell, trimmed as read_texts trims it; valid
     // until another block is read.
     std::string_view text(std::size_t cell, std::size_t i = 0) {
-        if (cell < first || cell >= end) {
-            // Nothing is held until the read succeeds.
-            first = 0;
-            end = 0;
-            blocks.hold(static_cast<int>(std::min<std::size_t>(cell, INT_MAX - 1)) + 1);
-            first = static_cast<std::size_t>(blocks.first_held() - 1);
-            end = static_cast<std::size_t>(blocks.last_held());
-        }
-        const case_element_reader::stored_texts& texts = blocks.held();
+        const case_element_reader::stored_text_view texts =
+            blocks.cell(static_cast<int>(std::min<std::size_t>(cell, INT_MAX - 1)) + 1);
         if (i >= per_cell) {
             throw std::out_of_range("A cell of " + std::string(element.name) + " holds " +
                                     std::to_string(per_cell) + " texts, not " +
                                     std::to_string(i + 1));
         }
-        return case_element_reader::trimmed(std::string_view(
-            texts.fields.data() + ((cell - first) * per_cell + i) * texts.width, texts.width));
+        return texts[i];
     }
 
   private:
     element_blocks<case_element_reader::stored_texts> blocks;
     const case_layout::element_def& element;
     std::size_t per_cell;
-    // The 0-based cells held, first to end.
-    std::size_t first = 0;
-    std::size_t end = 0;
 };

@@ -281,25 +281,19 @@ bool is_input_or_table(const flumo_property_type_data& data, flumo_property_type
 class new_component_properties {
   public:
     void gather(const flumo_item& component) {
-        count = 0;
+        properties.clear();
         component.any_property_unordered([this](const flumo_property& property) {
             const flumo_property_type_data& data = property.type_data();
             if (slot_checked_as_new(data) || is_input_or_table(data, HIS)) {
-                if (count == properties.size()) {
-                    grow();
-                }
-                properties[count++] = &property;
+                properties.push_back(&property);
             }
             return false;
         });
     }
-    std::span<const flumo_property* const> gathered() const { return {properties.data(), count}; }
+    std::span<const flumo_property* const> gathered() const { return properties; }
 
   private:
-    void grow() { properties.resize(2 * properties.size() + 16); }
-
     std::vector<const flumo_property*> properties;
-    std::size_t count = 0;
 };
 
 // The checks of one property of the item's input kind or with a table, as

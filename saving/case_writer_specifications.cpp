@@ -205,7 +205,7 @@ void note_field_letters(const flumo_property& property, char code, char field, i
     field_letters::slots& target = code == common_code ? letters.common : letters.operational;
     // The checks before the save keep every slot within the 36.
     target.at(static_cast<std::size_t>(index)).assign(1, field == 'I' ? 'R' : field);
-    if (is_table_field(field)) {
+    if (flumo_property::is_table_field(field)) {
         const flumo_table& table = property.get_table();
         for (std::size_t position = 0; position < table.get_column_count(); ++position) {
             const flumo_table::column_view column = table.get_column(position);
@@ -305,72 +305,70 @@ void specification_writer::write_physical(flumo_component& component, bool profi
     if (was_new) {
         letters.emplace();
     }
-    component.for_each_property_in_order([&](const std::string& description,
-                                             flumo_property& property) {
-        // The type facts are read once; filling or saving a table leaves
-        // them as they are.
-        const flumo_property_type_data& data = std::as_const(property).type_data();
-        const char code = data.property_spec_code;
-        const char field = data.property_spec_inp_fld;
-        const int index = data.index;
-        const bool table_kind = is_table_field(field);
-        if (letters) {
-            note_field_letters(std::as_const(property), code, field, index, *letters);
-        }
-        const bool takes_part = (data.property_type == HIS && property.is_modified()) ||
-                                (table_kind && std::as_const(property).get_table().is_modified());
-        if (!takes_part) {
-            return;
-        }
-        if (description == "Profile" && !profile_filled) {
-            component.fill_profile_table();
-        }
-        if (code == operational_code) {
-            const std::size_t at = slot(index, owner, description);
-            operational.statuses[at] = no_input;
-            if (table_kind) {
-                if (std::as_const(property).get_table().is_modified()) {
+    component.for_each_property_in_order(
+        [&](const std::string& description, flumo_property& property) {
+            // The type facts are read once; filling or saving a table leaves
+            // them as they are.
+            const flumo_property_type_data& data = std::as_const(property).type_data();
+            const char code = data.property_spec_code;
+            const char field = data.property_spec_inp_fld;
+            const int index = data.index;
+            const bool table_kind = flumo_property::is_table_field(field);
+            if (letters) {
+                note_field_letters(std::as_const(property), code, field, index, *letters);
+            }
+            if (!takes_part_in_save(property, HIS)) {
+                return;
+            }
+            if (description == "Profile" && !profile_filled) {
+                component.fill_profile_table();
+            }
+            if (code == operational_code) {
+                const std::size_t at = slot(index, owner, description);
+                operational.statuses[at] = no_input;
+                if (table_kind) {
+                    if (std::as_const(property).get_table().is_modified()) {
+                        flumo_table& table = property.get_table();
+                        save_table(table);
+                        store_column_keys(table, owner, arrays_of_column, false);
+                    }
+                } else {
+                    if (property.get_spec_status()) {
+                        operational.numbers[at] = property.get_scalar_float();
+                        operational.statuses[at] = has_input;
+                    }
+                    if (field == choice_field) {
+                        operational.texts[at] = property.get_selected_item();
+                    }
+                }
+            } else if (code == common_code) {
+                if (table_kind) {
                     flumo_table& table = property.get_table();
                     save_table(table);
                     store_column_keys(table, owner, arrays_of_column, false);
+                } else {
+                    const std::size_t at = slot(index, owner, description);
+                    common.statuses[at] = no_input;
+                    if (property.get_spec_status()) {
+                        common.numbers[at] = property.get_scalar_float();
+                        common.statuses[at] = has_input;
+                    }
+                    if (field == choice_field) {
+                        common.texts[at] = property.get_selected_item();
+                    }
                 }
-            } else {
-                if (property.get_spec_status()) {
-                    operational.numbers[at] = property.get_scalar_float();
-                    operational.statuses[at] = has_input;
-                }
-                if (field == choice_field) {
-                    operational.texts[at] = property.get_selected_item();
-                }
-            }
-        } else if (code == common_code) {
-            if (table_kind) {
+            } else if (description == "Action table") {
                 flumo_table& table = property.get_table();
                 save_table(table);
-                store_column_keys(table, owner, arrays_of_column, false);
-            } else {
-                const std::size_t at = slot(index, owner, description);
-                common.statuses[at] = no_input;
-                if (property.get_spec_status()) {
-                    common.numbers[at] = property.get_scalar_float();
-                    common.statuses[at] = has_input;
-                }
-                if (field == choice_field) {
-                    common.texts[at] = property.get_selected_item();
-                }
+                const std::string key = table.get_key("Time");
+                const int cell = component.get_comp_num();
+                const auto& group = layout::groups::h_components;
+                case_cell_writer::write_text(file, group, el::org_act_tbl_key, cell, key);
+                case_cell_writer::write_text(
+                    file, group, el::action_table_key, cell,
+                    component.is_action_table_used() ? key : std::string(layout::unreferenced_key));
             }
-        } else if (description == "Action table") {
-            flumo_table& table = property.get_table();
-            save_table(table);
-            const std::string key = table.get_key("Time");
-            const int cell = component.get_comp_num();
-            const auto& group = layout::groups::h_components;
-            case_cell_writer::write_text(file, group, el::org_act_tbl_key, cell, key);
-            case_cell_writer::write_text(
-                file, group, el::action_table_key, cell,
-                component.is_action_table_used() ? key : std::string(layout::unreferenced_key));
-        }
-    });
+        });
     write_slots(file, operational_slots, operational_cell, operational);
     write_slots(file, common_slots, common_cell, common);
     if (letters) {
@@ -420,7 +418,7 @@ void specification_writer::write_node(flumo_node& node, bool new_in_this_save) {
         if (!takes_part_in_save(property, NIS)) {
             return;
         }
-        if (is_table_field(property.get_property_spec_inp_fld())) {
+        if (flumo_property::is_table_field(property.get_property_spec_inp_fld())) {
             flumo_table& table = property.get_table();
             save_table(table);
             store_column_keys(table, owner, own_arrays, false);
@@ -452,7 +450,7 @@ void specification_writer::write_control(flumo_component& component, int cell) {
         if (!takes_part_in_save(property, CIS)) {
             continue;
         }
-        if (is_table_field(property.get_property_spec_inp_fld())) {
+        if (flumo_property::is_table_field(property.get_property_spec_inp_fld())) {
             flumo_table& table = property.get_table();
             save_table(table);
             store_column_keys(table, owner, own_arrays, true);

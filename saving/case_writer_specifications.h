@@ -15,19 +15,14 @@
 #include "items/flumo_table.h"
 #include "saving/case_save_state.h"
 
-// Whether the property's input field is one of a table, as has_table tells,
-// from the field letter that the property holds at hand.
-inline bool is_table_field(char field) {
-    return field == 'S' || field == 'T' || field == 'N';
-}
-
 // Whether a property's slots are written in this save: a changed input of
 // the item's kind, or a changed table.
 inline bool takes_part_in_save(const flumo_property& property, flumo_property_types input_type) {
-    if (property.get_property_type() == input_type && property.is_modified()) {
+    const flumo_property_type_data& data = property.type_data();
+    if (data.property_type == input_type && property.is_modified()) {
         return true;
     }
-    return is_table_field(property.get_property_spec_inp_fld()) &&
+    return flumo_property::is_table_field(data.property_spec_inp_fld) &&
            property.get_table().is_modified();
 }
 
