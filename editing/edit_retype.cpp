@@ -247,7 +247,25 @@ void flumo_model::change_comp_type(std::string spec, std::string type_name) {
 void flumo_model::change_node_type(std::string spec, std::string type_name) {
     flumo_node& old = get_node(spec);
     flumo_node& made = add_node(type_name, old.get_position());
+    // The sensors on the node measure the new one: their lists are made for
+    // it, and a sensor that could measure nothing there refuses the retype.
+    std::vector<sensor_refill> refills;
     try {
+        for (flumo_component* component : old.get_connected_components()) {
+            if (!is_sensor(*component)) {
+                continue;
+            }
+            sensor_refill refill{component, component->sensor_quantities_for(made), 0};
+            refill.position = component->sensor_position_in(refill.quantities);
+            if (refill.position < 0) {
+                throw std::invalid_argument("Cannot change the type of " +
+                                            old.get_complete_name_spec() + " to " + type_name +
+                                            ": " + component->get_complete_name_spec() +
+                                            " would measure it, where it has no quantity that a "
+                                            "sensor can measure");
+            }
+            refills.push_back(std::move(refill));
+        }
         copy_property_values(old, made);
     } catch (...) {
         take_out_node(made);
@@ -267,6 +285,9 @@ void flumo_model::change_node_type(std::string spec, std::string type_name) {
             component->connect(made, point);
         }
         made.connect(*component);
+    }
+    for (const sensor_refill& refill : refills) {
+        refill.sensor->take_sensor_quantities(refill.quantities, refill.position);
     }
     const std::string name = old.get_name();
     delete_node(old);

@@ -162,6 +162,9 @@ SENSOR_CHOICES_KEPT = [
      lambda m: m.change_comp_type("Pipe M", "Tee piece"), "Head"),
     ("a pipe's output moved onto a node", lambda m: sensor_on_point(m, "Pipe", 3, "Friction loss"),
      moved_from_pipe_to_node, "Head"),
+    ("a pressure on a node retyped into a heat node",
+     lambda m: (sensor_on_node(m), choose("Pressure")(m)),
+     lambda m: m.change_node_type(m.get_all_nodes_str()[0], "Heat node"), "Temperature"),
 ]
 
 
