@@ -213,14 +213,14 @@ TEST_F(hostile_use_test, damaged_files_end_in_a_clean_refusal_within_an_address_
         {"an empty output file",
          true,
          [](const std::string& path) { std::ofstream(output_of(path), std::ios::trunc); },
-         {"doesn't exist"},
+         {"could not be read", "vexis_format"},
          [](flumo_model& model) { model.reload_output(); }},
         {"an output cut in half",
          true,
          [](const std::string& path) {
              fs::resize_file(output_of(path), fs::file_size(output_of(path)) / 2);
          },
-         {"doesn't exist"},
+         {"could not be read", "malformed"},
          [](flumo_model& model) { model.reload_output(); }},
         {"an output without its time axis",
          true,
@@ -228,7 +228,7 @@ TEST_F(hostile_use_test, damaged_files_end_in_a_clean_refusal_within_an_address_
              run_sql(output_of(path), "UPDATE vexis_group SET name='NOT_TIME' WHERE "
                                       "name='OUTPUT_TIME'");
          },
-         {"doesn't exist"},
+         {"could not be read", "OUTPUT_TIME"},
          [](flumo_model& model) { model.reload_output(); }},
     };
     int made = 0;
@@ -267,7 +267,12 @@ TEST_F(hostile_use_test, a_damaged_output_is_reported_once_and_the_case_opens_wi
     EXPECT_NE(printed.find(output_of(path)), std::string::npos) << printed;
     EXPECT_NE(printed.find("OUTPUT_TIME"), std::string::npos) << printed;
     EXPECT_EQ(printed.find('\n'), printed.size() - 1) << printed;
-    EXPECT_NE(refusal_of([&] { model.reload_output(); }).find("doesn't exist"), std::string::npos);
+    // The output is there: the refusal says it could not be read, and why.
+    const std::string refused = refusal_of([&] { model.reload_output(); });
+    EXPECT_NE(refused.find("Flumo output file " + output_of(path) + " could not be read ("),
+              std::string::npos)
+        << refused;
+    EXPECT_NE(refused.find("OUTPUT_TIME"), std::string::npos) << refused;
     // The case itself is intact: it saves, and a new run gives an output
     // that reads.
     model.add_component("Pipe", {20.0f, 0.0f}, "Third");
