@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "container/regular_file.h"
 #include "definitions/flumo_definitions.h"
 #include "model/case_file_layout.h"
 #include "model/case_file_paths.h"
@@ -62,7 +63,7 @@ void remove_case_file_set(const std::string& case_path) {
 // The copy keeps the template's permissions; a template installed read-only
 // would give a case that no save can write.
 void copy_template(const std::string& template_path, const std::string& case_path) {
-    fs::copy_file(template_path, case_path, fs::copy_options::overwrite_existing);
+    copy_regular_file(template_path, case_path);
     fs::permissions(case_path, fs::perms::owner_read | fs::perms::owner_write,
                     fs::perm_options::add);
 }
@@ -86,6 +87,9 @@ void flumo_model::new_flumo_case(std::string path) {
     if (!exists(template_path)) {
         throw std::invalid_argument("Untitled.hyi doesn't exist in Flumo bin directory: " +
                                     template_path);
+    }
+    if (const std::string refusal = not_regular_file_refusal(template_path); !refusal.empty()) {
+        throw std::invalid_argument(refusal);
     }
     if (!is_existing_directory(directory_part(path))) {
         throw std::invalid_argument("Directory of case file doesn't exist: " + path);

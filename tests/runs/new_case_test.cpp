@@ -3,12 +3,14 @@
 // file of the case is touched.
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "container/vexis_file.h"
 #include "definitions/flumo_definitions.h"
 #include "runs_fixture.h"
 #include "tests/model/model_test_access.h"
+#include "tests/support/child_within_time_limit.h"
 #include "tests/support/thrown_text.h"
 
 namespace fs = std::filesystem;
@@ -132,6 +134,26 @@ TEST_F(new_case_test, read_only_template_gives_a_case_its_owner_can_write) {
     fs::permissions(template_path, fs::perms::owner_read | fs::perms::owner_write,
                     fs::perm_options::replace);
     EXPECT_NE(fs::status(path).permissions() & fs::perms::owner_write, fs::perms::none);
+}
+
+// A FIFO in the template's place would block the copy for good: it is
+// refused at once (in a child with a time limit, so a regression fails).
+TEST_F(new_case_test, template_that_is_a_fifo_is_refused_in_time) {
+    const std::string template_path = bin_directory() + "untitled.hyi";
+    const std::string hidden_template = bin_directory() + "untitled.hidden";
+    const std::string existing = copy_of_template("kept.hyi");
+    flumo_model model(existing, bin_directory());
+    fs::rename(template_path, hidden_template);
+    ASSERT_EQ(mkfifo(template_path.c_str(), 0600), 0);
+    const child_outcome outcome = in_child_within(10, [&] {
+        return thrown_text<std::invalid_argument>(
+            [&] { model.new_flumo_case(scratch("new.hyi")); });
+    });
+    fs::remove(template_path);
+    fs::rename(hidden_template, template_path);
+    EXPECT_TRUE(outcome.finished) << outcome.text;
+    EXPECT_EQ(outcome.text, template_path + " is a FIFO, not a regular file");
+    EXPECT_FALSE(exists(scratch("new.hyi")));
 }
 
 // Each refusal comes before any file of the case set is touched: the case
