@@ -43,6 +43,14 @@ std::string directory_part(const std::string& path) {
     return separator == 0 ? std::string("/") : path.substr(0, separator);
 }
 
+// Whether the file system refuses the path for its length: the whole path,
+// or one of its names, is longer than the system allows.
+bool is_too_long(const std::string& path) {
+    std::error_code error;
+    static_cast<void>(fs::status(path, error));
+    return error == std::errc::filename_too_long;
+}
+
 bool is_existing_directory(const std::string& path) {
     std::error_code error;
     return !path.empty() && fs::is_directory(path, error);
@@ -90,6 +98,9 @@ void flumo_model::new_flumo_case(std::string path) {
     }
     if (const std::string refusal = not_regular_file_refusal(template_path); !refusal.empty()) {
         throw std::invalid_argument(refusal);
+    }
+    if (is_too_long(path)) {
+        throw std::invalid_argument("Path of case file is too long: " + path);
     }
     if (!is_existing_directory(directory_part(path))) {
         throw std::invalid_argument("Directory of case file doesn't exist: " + path);

@@ -33,6 +33,15 @@ std::vector<std::string> user_unit_texts(flumo_model& model, const std::string& 
     return values;
 }
 
+// A relative path of some 6000 characters, longer than any system allows.
+std::string path_beyond_the_limit() {
+    std::string path = "./";
+    for (int i = 0; i < 30; ++i) {
+        path += std::string(200, 'd') + "/";
+    }
+    return path + "kept.hyi";
+}
+
 } // namespace
 
 class new_case_test : public runs_fixture {};
@@ -228,5 +237,10 @@ INSTANTIATE_TEST_SUITE_P(
         refused_new_case{"no_extension", "./kept", false,
                          "Case file name doesn't end in hyi: @path"},
         refused_new_case{"the_template_itself", "@template", false,
-                         "Case file is the template case: @path"}),
+                         "Case file is the template case: @path"},
+        // Longer than the system allows: one name, and the whole path.
+        refused_new_case{"name_too_long", "./" + std::string(300, 'n') + ".hyi", false,
+                         "Path of case file is too long: @path"},
+        refused_new_case{"path_too_long", path_beyond_the_limit(), false,
+                         "Path of case file is too long: @path"}),
     [](const ::testing::TestParamInfo<refused_new_case>& info) { return info.param.label; });
