@@ -36,16 +36,18 @@ std::string extension_of(const std::string& file) {
                                                : file.substr(file.size() - (dot_and_extension - 1));
 }
 
-// The case path as given, whatever the case of its extension, then its
-// output and "hyx" files in lower and in upper case.
-std::vector<std::string> existing_case_files(const std::string& case_path) {
+// The output and "hyx" files of the case that exist, in lower and in upper
+// case; with the case path as given first when asked.
+std::vector<std::string> existing_case_files(const std::string& case_path, bool with_input) {
     std::vector<std::string> files;
     auto add = [&files](const std::string& file) {
         if (exists(file) && std::find(files.begin(), files.end(), file) == files.end()) {
             files.push_back(file);
         }
     };
-    add(case_path);
+    if (with_input) {
+        add(case_path);
+    }
     for (const std::string extension : {"hyo", "hyx"}) {
         add(case_file_with_extension(case_path, extension));
         add(case_file_with_extension(case_path, upper_case(extension)));
@@ -82,42 +84,63 @@ bool is_whole_copy(const std::string& source, const std::string& copy) {
     return !error && copy_size == source_size;
 }
 
+// Copies the file under the backup's suffix; a failure removes every copy of
+// the backup and throws.
+void back_up_file(case_backup& backup, const std::string& file) {
+    const std::string copy = backup_name(file, backup.suffix);
+    std::string failure;
+    try {
+        // Refuses a file already there: no earlier backup is replaced.
+        fs::copy_file(file, copy, fs::copy_options::none);
+        backup.copies.emplace_back(file, copy);
+        if (!is_whole_copy(file, copy)) {
+            failure = "the copy does not have the size of its source";
+        }
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    if (!failure.empty()) {
+        remove_backup(backup);
+        throw std::string("Backup " + copy + " of " + file +
+                          " failed, the case is unchanged: " + failure);
+    }
+}
+
 } // namespace
 
 std::string backup_name(const std::string& file, const std::string& suffix) {
     return stem_of(file) + suffix + "." + extension_of(file);
 }
 
-case_backup back_up_case_files(const std::string& case_path) {
-    const std::vector<std::string> files = existing_case_files(case_path);
-    const std::string suffix = free_backup_suffix(files);
+case_backup back_up_case_outputs(const std::string& case_path) {
     case_backup backup;
-    for (const std::string& file : files) {
-        const std::string copy = backup_name(file, suffix);
-        std::string failure;
-        try {
-            // Refuses a file already there: no earlier backup is replaced.
-            fs::copy_file(file, copy, fs::copy_options::none);
-            backup.copies.emplace_back(file, copy);
-            if (!is_whole_copy(file, copy)) {
-                failure = "the copy does not have the size of its source";
-            }
-        } catch (const std::exception& error) {
-            failure = error.what();
-        }
-        if (!failure.empty()) {
-            remove_backup(backup);
-            throw std::string("Backup " + copy + " of " + file +
-                              " failed, the case is unchanged: " + failure);
-        }
+    backup.suffix = free_backup_suffix(existing_case_files(case_path, true));
+    for (const std::string& file : existing_case_files(case_path, false)) {
+        back_up_file(backup, file);
     }
-    backup.case_copy = backup_name(case_path, suffix);
     return backup;
 }
 
+void back_up_case_input(case_backup& backup, const std::string& case_path) {
+    std::vector<std::pair<std::string, std::string>> restorable;
+    for (auto& [source, copy] : backup.copies) {
+        if (exists(source)) {
+            restorable.emplace_back(source, copy);
+        } else {
+            backup.kept.push_back(copy);
+        }
+    }
+    backup.copies = std::move(restorable);
+    back_up_file(backup, case_path);
+    backup.case_copy = backup_name(case_path, backup.suffix);
+}
+
 void remove_backup(const case_backup& backup) {
+    std::error_code ignored;
     for (const auto& [source, copy] : backup.copies) {
-        std::error_code ignored;
+        fs::remove(copy, ignored);
+    }
+    for (const std::string& copy : backup.kept) {
         fs::remove(copy, ignored);
     }
 }
