@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <stdexcept>
+#include <sys/file.h>
 #include <system_error>
+#include <unistd.h>
 
 #include "model/case_file_paths.h"
 
@@ -154,13 +158,86 @@ void restore_from_backup(const case_backup& backup) {
     }
 }
 
-std::string free_work_path(const std::string& case_path, const std::string& suffix) {
+namespace {
+
+std::string work_path_of(const std::string& stem, const std::string& suffix, int number) {
+    return stem + suffix + (number == 0 ? std::string() : "_" + std::to_string(number)) + ".hyi";
+}
+
+std::string directory_of(const std::string& path) {
+    const std::size_t separator = path.rfind('/');
+    if (separator == std::string::npos) {
+        return ".";
+    }
+    return separator == 0 ? std::string("/") : path.substr(0, separator);
+}
+
+// Whether the file name is "<stem name><suffix>[_N].<hyi|hyo|hyx>", the name
+// of a work file of the case or of its output or "hyx" file.
+bool is_work_file_name(const std::string& name, const std::string& prefix) {
+    if (!name.starts_with(prefix)) {
+        return false;
+    }
+    std::string rest = name.substr(prefix.size());
+    const std::size_t dot = rest.rfind('.');
+    if (dot == std::string::npos) {
+        return false;
+    }
+    const std::string extension = rest.substr(dot + 1);
+    if (extension != "hyi" && extension != "hyo" && extension != "hyx") {
+        return false;
+    }
+    rest.erase(dot);
+    if (rest.empty()) {
+        return true;
+    }
+    return rest.size() > 1 && rest.front() == '_' &&
+           std::all_of(rest.begin() + 1, rest.end(),
+                       [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+void remove_work_files(const std::string& case_path, const std::string& suffix) {
+    const std::string prefix = fs::path(stem_of(case_path)).filename().string() + suffix;
+    std::error_code error;
+    std::vector<fs::path> stale;
+    fs::directory_iterator entries(directory_of(case_path), error);
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+        if (is_work_file_name(entries->path().filename().string(), prefix)) {
+            stale.push_back(entries->path());
+        }
+    }
+    for (const fs::path& file : stale) {
+        std::error_code ignored;
+        fs::remove(file, ignored);
+    }
+}
+
+} // namespace
+
+upgrade_work_area::upgrade_work_area(const std::string& case_path, const std::string& suffix) {
+    directory = ::open(directory_of(case_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory >= 0) {
+        if (::flock(directory, LOCK_EX | LOCK_NB) == 0) {
+            // No other upgrade is under way here: what work files there are
+            // belong to none.
+            remove_work_files(case_path, suffix);
+        }
+        // Only another upgrade's clearing holds the directory alone, and
+        // that only for a moment.
+        while (::flock(directory, LOCK_SH) != 0 && errno == EINTR) {
+        }
+    }
     const std::string stem = stem_of(case_path);
     for (int number = 0;; ++number) {
-        const std::string path =
-            stem + suffix + (number == 0 ? std::string() : "_" + std::to_string(number)) + ".hyi";
+        path = work_path_of(stem, suffix, number);
         if (!exists(path) && !exists(case_file_with_extension(path, "hyo"))) {
-            return path;
+            return;
         }
+    }
+}
+
+upgrade_work_area::~upgrade_work_area() {
+    if (directory >= 0) {
+        ::close(directory);
     }
 }

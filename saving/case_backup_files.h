@@ -43,6 +43,23 @@ void remove_backup(const case_backup& backup);
 // Copies every file of the backup back over its source.
 void restore_from_backup(const case_backup& backup);
 
-// The first path "<case stem><suffix>[_N].hyi" whose input and output files
-// do not exist: where a case can be built before it replaces the case.
-std::string free_work_path(const std::string& case_path, const std::string& suffix);
+// Where a case can be built before it replaces the case: the first path
+// "<case stem><suffix>[_N].hyi" whose input and output files do not exist.
+// While it lives, the area holds the case's directory shared, as every
+// upgrade under way does; one that finds no other holder there knows that
+// the work files of the case were left by an upgrade that never ended (a
+// process killed) and removes them first. Where the directory cannot be
+// held, nothing is removed.
+class upgrade_work_area {
+  public:
+    upgrade_work_area(const std::string& case_path, const std::string& suffix);
+    ~upgrade_work_area();
+    upgrade_work_area(const upgrade_work_area&) = delete;
+    upgrade_work_area& operator=(const upgrade_work_area&) = delete;
+
+    const std::string& work_path() const { return path; }
+
+  private:
+    int directory = -1;
+    std::string path;
+};

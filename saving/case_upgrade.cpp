@@ -114,7 +114,8 @@ void flumo_model::upgrade_hyi() {
         initialize(case_path);
         throw;
     }
-    const std::string work_path = free_work_path(case_path, work_path_suffix);
+    const upgrade_work_area work_area(case_path, work_path_suffix);
+    const std::string& work_path = work_area.work_path();
     bool replaced = false;
     try {
         {

@@ -4,6 +4,7 @@
 // backup; a case that is current is left as it is, and a failure at any step
 // leaves the case and its files as they were.
 #include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include <gmock/gmock.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "../support/definition_date.h"
@@ -333,6 +335,50 @@ TEST_F(case_upgrade_test, the_output_is_backed_up_as_it_was_before_the_save) {
         if (row.edit) {
             EXPECT_EQ(open_case()->get_component("Pipe main line").get_comment(), "edited");
         }
+    }
+}
+
+// Work files that a killed upgrade left beside the case are removed by the
+// next upgrade, unless an upgrade is under way in the directory (it holds
+// the directory shared), whose work files they may be. Files that are not
+// the case's work files stay.
+TEST_F(case_upgrade_test, work_files_a_killed_upgrade_left_are_cleared_by_the_next) {
+    struct work_files_case {
+        const char* label;
+        bool upgrade_under_way;
+    };
+    const work_files_case cases[] = {{"none_under_way", false}, {"one_under_way", true}};
+    const std::vector<std::string> stale = {"net_upgrading.hyi", "net_upgrading.hyo",
+                                            "net_upgrading.hyx", "net_upgrading_1.hyi"};
+    const std::vector<std::string> others = {"net_upgrading_x.hyi", "other_upgrading.hyi",
+                                             "net_upgrading.txt"};
+    for (const work_files_case& row : cases) {
+        SCOPED_TRACE(row.label);
+        remove_all_files();
+        write_old_case(build_pipe_between_nodes);
+        for (const std::string& name : stale) {
+            fs::copy_file(template_path(), scratch.path() / name);
+        }
+        for (const std::string& name : others) {
+            fs::copy_file(template_path(), scratch.path() / name);
+        }
+        const int held = open(scratch.path().c_str(), O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(held, 0);
+        if (row.upgrade_under_way) {
+            ASSERT_EQ(flock(held, LOCK_SH), 0);
+        }
+        open_case()->upgrade_model();
+        close(held);
+
+        std::vector<std::string> expected = others;
+        expected.push_back("net.hyi");
+        expected.push_back("net_old_version.hyi");
+        if (row.upgrade_under_way) {
+            expected.insert(expected.end(), stale.begin(), stale.end());
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(all_files(), expected);
+        EXPECT_EQ(definition_date(case_path), definition_date(template_path()));
     }
 }
 
