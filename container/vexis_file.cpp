@@ -8,6 +8,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "container/regular_file.h"
 #include "platform/vexis/vexis.h"
 
 namespace {
@@ -114,6 +115,10 @@ int vexis_file::open(char access) {
     }
     if (!file_exists(file_name)) {
         throw vexis_exception("Error: " + file_name + " does not exist");
+    }
+    // The library would wait for good on a FIFO.
+    if (const std::string refusal = not_regular_file_refusal(file_name); !refusal.empty()) {
+        throw vexis_exception("Error: " + refusal);
     }
     const char blank = ' ';
     if (Crevex(&fd, file_name.c_str(), file_name.c_str(), &blank, &access) != 0) {

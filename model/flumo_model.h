@@ -503,8 +503,10 @@ class FLUMO_API flumo_model {
     int max_species = 0;
     int species_block_size = 0;
     // The output file at the case's path could not be read when the case
-    // was loaded: the output readers take the case as one without output.
+    // was loaded or after a failed run: the output readers take the case as
+    // one without output, and say why.
     bool output_unreadable = false;
+    std::string output_failure;
     // The case file's change stamp as this model last read or saved it.
     int case_stamp = 0;
     // The process's count of destroyed items when the heap last gave its

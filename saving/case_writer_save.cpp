@@ -130,6 +130,7 @@ void flumo_model::save_model_input() {
     }
     delete_file_quietly(output_file.get_filename());
     output_unreadable = false;
+    output_failure.clear();
     if (!is_loaded) {
         return;
     }
