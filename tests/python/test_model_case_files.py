@@ -252,3 +252,21 @@ def test_a_choice_names_the_item_at_its_scalar_fraction_dropped(model, saved_fir
     assert choice.get_scalar_str() == chosen
     model.save_model_input()
     assert reopened(model).get_component("Pipe Line").get_property("Geometry input").get_scalar_str() == chosen
+
+
+@pytest.mark.parametrize("saved_first", [False, True], ids=["built", "reopened"])
+def test_a_text_longer_than_its_cell_is_refused_with_the_writers_text(model, saved_first):
+    model.add_component("Multi species supplier tank", [0.0, 0.0], "T")
+    if saved_first:
+        model.save_model_input()
+        model = pyflumo.FlumoModel(model.get_case_path(), model.get_flumobin())
+    table = model.get_component("Tank T").get_property("Species names").get_table()
+    column = table.get_descriptions()[0]
+    table.set_string_column(column, ["x" * 61])
+    with pytest.raises(RuntimeError) as refused:
+        model.save_model_input()
+    assert str(refused.value) == "write_string_elements(): error during strncpy_s"
+    table.set_string_column(column, ["x" * 60])
+    model.save_model_input()
+    assert reopened(model).get_component("Tank T").get_property("Species names").get_table().get_string_column(
+        column) == ["x" * 60]
