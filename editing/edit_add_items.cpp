@@ -7,6 +7,7 @@
 
 #include "definitions/flumo_definitions.h"
 #include "editing/item_key_text.h"
+#include "items/flumo_refusal.h"
 #include "model/case_file_layout.h"
 #include "model/flumo_model.h"
 #include "model/mode_option_table.h"
@@ -69,10 +70,10 @@ std::string flumo_model::copied_item_name(const flumo_item& source, const flumo_
 std::string flumo_model::component_type_key(const std::string& type_name) {
     const std::string type_key = definitions->type_name_to_key(type_name);
     if (is_obsolete_type(type_key)) {
-        throw std::invalid_argument(type_name + " is obsolete component");
+        throw flumo_refusal<std::invalid_argument>(type_name + " is obsolete component");
     }
     if (!definitions->is_physical_sort(type_key) && !definitions->is_control_class(type_key)) {
-        throw std::invalid_argument(type_name + " is not a Flumo component");
+        throw flumo_refusal<std::invalid_argument>(type_name + " is not a Flumo component");
     }
     return type_key;
 }
@@ -174,7 +175,8 @@ flumo_component& flumo_model::add_component(std::string type_name, std::vector<f
     flumo_component& component = add_component(type_name, position);
     if (check_name(component.get_name_prefix() + " " + name, component.get_key_as_string())) {
         take_out_component(component);
-        throw std::invalid_argument("Component with name " + name + " already exists");
+        throw flumo_refusal<std::invalid_argument>("Component with name " + name +
+                                                   " already exists");
     }
     if (holds_physical(component)) {
         rename_physical(component, name);
@@ -228,7 +230,7 @@ flumo_node& flumo_model::add_node(std::string type_name, std::vector<float> posi
     return_memory_of_destroyed_items();
     const std::string type_key = definitions->type_name_to_key(type_name);
     if (is_obsolete_type(type_key)) {
-        throw std::invalid_argument(type_name + " is obsolete component");
+        throw flumo_refusal<std::invalid_argument>(type_name + " is obsolete component");
     }
     // Read before the key is drawn: a type that is not a node type is refused
     // here by the database, and no number is used up.

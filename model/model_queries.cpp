@@ -2,6 +2,7 @@
 // spec, by key and by keyword, existence tests and the output time axis.
 #include <stdexcept>
 
+#include "items/flumo_refusal.h"
 #include "model/flumo_model.h"
 
 namespace {
@@ -127,21 +128,21 @@ flumo_component& flumo_model::get_component(const std::string& spec) {
     if (flumo_component* control = first_with_spec(control_components, spec)) {
         return *control;
     }
-    throw std::invalid_argument(spec + missing_item_text);
+    throw flumo_refusal<std::invalid_argument>(spec + missing_item_text);
 }
 
 flumo_node& flumo_model::get_node(const std::string& spec) {
     if (auto indexed = node_index.find(spec); indexed != node_index.end()) {
         return *indexed->second;
     }
-    throw std::invalid_argument(spec + missing_item_text);
+    throw flumo_refusal<std::invalid_argument>(spec + missing_item_text);
 }
 
 flumo_sig_line& flumo_model::get_signal_line(const std::string& spec) {
     if (flumo_sig_line* line = first_with_spec(signal_lines, spec)) {
         return *line;
     }
-    throw std::invalid_argument(spec + " not found");
+    throw flumo_refusal<std::invalid_argument>(spec + " not found");
 }
 
 bool flumo_model::component_exists(flumo_component& component) {
