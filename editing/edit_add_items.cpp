@@ -115,6 +115,8 @@ flumo_component& flumo_model::add_physical_component(const std::string& type_key
         ++number_of_species;
     }
     ++num_phys_comps;
+    // As every component read from a case: it answers by the case's species.
+    component.set_number_of_species(&number_of_species);
     for (auto& [description, property] : component) {
         property.set_unit_factor(unit_factors, current_units);
         if (property.get_property_type() == HIS) {
@@ -215,7 +217,6 @@ flumo_component& flumo_model::add_component(flumo_component* source, std::vector
         component.copy_input(*source);
         if (physical) {
             rename_physical(component, name);
-            component.set_number_of_species(&number_of_species);
         } else {
             rename_control(component, name);
         }
@@ -248,6 +249,8 @@ flumo_node& flumo_model::add_node(std::string type_name, std::vector<float> posi
     node.set_modified(true);
     node.set_position(position);
     for (auto& [description, property] : node) {
+        // The factors a node read from the case has.
+        property.set_unit_factor(unit_factors, current_units);
         if (property.get_property_type() == NIS) {
             if (property.get_property_spec_inp_fld() == 'C') {
                 property.set_scalar(1.0f);

@@ -522,9 +522,14 @@ void flumo_item::copy_input(flumo_item& source) {
     if (source.has_action_table()) {
         use_action_table = source.is_action_table_used();
     }
+    // Found in the map, without get_property's species check: a species
+    // quantity beyond the case's count refuses nothing here.
     for (auto& [description, property] : source.properties) {
-        if (property.get_spec_status() && contains_property(description)) {
-            get_property(description).copy_data(property);
+        if (!property.get_spec_status()) {
+            continue;
+        }
+        if (auto own = properties.find(description); own != properties.end()) {
+            own->second.copy_data(property);
         }
     }
 }
