@@ -11,6 +11,7 @@
 #include "model/case_file_layout.h"
 #include "model/flumo_model.h"
 #include "model/mode_option_table.h"
+#include "model/stored_name_form.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ flumo_component& flumo_model::add_physical_component(const std::string& type_key
             }
         }
     }
-    phys_comp_index.emplace(component.get_complete_name_spec(), &component);
+    phys_comp_index.emplace(stored_name_form(component.get_complete_name_spec()), &component);
     return component;
 }
 
@@ -258,7 +259,7 @@ flumo_node& flumo_model::add_node(std::string type_name, std::vector<float> posi
             property.set_modified(true);
         }
     }
-    node_index.emplace(node.get_complete_name_spec(), &node);
+    node_index.emplace(stored_name_form(node.get_complete_name_spec()), &node);
     ++num_nodes;
     return node;
 }

@@ -14,6 +14,7 @@
 #include "model/flumo_model.h"
 #include "model/load_prototypes.h"
 #include "model/species_rows.h"
+#include "model/stored_name_form.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ void flumo_model::read_physical_comp() {
         component.set_new(false);
         ++num_phys_comps;
         // The component of the lowest cell keeps a name spec that two share.
-        phys_comp_index.emplace(component.get_complete_name_spec(), &component);
+        phys_comp_index.emplace(stored_name_form(component.get_complete_name_spec()), &component);
         if (const long long rows = species_rows_of(component); rows != 0) {
             species_rows += rows;
             if (species_rows > INT_MAX) {
@@ -174,7 +175,7 @@ void flumo_model::read_nodes() {
         node.set_position(position_of(positions, i));
         node.set_new(false);
         node.set_group_index(i);
-        node_index.emplace(node.get_complete_name_spec(), &node);
+        node_index.emplace(stored_name_form(node.get_complete_name_spec()), &node);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "items/flumo_refusal.h"
 #include "model/flumo_model.h"
+#include "model/stored_name_form.h"
 
 namespace {
 
@@ -35,10 +36,13 @@ std::vector<Item*> items_with_keyword(Map& items, const std::string& keyword) {
     return result;
 }
 
+// The first item whose complete name spec has the stored form of `spec`, as
+// the name indexes compare them.
 template <typename Map, typename Item = typename Map::mapped_type>
 Item* first_with_spec(Map& items, const std::string& spec) {
+    const std::string_view stored = stored_name_view(spec);
     for (auto& [key, item] : items) {
-        if (item.get_complete_name_spec() == spec) {
+        if (stored_name_view(item.get_complete_name_spec()) == stored) {
             return &item;
         }
     }
@@ -119,7 +123,8 @@ std::vector<std::string> flumo_model::get_signal_line_names_with_keyword(std::st
 }
 
 flumo_component& flumo_model::get_component(const std::string& spec) {
-    if (auto indexed = phys_comp_index.find(spec); indexed != phys_comp_index.end()) {
+    if (auto indexed = phys_comp_index.find(stored_name_form(spec));
+        indexed != phys_comp_index.end()) {
         return *indexed->second;
     }
     if (flumo_component* physical = first_with_spec(physical_components, spec)) {
@@ -132,7 +137,7 @@ flumo_component& flumo_model::get_component(const std::string& spec) {
 }
 
 flumo_node& flumo_model::get_node(const std::string& spec) {
-    if (auto indexed = node_index.find(spec); indexed != node_index.end()) {
+    if (auto indexed = node_index.find(stored_name_form(spec)); indexed != node_index.end()) {
         return *indexed->second;
     }
     throw flumo_refusal<std::invalid_argument>(spec + missing_item_text);

@@ -496,3 +496,74 @@ def test_a_component_an_edit_makes_answers_by_the_species_of_its_case(case_path,
     spec = made.get_complete_name_spec()
     holder.save_model_input()
     assert species_answer(pyflumo.FlumoModel(holder.get_case_path(), sample_bin).get_component(spec)) == NO_SPECIES
+
+
+# Names that a case file gives back as one name, as it drops trailing blanks
+# and NULs: (label, the name taken, the name given).
+STORED_NAME_CLASHES = [
+    ("a trailing blank", "ab", "ab "),
+    ("a trailing NUL", "ab", "ab\0"),
+    ("taken with a trailing blank", "ab ", "ab"),
+    ("taken with a trailing NUL", "ab\0", "ab  \0"),
+]
+
+# Names that stay apart in the case file: (label, the name taken, the name
+# given).
+DISTINCT_NAMES = [
+    ("a leading blank", "ab", " ab"),
+    ("an inner NUL", "a", "a\0b"),
+    ("an inner blank", "ab", "a b"),
+]
+
+# Edits that give a physical component a name: (label, the edit, the text
+# of the refusal of a taken name).
+NAMING_EDITS = [
+    ("named add", lambda m, name: m.add_component("Pipe", [0.0, 0.0], name),
+     "Component with name {} already exists"),
+    ("rename", lambda m, name: m.change_component_name(m.get_component("Pipe Feed"), name),
+     "Component with name {} already exists in model"),
+]
+
+
+def with_pipe_named(case_path, sample_bin, reopened, name):
+    model = pyflumo.FlumoModel(case_path, sample_bin)
+    build_network(model)
+    model.add_component("Pipe", [0.0, 0.0], name)
+    return reopen(model, case_path, sample_bin) if reopened else model
+
+
+@pytest.mark.parametrize("reopened", [False, True], ids=["built", "reopened"])
+@pytest.mark.parametrize("edit, naming, refusal", NAMING_EDITS, ids=[row[0] for row in NAMING_EDITS])
+@pytest.mark.parametrize("label, taken, given", STORED_NAME_CLASHES, ids=[row[0] for row in STORED_NAME_CLASHES])
+def test_a_name_one_with_a_taken_name_once_stored_is_refused(case_path, sample_bin, reopened, edit, naming, refusal,
+                                                             label, taken, given):
+    model = with_pipe_named(case_path, sample_bin, reopened, taken)
+    before = model.get_all_components_str()
+    with pytest.raises(ValueError) as refused:
+        naming(model, given)
+    assert str(refused.value) == refusal.format(given)
+    assert model.get_all_components_str() == before
+
+
+@pytest.mark.parametrize("reopened", [False, True], ids=["built", "reopened"])
+@pytest.mark.parametrize("edit, naming, refusal", NAMING_EDITS, ids=[row[0] for row in NAMING_EDITS])
+@pytest.mark.parametrize("label, taken, given", DISTINCT_NAMES, ids=[row[0] for row in DISTINCT_NAMES])
+def test_a_name_apart_from_the_taken_ones_once_stored_is_accepted(case_path, sample_bin, reopened, edit, naming,
+                                                                  refusal, label, taken, given):
+    model = with_pipe_named(case_path, sample_bin, reopened, taken)
+    naming(model, given)
+    named = {key: model.get_component(key).get_key_as_string() for key in ("Pipe " + taken, "Pipe " + given)}
+    again = reopen(model, case_path, sample_bin)
+    assert {key: again.get_component(key).get_key_as_string() for key in named} == named
+
+
+@pytest.mark.parametrize("reopened", [False, True], ids=["built", "reopened"])
+def test_a_copy_whose_name_is_taken_once_stored_takes_a_free_name(case_path, sample_bin, other, reopened):
+    model = with_pipe_named(case_path, sample_bin, reopened, "ab")
+    source = other.add_component("Pipe", [0.0, 0.0], "ab ")
+    copy = model.add_component(source, [0.0, 0.0])
+    assert copy.get_complete_name_spec() == "Pipe ab _0"
+    keys = sorted(component.get_key_as_string() for component in model.get_all_components())
+    again = reopen(model, case_path, sample_bin)
+    assert again.get_component("Pipe ab").get_key_as_string() != again.get_component("Pipe ab _0").get_key_as_string()
+    assert sorted(component.get_key_as_string() for component in again.get_all_components()) == keys
