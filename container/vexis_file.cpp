@@ -178,6 +178,17 @@ int vexis_file::get_change_stamp() {
     return stamp;
 }
 
+bool vexis_file::was_replaced() {
+    if (!file_open) {
+        return false;
+    }
+    int replaced = 0;
+    if (Inqrpl(&fd, &replaced) != 0) {
+        throw vexis_exception(*this);
+    }
+    return replaced != 0;
+}
+
 std::string vexis_file::get_first_groupname() {
     char group[name_buffer_size] = {};
     char second[name_buffer_size] = {};

@@ -32,6 +32,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -290,6 +291,9 @@ class FLUMO_API flumo_model {
     // file's change stamp is not `expected`: another writer saved the case
     // since this model read or last saved it.
     void lock_unchanged_case(int expected);
+    // The refusal of a save whose case file another writer saved or
+    // replaced since this model read or last saved it.
+    std::runtime_error second_writer_refusal() const;
     // The state of the save that is running; refused outside a save.
     case_save_state& running_save();
     // re_calculate_hcs for the components the save writes, or for every

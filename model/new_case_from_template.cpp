@@ -143,6 +143,19 @@ void flumo_model::new_flumo_case(std::string path) {
                                      descr.width, padded_to(user_units, unit_count));
     input_file.write_string_elements(std::string(info.name), std::string(dims.name), 1, 1, 1,
                                      dims.width, padded_to(user_dimensions, unit_count));
+    // The lists belong to the new case, not to its first save: committed
+    // now, so that a first save that fails (a full disk) rolls back to a
+    // case that holds them and a retry lands.
+    try {
+        input_file.flush();
+    } catch (...) {
+        try {
+            input_file.roll_back();
+        } catch (...) {
+        }
+        throw;
+    }
+    case_stamp = input_file.get_change_stamp();
 
     retire_properties({&modes_and_options});
     modes_and_options = make_mode_option_properties();
