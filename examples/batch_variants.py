@@ -56,6 +56,7 @@ def main():
     parser.add_argument("work_dir", nargs="?")
     args = parser.parse_args()
     work_dir = args.work_dir or tempfile.mkdtemp(prefix="flumo-batch-")
+    os.makedirs(work_dir, exist_ok=True)
     case_path = base_case(args.bin_dir, work_dir)
     rows = []
     for position in POSITIONS:
