@@ -3,7 +3,10 @@
 
 Makes a case with examples/network_run.py's network, sets the valve's
 initial position to each value of a range, runs the steady computation of
-each variant, and prints the valve's discharge beside the feed pipe's.
+each variant, and prints the valve's discharge beside the feed pipe's. A
+run saves the case it runs, so each variant is written into the base case,
+which ends holding the last one; and a save deletes the output file, so each
+variant's results are read before the next variant is saved.
 
 The computation programs here are stand-ins that solve no hydraulics: each
 item's results are a fixed function of that item's own inputs (see
