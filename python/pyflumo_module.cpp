@@ -65,14 +65,19 @@ void translate_standard_exception(std::exception_ptr thrown) {
 void init_pyflumo_module(py::module_& module) {
     py::register_local_exception_translator(translate_standard_exception);
     bind_flumo_type(module);
-    bind_flumo_item(module);
-    bind_flumo_property(module);
-    bind_flumo_component(module);
-    bind_flumo_table(module);
-    bind_flumo_node(module);
-    bind_flumo_sig_line(module);
-    bind_flumo_model(module);
-    bind_flumo_engine(module);
+    // The members are made in their order: the classes register in it.
+    pyflumo_classes classes{{module, "FlumoItem"},      {module, "FlumoProperty"},
+                            {module, "FlumoComponent"}, {module, "FlumoTable"},
+                            {module, "FlumoNode"},      {module, "FlumoSignalLine"},
+                            {module, "FlumoModel"},     {module, "FlumoEngine"}};
+    bind_flumo_item(classes.item);
+    bind_flumo_property(classes.property);
+    bind_flumo_component(classes.component);
+    bind_flumo_table(classes.table);
+    bind_flumo_node(classes.node);
+    bind_flumo_sig_line(classes.sig_line);
+    bind_flumo_model(classes.model);
+    bind_flumo_engine(classes.engine);
 }
 
 } // namespace
