@@ -12,6 +12,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
 #include <string>
 
 namespace pybind11::detail {
@@ -21,6 +22,16 @@ template <> struct type_caster<std::string> : string_caster<std::string> {
         if (!source || !PyUnicode_Check(source.ptr())) {
             return string_caster<std::string>::load(source, convert);
         }
+        // A str that is all ASCII holds its bytes as they are, and any other
+        // valid one keeps its UTF-8 form once made: both are read in place.
+        Py_ssize_t size = 0;
+        if (const char* text = PyUnicode_AsUTF8AndSize(source.ptr(), &size)) {
+            value.assign(text, static_cast<std::size_t>(size));
+            return true;
+        }
+        // Lone surrogates: those "surrogateescape" made of bytes that are not
+        // UTF-8 turn back into those bytes; others fit no binding.
+        PyErr_Clear();
         auto encoded = reinterpret_steal<object>(
             PyUnicode_AsEncodedString(source.ptr(), "utf-8", "surrogateescape"));
         if (!encoded) {
@@ -33,8 +44,13 @@ template <> struct type_caster<std::string> : string_caster<std::string> {
     }
 
     static handle cast(const std::string& text, return_value_policy, handle) {
-        handle decoded =
-            PyUnicode_DecodeUTF8(text.data(), static_cast<ssize_t>(text.size()), "surrogateescape");
+        const auto size = static_cast<Py_ssize_t>(text.size());
+        // ASCII, as names, keys and descriptions almost always are, is copied
+        // as it is; anything else is decoded.
+        const bool ascii = std::all_of(text.begin(), text.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        handle decoded = ascii ? PyUnicode_FromKindAndData(PyUnicode_1BYTE_KIND, text.data(), size)
+                               : PyUnicode_DecodeUTF8(text.data(), size, "surrogateescape");
         if (!decoded) {
             throw error_already_set();
         }
