@@ -8,13 +8,26 @@ library only), deleting every pipe and adding it again ten times (this
 library only), changing one input of one pipe, and changing one input of
 every pipe, each change saved. It prints a table of times, ratios, resident
 bytes per pipe (its node included) and file sizes.
-WNTR is skipped when it is not installed (pip install wntr).
+
+Then the loops a script runs over a loaded network, each the median of three
+runs in one process: 10,000 look-ups by name, iterating the pipes reading one
+property, and setting one property on every pipe, with the EPANET toolkit
+(owa-epanet) as a third column when it is installed; and, for this library
+alone, the time per call of looking up a control component and a missing
+name, of the existence tests by name and of tracing a short route. Last,
+for this library alone, the time per call of editing operations on the
+loaded chain (deleting, retyping and merging pipes, merging nodes, reading a
+value through the engine), whose growth from one size to the next shows any
+walk over the whole network.
+WNTR is skipped when it is not installed (pip install wntr), the EPANET
+toolkit likewise (pip install owa-epanet).
 
     python3 bench/compare_peers.py [--build-dir build] [--sizes 10000 100000]
 """
 import argparse
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -34,6 +47,120 @@ def resident_bytes(anonymous=False):
 
 # ----- This library --------------------------------------------------------
 
+LOOKUPS = 10000
+ROUTE_KEYWORD = "route"
+ROUTE_PIPES = 10
+
+
+def median_of_three(run):
+    times = []
+    for _ in range(3):
+        start = time.perf_counter()
+        run()
+        times.append(time.perf_counter() - start)
+    return sorted(times)[1]
+
+
+def spread(names, count):
+    step = max(1, len(names) // count)
+    return [names[i * step % len(names)] for i in range(count)]
+
+
+def per_call(run, calls):
+    """Seconds per call of run(), the median of three rounds of calls."""
+    def rounds():
+        for _ in range(calls):
+            run()
+    return median_of_three(rounds) / calls
+
+
+def flumo_loops(model):
+    result = {}
+    names = spread([pipe.get_complete_name_spec() for pipe in model.get_all_pipes()], LOOKUPS)
+
+    def look_up():
+        for name in names:
+            model.get_component(name)
+
+    def read_all():
+        for pipe in model.get_all_pipes():
+            pipe.get_property("Length").get_scalar_float()
+
+    def set_all():
+        for pipe in model.get_all_pipes():
+            pipe.get_property("Length").set_scalar(200.0)
+
+    result["lookups_s"] = median_of_three(look_up)
+    result["iterate_read_s"] = median_of_three(read_all)
+    result["set_all_s"] = median_of_three(set_all)
+
+    sensor = [name for name in model.get_all_components_str() if name.startswith("Sensor")][0]
+    pipe_name = names[len(names) // 2]
+    node_name = model.get_all_nodes_str()[-1]
+    missing = "Pipe no such pipe"
+
+    def missing_lookup():
+        try:
+            model.get_component(missing)
+        except ValueError:
+            pass
+
+    result["control_lookup_us"] = 1e6 * per_call(lambda: model.get_component(sensor), 1000)
+    result["missing_lookup_us"] = 1e6 * per_call(missing_lookup, 1000)
+    result["component_exists_us"] = 1e6 * per_call(lambda: model.component_exists(pipe_name), 1000)
+    result["component_missing_us"] = 1e6 * per_call(lambda: model.component_exists(missing), 1000)
+    result["node_exists_us"] = 1e6 * per_call(lambda: model.node_exists(node_name), 1000)
+    result["route_us"] = 1e6 * per_call(lambda: model.get_route(ROUTE_KEYWORD), 100)
+    return result
+
+
+EDITS = 100
+
+
+def timed_calls(calls):
+    """Seconds per call of each of the calls, run once each."""
+    start = time.perf_counter()
+    for call in calls:
+        call()
+    return (time.perf_counter() - start) / len(calls)
+
+
+def flumo_edits(pyflumo, model):
+    """Per call: edits on pipes a quarter, half and three quarters into the chain."""
+    result = {}
+    pipes = model.get_all_pipes()
+    quarter = len(pipes) // 4
+
+    doomed = pipes[quarter:quarter + EDITS]
+    result["delete_us"] = 1e6 * timed_calls([lambda p=p: model.delete_component(p) for p in doomed])
+
+    retyped = [pipe.get_complete_name_spec() for pipe in pipes[2 * quarter:2 * quarter + EDITS]]
+    result["retype_us"] = 1e6 * timed_calls(
+        [lambda s=s: model.change_comp_type(s, "Tee piece") for s in retyped])
+
+    pairs = [(pipes[i], pipes[i + 1]) for i in range(3 * quarter, 3 * quarter + 2 * EDITS, 2)]
+    for pair in pairs:
+        for pipe in pair:
+            pipe.get_property("Wave speed mode").set_scalar("Specified")
+            pipe.get_property("Specified wave speed").set_scalar(1000.0)
+    result["merge_pipes_us"] = 1e6 * timed_calls([lambda a=a, b=b: model.merge_pipes(a, b, 0) for a, b in pairs])
+
+    kept_nodes = model.get_all_nodes()[:EDITS]
+    loose = [model.add_node("Hydraulic node", [0.0, 0.0]) for _ in kept_nodes]
+    result["merge_nodes_us"] = 1e6 * timed_calls(
+        [lambda k=k, r=r: model.merge_nodes(k, r) for k, r in zip(kept_nodes, loose)])
+
+    names = spread([pipe.get_complete_name_spec() for pipe in model.get_all_pipes()], EDITS)
+    engine = pyflumo.FlumoEngine.get_instance()
+    engine.initialize_engine(model)
+    try:
+        engine.run_steady()
+        result["engine_value_us"] = 1e6 * timed_calls(
+            [lambda n=n: engine.get_value(n, "Length") for n in names])
+    finally:
+        engine.close_engine()
+    return result
+
 def flumo_chain(model, pipes):
     """Adds a chain of pipes joined end to end, with a node at each end."""
     previous = None
@@ -50,6 +177,13 @@ def flumo_chain(model, pipes):
     for pipe, point in ((first, 1), (previous, 2)):
         node = model.add_node("Hydraulic node", [0.0, 0.0])
         model.connect(pipe, point, node)
+    # A sensor on the first pipe, and a short route of tagged pipes in the
+    # middle of the chain, for the look-ups and queries below.
+    model.connect(first, 1, model.add_component("Sensor", [0.0, 1.0]), 1)
+    pipes_in_model = model.get_all_pipes()
+    middle = len(pipes_in_model) // 2
+    for pipe in pipes_in_model[middle:middle + ROUTE_PIPES]:
+        pipe.add_keyword(ROUTE_KEYWORD)
 
 
 def flumo_replace_pipes(model):
@@ -104,6 +238,12 @@ def flumo_measure(step, pipes, path, bin_dir):
         for _ in range(10):
             flumo_replace_pipes(model)
         result["delete_add_10_ratio"] = resident_bytes() / first
+    elif step == "loops":
+        result.update(flumo_loops(pyflumo.FlumoModel(path, bin_dir)))
+    elif step == "edits":
+        edited = os.path.join(os.path.dirname(path), "edited_" + os.path.basename(path))
+        shutil.copyfile(path, edited)
+        result.update(flumo_edits(pyflumo, pyflumo.FlumoModel(edited, bin_dir)))
     elif step == "change_one":
         model = pyflumo.FlumoModel(path, bin_dir)
         pipes_in_model = model.get_all_pipes()
@@ -162,6 +302,25 @@ def wntr_measure(step, pipes, path):
         result["loaded_bytes_per_pipe"] = (resident_bytes() - before) / pipes
         result["loaded_anonymous_per_pipe"] = (resident_bytes(anonymous=True) - before_anonymous) / pipes
         result["items_per_s"] = (2 * pipes + 1) / result["load_s"]
+    elif step == "loops":
+        network = wntr.network.WaterNetworkModel(path)
+        names = spread(network.pipe_name_list, LOOKUPS)
+
+        def look_up():
+            for name in names:
+                network.get_link(name)
+
+        def read_all():
+            for _, pipe in network.pipes():
+                pipe.length
+
+        def set_all():
+            for _, pipe in network.pipes():
+                pipe.length = 200.0
+
+        result["lookups_s"] = median_of_three(look_up)
+        result["iterate_read_s"] = median_of_three(read_all)
+        result["set_all_s"] = median_of_three(set_all)
     elif step == "change_one":
         network = wntr.network.WaterNetworkModel(path)
         names = network.pipe_name_list
@@ -181,11 +340,59 @@ def wntr_measure(step, pipes, path):
     return result
 
 
+# ----- The EPANET toolkit --------------------------------------------------
+
+def epanet_chain_file(pipes, path):
+    """The chain of WNTR's build as an input file of the toolkit's own."""
+    with open(path, "w") as out:
+        out.write("[RESERVOIRS]\nR0 50\n[JUNCTIONS]\n")
+        for number in range(1, pipes + 1):
+            out.write("J%d 0 0\n" % number)
+        out.write("[PIPES]\n")
+        previous = "R0"
+        for number in range(1, pipes + 1):
+            out.write("P%d %s J%d 100 300 100\n" % (number, previous, number))
+            previous = "J%d" % number
+        out.write("[END]\n")
+
+
+def epanet_measure(step, pipes, path):
+    from epanet import toolkit
+
+    result = {}
+    if step == "loops":
+        epanet_chain_file(pipes, path)
+        project = toolkit.createproject()
+        toolkit.open(project, path, path + ".rpt", "")
+        count = toolkit.getcount(project, toolkit.LINKCOUNT)
+        names = spread(["P%d" % number for number in range(1, pipes + 1)], LOOKUPS)
+
+        def look_up():
+            for name in names:
+                toolkit.getlinkindex(project, name)
+
+        def read_all():
+            for index in range(1, count + 1):
+                toolkit.getlinkvalue(project, index, toolkit.LENGTH)
+
+        def set_all():
+            for index in range(1, count + 1):
+                toolkit.setlinkvalue(project, index, toolkit.LENGTH, 200.0)
+
+        result["lookups_s"] = median_of_three(look_up)
+        result["iterate_read_s"] = median_of_three(read_all)
+        result["set_all_s"] = median_of_three(set_all)
+        toolkit.close(project)
+        toolkit.deleteproject(project)
+    return result
+
+
 # ----- Driver --------------------------------------------------------------
 
 STEPS = {
-    "flumo": ["build", "load", "initialize", "delete_add", "change_one", "change"],
-    "wntr": ["build", "load", "change_one", "change"],
+    "flumo": ["build", "load", "initialize", "delete_add", "loops", "edits", "change_one", "change"],
+    "wntr": ["build", "load", "loops", "change_one", "change"],
+    "epanet": ["loops"],
 }
 
 ROWS = [
@@ -203,6 +410,20 @@ ROWS = [
     ("change_one_save_s", "save after changing one pipe (s)"),
     ("change_s", "change every pipe (s)"),
     ("change_save_s", "save after change (s)"),
+    ("lookups_s", "10,000 look-ups by name (s)"),
+    ("iterate_read_s", "iterate pipes, read one property (s)"),
+    ("set_all_s", "set one property on every pipe (s)"),
+    ("control_lookup_us", "look-up of a control component (us)"),
+    ("missing_lookup_us", "look-up of a missing name (us)"),
+    ("component_exists_us", "component_exists(name) (us)"),
+    ("component_missing_us", "component_exists(missing name) (us)"),
+    ("node_exists_us", "node_exists(name) (us)"),
+    ("route_us", "get_route of %d pipes (us)" % ROUTE_PIPES),
+    ("delete_us", "delete_component (us)"),
+    ("retype_us", "change_comp_type (us)"),
+    ("merge_pipes_us", "merge_pipes (us)"),
+    ("merge_nodes_us", "merge_nodes (us)"),
+    ("engine_value_us", "engine get_value (us)"),
 ]
 
 
@@ -216,9 +437,9 @@ def measure_in_fresh_process(library, step, pipes, path, bin_dir, environment):
     return json.loads(done.stdout.strip().splitlines()[-1])
 
 
-def wntr_installed():
+def installed(module):
     try:
-        import wntr  # noqa: F401
+        __import__(module)
     except ImportError:
         return False
     return True
@@ -243,8 +464,10 @@ def main():
         library, step, pipes, path, bin_dir = args.measure
         if library == "flumo":
             result = flumo_measure(step, int(pipes), path, bin_dir)
-        else:
+        elif library == "wntr":
             result = wntr_measure(step, int(pipes), path)
+        else:
+            result = epanet_measure(step, int(pipes), path)
         print(json.dumps(result))
         return 0
 
@@ -252,15 +475,17 @@ def main():
     environment = dict(os.environ)
     environment["PYTHONPATH"] = os.pathsep.join(
         [os.path.join(os.path.abspath(args.build_dir), "python"), environment.get("PYTHONPATH", "")])
-    libraries = ["flumo"] + (["wntr"] if wntr_installed() else [])
+    libraries = (["flumo"] + (["wntr"] if installed("wntr") else []) +
+                 (["epanet"] if installed("epanet.toolkit") else []))
     if "wntr" not in libraries:
-        print("WNTR is not installed (pip install wntr): measuring this library alone.")
+        print("WNTR is not installed (pip install wntr): measuring this library without it.")
 
     with tempfile.TemporaryDirectory(prefix="flumo-peers-") as work:
         for pipes in args.sizes:
             results = {}
             for library in libraries:
-                path = os.path.join(work, "chain_%d.%s" % (pipes, "hyi" if library == "flumo" else "inp"))
+                extension = {"flumo": "hyi", "wntr": "inp", "epanet": "epanet.inp"}[library]
+                path = os.path.join(work, "chain_%d.%s" % (pipes, extension))
                 results[library] = {}
                 for step in STEPS[library]:
                     results[library].update(
@@ -270,6 +495,8 @@ def main():
             header = "{:<44}{:>16}".format("", "flumo")
             if "wntr" in results:
                 header += "{:>16}{:>12}".format("WNTR", "ratio")
+            if "epanet" in results:
+                header += "{:>16}".format("EPANET toolkit")
             print(header)
             for key, label in ROWS:
                 ours = results["flumo"].get(key)
@@ -278,6 +505,8 @@ def main():
                     theirs = results["wntr"].get(key)
                     ratio = ours / theirs if ours is not None and theirs else None
                     line += "{:>16}{:>12}".format(shown(theirs), shown(ratio))
+                if "epanet" in results:
+                    line += "{:>16}".format(shown(results["epanet"].get(key)))
                 print(line)
     return 0
 
