@@ -50,10 +50,11 @@ flumo_output_record::flumo_output_record(std::int64_t rows, int values_per_row, 
     value_tiles.resize(
         static_cast<std::size_t>(row_size > 0 ? tiles_for(row_count, tile_rows) : 0));
     if (row_size > 1) {
-        first_value_tiles.resize(static_cast<std::size_t>(tiles_for(row_count, column_tile_rows)));
+        first_value_tiles.resize(
+            static_cast<std::size_t>(tiles_for(row_count, first_value_tile_rows)));
     }
     if (extremes_held) {
-        extreme_tiles.resize(static_cast<std::size_t>(tiles_for(row_count, column_tile_rows)));
+        extreme_tiles.resize(static_cast<std::size_t>(tiles_for(row_count, extreme_tile_rows)));
     }
 }
 
@@ -108,16 +109,16 @@ const float* flumo_output_record::value_tile(std::int64_t index) const {
 }
 
 const float* flumo_output_record::first_value_tile(std::int64_t index) const {
-    const std::int64_t rows = rows_in(index, column_tile_rows);
+    const std::int64_t rows = rows_in(index, first_value_tile_rows);
     return tile_in(first_value_tiles[static_cast<std::size_t>(index)], rows, [&](float* into) {
-        source->read_values(index * column_tile_rows, rows, 1, into);
+        source->read_values(index * first_value_tile_rows, rows, 1, into);
     });
 }
 
 const float* flumo_output_record::extreme_tile(std::int64_t index) const {
-    const std::int64_t rows = rows_in(index, column_tile_rows);
+    const std::int64_t rows = rows_in(index, extreme_tile_rows);
     return tile_in(extreme_tiles[static_cast<std::size_t>(index)], 4 * rows, [&](float* into) {
-        source->read_extremes(index * column_tile_rows, rows, into, into + rows, into + 2 * rows,
+        source->read_extremes(index * extreme_tile_rows, rows, into, into + rows, into + 2 * rows,
                               into + 3 * rows);
     });
 }
@@ -137,7 +138,7 @@ float flumo_output_record::first_value(std::int64_t row) const {
     if (row_size == 1 || value_tiles[static_cast<std::size_t>(row / tile_rows)]) {
         return *this->row(row);
     }
-    return first_value_tile(row / column_tile_rows)[row % column_tile_rows];
+    return first_value_tile(row / first_value_tile_rows)[row % first_value_tile_rows];
 }
 
 float flumo_output_record::extreme_of(extreme which, std::int64_t row) const {
@@ -147,6 +148,6 @@ float flumo_output_record::extreme_of(extreme which, std::int64_t row) const {
     if (!extremes_held) {
         return 0.0f;
     }
-    const std::int64_t index = row / column_tile_rows;
-    return extreme_tile(index)[which * rows_in(index, column_tile_rows) + row % column_tile_rows];
+    const std::int64_t index = row / extreme_tile_rows;
+    return extreme_tile(index)[which * rows_in(index, extreme_tile_rows) + row % extreme_tile_rows];
 }

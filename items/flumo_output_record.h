@@ -60,8 +60,10 @@ class FLUMO_API flumo_output_record {
 
     // Rows per tile of values for rows of `values_per_row` values.
     static std::int64_t tile_rows_for(int values_per_row);
-    // Rows per tile of first values and of extremes.
-    static constexpr std::int64_t column_tile_rows = 1 << 16;
+    // Rows per tile of first values and of extremes: few enough that one
+    // item's rows take little of the file to read.
+    static constexpr std::int64_t first_value_tile_rows = 1 << 12;
+    static constexpr std::int64_t extreme_tile_rows = 1 << 14;
     // The bytes of the tiles read so far (their floats, and nothing else).
     std::int64_t bytes_held() const {
         return floats_held * static_cast<std::int64_t>(sizeof(float));
