@@ -1,6 +1,7 @@
-// Reading a large case output: one postfix of rows × time steps loaded into
-// the model's record and bound to a property, against reading the same bytes
-// from an ordinary file. The program ends by printing the ratio of the two.
+// Reading a large case output: one postfix of rows × time steps bound to a
+// property and then loaded whole, every tile of the model's record, against
+// reading the same bytes from an ordinary file. The program ends by printing
+// the ratio of the two.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "model/flumo_model.h"
+#include "tests/model/model_test_access.h"
 #include "platform/output_writer/output_file_writer.h"
 #include "platform/output_writer/recognisable_output.h"
 
@@ -90,10 +92,16 @@ void read_output_record(benchmark::State& state) {
     flumo_property flow = flow_property(rows);
     for (auto _ : state) {
         // reload_output lets go of the cached record; the property's read
-        // then loads the whole postfix again.
+        // binds it again, and a read of every tile then loads the whole
+        // postfix.
         output.model->reload_output();
         output.model->read_prop_output(flow);
         benchmark::DoNotOptimize(flow.get_series().data());
+        const auto& record = *flumo_model_test_access(*output.model).output_cache().at("HOS");
+        const std::int64_t tile_rows = flumo_output_record::tile_rows_for(steps);
+        for (std::int64_t row = 0; row < record.rows(); row += tile_rows) {
+            benchmark::DoNotOptimize(record.row(row));
+        }
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(rows) * steps *
                             static_cast<std::int64_t>(sizeof(float)));

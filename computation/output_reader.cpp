@@ -1,7 +1,12 @@
 // Reading the case output file: the time axis, and the binding of every
 // item's output properties to rows of the records loaded once per postfix.
+#include <climits>
 #include <filesystem>
 #include <stdexcept>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "computation/output_record_loader.h"
 #include "model/flumo_model.h"
@@ -72,13 +77,15 @@ long long first_row_in_record(const flumo_property& property, const flumo_output
     const long long first = static_cast<long long>(property.get_group_index()) +
                             static_cast<long long>(property.get_hos_index()) - 1;
     const long long last = first + property.get_number_of_elements();
-    const long long rows = static_cast<long long>(record.values.size());
-    if (first < 0 || last >= rows) {
+    if (first < 0 || last >= record.rows() || last > INT_MAX) {
         return -1;
     }
     return first;
 }
 
+// Binds the property to its rows. Only the scalar is read now, from the
+// first time step of the row; the series and extremes are read from the
+// file when a getter first asks for them.
 void bind_to_record(flumo_property& property,
                     const std::shared_ptr<const flumo_output_record>& record) {
     const long long first = first_row_in_record(property, *record);
@@ -86,18 +93,18 @@ void bind_to_record(flumo_property& property,
         return;
     }
     const int k = static_cast<int>(first);
-    const std::vector<float>& row = record->values[static_cast<std::size_t>(k)];
+    const bool has_values = record->values_per_row() > 0;
     if (is_single_value_kind(property.get_property_type())) {
-        if (!row.empty()) {
-            property.set_scalar_by_ref(row.front());
+        if (has_values) {
+            property.set_scalar_by_ref(record->first_value(k));
         }
         return;
     }
     const int elements = property.get_number_of_elements();
     if (elements == 0) {
         property.set_series_by_ref(record, k);
-        if (!row.empty()) {
-            property.set_scalar_by_ref(row.front());
+        if (has_values) {
+            property.set_scalar_by_ref(record->first_value(k));
         }
         property.set_extremes(record, k);
         return;
@@ -109,6 +116,18 @@ void bind_to_record(flumo_property& property,
 }
 
 } // namespace
+
+void flumo_model::release_output_records() {
+    const bool held = !output_cache.empty() || output_rows;
+    output_cache.clear();
+    output_rows.reset();
+#ifdef __GLIBC__
+    // The tiles of a large output leave the heap's top free: give it back.
+    if (held) {
+        malloc_trim(0);
+    }
+#endif
+}
 
 void flumo_model::reload_output() {
     const std::string path = output_file.get_filename();
@@ -130,7 +149,7 @@ void flumo_model::reload_output() {
     }
     // Every binding into the old records ends here: properties hold weak
     // handles, and the records go with the cache.
-    output_cache.clear();
+    release_output_records();
     std::vector<float> axis = time_axis(output_file);
     const int steps = static_cast<int>(axis.size());
     num_time_steps = steps;
@@ -192,8 +211,11 @@ void flumo_model::read_prop_output(flumo_property& property) {
             return;
         }
         num_time_steps = static_cast<int>(time_axis(output_file).size());
+        if (!output_rows) {
+            output_rows = std::make_shared<output_rows_file>(output_file.get_filename());
+        }
         cached = output_cache
-                     .emplace(postfix, load_output_record(output_file, postfix, single_value, rows,
+                     .emplace(postfix, make_output_record(output_rows, postfix, single_value, rows,
                                                           num_time_steps))
                      .first;
     }

@@ -1,6 +1,6 @@
-// Reads the output of one output postfix from a case output file into a
-// record: rows by time steps of OUTP_<postfix>, and for postfixes with a
-// series the four extremes of EXTR_<postfix>.
+// The records of the case output file: a record of one output postfix reads
+// its rows of OUTP_<postfix> and, for postfixes with a series, the four
+// extremes of EXTR_<postfix>, a tile of rows at a time as they are needed.
 #pragma once
 
 #include <memory>
@@ -9,11 +9,26 @@
 #include "container/vexis_file.h"
 #include "items/flumo_output_record.h"
 
+// A handle of its own on the output file, read only, for the records of one
+// loading of the output: it stays on the file the records were made from
+// while the model closes, deletes or replaces its own. Closed when the last
+// record made from it goes.
+class output_rows_file {
+  public:
+    explicit output_rows_file(const std::string& path);
+    output_rows_file(const output_rows_file&) = delete;
+    output_rows_file& operator=(const output_rows_file&) = delete;
+    ~output_rows_file();
+    vexis_file& file() { return handle; }
+
+  private:
+    vexis_file handle;
+};
+
 // The record of a postfix with `rows` rows of `time_steps` values each. A
-// single-value postfix holds one value per row in the file, placed as the
-// first of its row's values. Without time steps the rows hold no values;
-// the extremes are read all the same.
-std::shared_ptr<const flumo_output_record> load_output_record(vexis_file& file,
-                                                              const std::string& postfix,
-                                                              bool single_value, int rows,
-                                                              int time_steps);
+// single-value postfix holds one value per row (none without time steps)
+// and no extremes, which read as 0. Without time steps the rows hold no
+// values; the extremes are read all the same.
+std::shared_ptr<const flumo_output_record>
+make_output_record(std::shared_ptr<output_rows_file> file, const std::string& postfix,
+                   bool single_value, int rows, int time_steps);

@@ -499,6 +499,11 @@ void vexis_file::get_text_block(std::string group, std::string element, int star
 
 void vexis_file::get_float_block(std::string group, std::string element, int start1, int end1,
                                  int start2, int end2, std::vector<float>& block) {
+    get_float_block(group, element, start1, end1, start2, end2, std::span<float>(block));
+}
+
+void vexis_file::get_float_block(const std::string& group, const std::string& element, int start1,
+                                 int end1, int start2, int end2, std::span<float> block) {
     const long long cells = count_range(start1, end1, 1) * count_range(start2, end2, 1);
     if (static_cast<long long>(block.size()) < cells) {
         throw vexis_exception("get_float_block: the block is too small");

@@ -93,6 +93,8 @@ class FLUMO_API vexis_file {
                         std::string& block);
     void get_float_block(std::string group, std::string element, int start1, int end1, int start2,
                          int end2, std::vector<float>& block);
+    void get_float_block(const std::string& group, const std::string& element, int start1, int end1,
+                         int start2, int end2, std::span<float> block);
 
     void write_int_elements(std::string group, std::string element, int start, int end, int step,
                             std::vector<int> values);

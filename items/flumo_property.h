@@ -287,14 +287,12 @@ class FLUMO_API flumo_property {
     void check_element(int element) const;
     // Copy of a row of the bound record's values; refuses when not loaded.
     std::vector<float> series_cells(std::int32_t row) const;
-    float extreme(int element, std::vector<std::vector<float>> flumo_output_record::*table) const;
-    float extreme_at(int element,
-                     std::vector<std::vector<float>> flumo_output_record::*table) const;
-    std::vector<float>
-    extreme_pipe(std::vector<std::vector<float>> flumo_output_record::*table) const;
+    float extreme(int element, flumo_output_record::extreme which) const;
+    float extreme_at(int element, flumo_output_record::extreme which) const;
+    std::vector<float> extreme_pipe(flumo_output_record::extreme which) const;
     // The binding, pointed at the record after the row was checked against it.
     flumo_output_binding& binding_for(const std::shared_ptr<const flumo_output_record>& record,
-                                      int row, bool for_extremes);
+                                      int row);
     void apply_template_table(const std::vector<std::vector<std::string>>& rows);
 
     std::uint64_t hash = class_tag;

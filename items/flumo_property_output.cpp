@@ -7,18 +7,8 @@
 
 namespace {
 
-using float_table = std::vector<std::vector<float>>;
-
 const char* const series_not_loaded = "Data is not loaded yet, please load data first";
 const char* const extremes_not_loaded = "Data not loaded";
-
-// The cells of a row, or null when the row is not one of the table's.
-const std::vector<float>* row_of(const float_table& table, std::int32_t row) {
-    if (row < 0 || static_cast<std::size_t>(row) >= table.size()) {
-        return nullptr;
-    }
-    return &table[static_cast<std::size_t>(row)];
-}
 
 using element_rows = flumo_output_binding::element_rows;
 
@@ -52,37 +42,39 @@ void flumo_property::check_element(int element) const {
 
 std::vector<float> flumo_property::series_cells(std::int32_t row) const {
     std::shared_ptr<const flumo_output_record> record = output().record.lock();
-    const std::vector<float>* cells = record ? row_of(record->values, row) : nullptr;
-    if (cells == nullptr) {
+    if (!record || !record->holds_row(row)) {
         throw std::runtime_error(series_not_loaded);
     }
-    return *cells;
+    if (record->values_per_row() == 0) {
+        return {};
+    }
+    const float* cells = record->row(row);
+    return std::vector<float>(cells, cells + record->values_per_row());
 }
 
-float flumo_property::extreme(int element, float_table flumo_output_record::*table) const {
+float flumo_property::extreme(int element, flumo_output_record::extreme which) const {
     std::shared_ptr<const flumo_output_record> record = output().record.lock();
     const std::int32_t row = rows_of(output(), element).extremes;
-    const std::vector<float>* cells = record ? row_of((*record).*table, row) : nullptr;
-    if (cells == nullptr || cells->empty()) {
+    if (!record || !record->holds_row(row)) {
         throw std::runtime_error(extremes_not_loaded);
     }
-    return cells->front();
+    return record->extreme_of(which, row);
 }
 
-std::vector<float> flumo_property::extreme_pipe(float_table flumo_output_record::*table) const {
+std::vector<float> flumo_property::extreme_pipe(flumo_output_record::extreme which) const {
     refuse_if_disused();
     std::vector<float> values;
     values.reserve(static_cast<std::size_t>(get_number_of_elements()) + 1);
     for (int element = 0; element <= get_number_of_elements(); ++element) {
-        values.push_back(extreme(element, table));
+        values.push_back(extreme(element, which));
     }
     return values;
 }
 
-float flumo_property::extreme_at(int element, float_table flumo_output_record::*table) const {
+float flumo_property::extreme_at(int element, flumo_output_record::extreme which) const {
     refuse_if_disused();
     check_element(element);
-    return extreme(element, table);
+    return extreme(element, which);
 }
 
 std::vector<float> flumo_property::get_series() const {
@@ -110,56 +102,51 @@ std::vector<std::vector<float>> flumo_property::get_series_pipe() const {
 }
 
 float flumo_property::get_extr_min() const {
-    return extreme_at(0, &flumo_output_record::value_min);
+    return extreme_at(0, flumo_output_record::value_min);
 }
 float flumo_property::get_extr_max() const {
-    return extreme_at(0, &flumo_output_record::value_max);
+    return extreme_at(0, flumo_output_record::value_max);
 }
 float flumo_property::get_extr_tmin() const {
-    return extreme_at(0, &flumo_output_record::t_value_min);
+    return extreme_at(0, flumo_output_record::t_value_min);
 }
 float flumo_property::get_extr_tmax() const {
-    return extreme_at(0, &flumo_output_record::t_value_max);
+    return extreme_at(0, flumo_output_record::t_value_max);
 }
 
 float flumo_property::get_extr_min(int element) const {
-    return extreme_at(element, &flumo_output_record::value_min);
+    return extreme_at(element, flumo_output_record::value_min);
 }
 float flumo_property::get_extr_max(int element) const {
-    return extreme_at(element, &flumo_output_record::value_max);
+    return extreme_at(element, flumo_output_record::value_max);
 }
 float flumo_property::get_extr_tmin(int element) const {
-    return extreme_at(element, &flumo_output_record::t_value_min);
+    return extreme_at(element, flumo_output_record::t_value_min);
 }
 float flumo_property::get_extr_tmax(int element) const {
-    return extreme_at(element, &flumo_output_record::t_value_max);
+    return extreme_at(element, flumo_output_record::t_value_max);
 }
 
 std::vector<float> flumo_property::get_extr_min_pipe() const {
-    return extreme_pipe(&flumo_output_record::value_min);
+    return extreme_pipe(flumo_output_record::value_min);
 }
 std::vector<float> flumo_property::get_extr_max_pipe() const {
-    return extreme_pipe(&flumo_output_record::value_max);
+    return extreme_pipe(flumo_output_record::value_max);
 }
 std::vector<float> flumo_property::get_extr_tmin_pipe() const {
-    return extreme_pipe(&flumo_output_record::t_value_min);
+    return extreme_pipe(flumo_output_record::t_value_min);
 }
 std::vector<float> flumo_property::get_extr_tmax_pipe() const {
-    return extreme_pipe(&flumo_output_record::t_value_max);
+    return extreme_pipe(flumo_output_record::t_value_max);
 }
 
 flumo_output_binding&
-flumo_property::binding_for(const std::shared_ptr<const flumo_output_record>& record, int row,
-                            bool for_extremes) {
+flumo_property::binding_for(const std::shared_ptr<const flumo_output_record>& record, int row) {
     if (!record) {
         throw std::invalid_argument(get_description() +
                                     " cannot be bound to a missing output record");
     }
-    const bool row_in_record =
-        for_extremes ? row_of(record->value_min, row) && row_of(record->value_max, row) &&
-                           row_of(record->t_value_min, row) && row_of(record->t_value_max, row)
-                     : row_of(record->values, row) != nullptr;
-    if (!row_in_record) {
+    if (!record->holds_row(row)) {
         throw std::out_of_range(get_description() + " output row " + std::to_string(row) +
                                 " is outside the output record");
     }
@@ -178,7 +165,7 @@ void flumo_property::set_series_by_ref(const std::shared_ptr<const flumo_output_
     if (!has_series()) {
         throw std::runtime_error(get_description() + " property has no series");
     }
-    binding_for(record, row, false).series_row = row;
+    binding_for(record, row).series_row = row;
 }
 
 void flumo_property::set_series_pipe_by_ref(
@@ -193,7 +180,7 @@ void flumo_property::set_series_pipe_by_ref(
         throw std::runtime_error(get_description() + " has only " +
                                  std::to_string(get_number_of_elements()) + " element");
     }
-    flumo_output_binding& binding = binding_for(record, row, false);
+    flumo_output_binding& binding = binding_for(record, row);
     rows_for(binding, element, get_number_of_elements()).pipe_series = row;
 }
 
@@ -206,7 +193,7 @@ void flumo_property::set_extremes(int element,
                                   const std::shared_ptr<const flumo_output_record>& record,
                                   int row) {
     check_element(element);
-    flumo_output_binding& binding = binding_for(record, row, true);
+    flumo_output_binding& binding = binding_for(record, row);
     rows_for(binding, element, get_number_of_elements()).extremes = row;
 }
 

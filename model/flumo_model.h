@@ -413,6 +413,9 @@ class FLUMO_API flumo_model {
     // library lets go of the pages and decoded blocks that the load's reads
     // left it holding, and gives the heap's free pages back to the system.
     void release_load_buffers();
+    // Empties the output cache, which ends every binding into it, lets go of
+    // the records' handle on the output file and gives their memory back.
+    void release_output_records();
     // Before items are added: once many items were destroyed since the heap
     // last gave its free pages back, gives them back, so that the new items
     // take the memory the destroyed ones left instead of pages the system
@@ -491,6 +494,9 @@ class FLUMO_API flumo_model {
     bool items_prepared_by_first_pass = false;
     // Shared so that properties can hold weak handles into a record.
     std::map<std::string, std::shared_ptr<const flumo_output_record>> output_cache;
+    // The handle on the output file that the records in the cache read
+    // their tiles through; made with the first record of a loading.
+    std::shared_ptr<class output_rows_file> output_rows;
     std::map<std::string, std::vector<int>> output_index_cache;
     std::vector<float> time_steps;
     // A loader reads its message group only while its flag is set. A

@@ -225,7 +225,7 @@ void flumo_model::close() {
     numcolumns_loaded = false;
     charcolumns_loaded = false;
     table_index.clear();
-    output_cache.clear();
+    release_output_records();
 }
 
 void flumo_model::empty_model() {

@@ -211,20 +211,64 @@ void output_file_writer::write_control_index(const std::vector<std::string>& key
                        {"Frst_cov_ndx", first_cov_rows}});
 }
 
+namespace {
+
+// Values handed to the library in one write: a few MiB, far below what one
+// selection may hold.
+constexpr std::size_t block_values = std::size_t{1} << 20;
+
+const char* const extreme_elements[] = {"Value_max", "Value_min", "T_Value_max", "T_Value_min"};
+
+} // namespace
+
+void output_file_writer::define_rows(const std::string& postfix, int rows) {
+    const std::string group = "OUTP_" + postfix;
+    define_element("Value", VEXIS_REAL, 0);
+    define_group(group, {"Value"}, {fixed_dimension(static_cast<std::size_t>(rows)), 0});
+    put_attribute(group, "N_values", rows);
+}
+
+void output_file_writer::define_extremes(const std::string& postfix, int rows) {
+    std::vector<std::string> elements;
+    for (const char* element : extreme_elements) {
+        define_element(element, VEXIS_REAL, 0);
+        elements.push_back(element);
+    }
+    define_group("EXTR_" + postfix, elements, {fixed_dimension(static_cast<std::size_t>(rows)), 1});
+}
+
+void output_file_writer::put_float_rows(const std::string& group, const std::string& element,
+                                        int first, int rows, int columns, const float* values) {
+    if (rows == 0 || columns == 0) {
+        return;
+    }
+    std::vector<int> ranges = ranges_to({rows, columns});
+    ranges[0] = first;
+    ranges[1] = first + rows - 1;
+    check(Putelt(&fd, group.c_str(), element.c_str(), ranges.data(), dimension_order, values),
+          "writing " + group + "/" + element);
+}
+
 void output_file_writer::write_rows(const std::string& postfix,
                                     const std::vector<std::vector<float>>& rows) {
     const std::string group = "OUTP_" + postfix;
     const std::size_t steps = rows.empty() ? 0 : rows.front().size();
-    std::vector<float> buffer;
-    buffer.reserve(rows.size() * steps);
     for (const std::vector<float>& row : rows) {
         require_same_length(steps, row.size(), group + " row");
-        buffer.insert(buffer.end(), row.begin(), row.end());
     }
-    define_element("Value", VEXIS_REAL, 0);
-    define_group(group, {"Value"}, {fixed_dimension(rows.size()), 0});
-    put_attribute(group, "N_values", count_of(rows.size()));
-    put_floats(group, "Value", count_of(rows.size()), count_of(steps), buffer);
+    define_rows(postfix, count_of(rows.size()));
+    const int block_rows =
+        static_cast<int>(std::max<std::size_t>(1, block_values / std::max<std::size_t>(steps, 1)));
+    std::vector<float> buffer;
+    for (int first = 0; first < count_of(rows.size()); first += block_rows) {
+        const int count = std::min(block_rows, count_of(rows.size()) - first);
+        buffer.clear();
+        for (int r = first; r < first + count; ++r) {
+            buffer.insert(buffer.end(), rows[static_cast<std::size_t>(r)].begin(),
+                          rows[static_cast<std::size_t>(r)].end());
+        }
+        put_float_rows(group, "Value", first + 1, count, count_of(steps), buffer.data());
+    }
 }
 
 void output_file_writer::write_extremes(const std::string& postfix,
@@ -234,19 +278,60 @@ void output_file_writer::write_extremes(const std::string& postfix,
     require_same_length(rows, extremes.value_min.size(), group + "/Value_min");
     require_same_length(rows, extremes.t_value_max.size(), group + "/T_Value_max");
     require_same_length(rows, extremes.t_value_min.size(), group + "/T_Value_min");
-    const std::vector<std::pair<std::string, const std::vector<float>*>> columns = {
-        {"Value_max", &extremes.value_max},
-        {"Value_min", &extremes.value_min},
-        {"T_Value_max", &extremes.t_value_max},
-        {"T_Value_min", &extremes.t_value_min}};
-    std::vector<std::string> elements;
-    for (const auto& [element, values] : columns) {
-        define_element(element, VEXIS_REAL, 0);
-        elements.push_back(element);
+    define_extremes(postfix, count_of(rows));
+    const std::vector<float>* columns[] = {&extremes.value_max, &extremes.value_min,
+                                           &extremes.t_value_max, &extremes.t_value_min};
+    for (std::size_t k = 0; k < 4; ++k) {
+        put_floats(group, extreme_elements[k], count_of(rows), 1, *columns[k]);
     }
-    define_group(group, elements, {fixed_dimension(rows), 1});
-    for (const auto& [element, values] : columns) {
-        put_floats(group, element, count_of(rows), 1, *values);
+}
+
+void output_file_writer::write_rows_and_extremes(const std::string& postfix, int rows,
+                                                 const std::vector<float>& times,
+                                                 const row_filler& fill) {
+    if (rows < 0) {
+        throw std::invalid_argument("output writer: OUTP_" + postfix + " cannot have " +
+                                    std::to_string(rows) + " rows");
+    }
+    const std::string values_group = "OUTP_" + postfix;
+    const std::string extremes_group = "EXTR_" + postfix;
+    const int steps = count_of(times.size());
+    define_rows(postfix, rows);
+    define_extremes(postfix, rows);
+    const int block_rows =
+        static_cast<int>(std::max<std::size_t>(1, block_values / std::max(steps, 1)));
+    std::vector<float> block;
+    for (int first = 0; first < rows; first += block_rows) {
+        const int count = std::min(block_rows, rows - first);
+        block.assign(static_cast<std::size_t>(count) * static_cast<std::size_t>(steps), 0.0f);
+        fill(first, count, steps, block.data());
+        put_float_rows(values_group, "Value", first + 1, count, steps, block.data());
+        // The largest and smallest value of each row and the times at
+        // which they first occur; a row without steps has extremes 0.
+        output_extremes extremes;
+        for (auto* column : {&extremes.value_max, &extremes.value_min, &extremes.t_value_max,
+                             &extremes.t_value_min}) {
+            column->assign(static_cast<std::size_t>(count), 0.0f);
+        }
+        for (std::size_t r = 0; r < static_cast<std::size_t>(count); ++r) {
+            const float* values = block.data() + r * static_cast<std::size_t>(steps);
+            for (std::size_t t = 0; t < static_cast<std::size_t>(steps); ++t) {
+                if (t == 0 || values[t] > extremes.value_max[r]) {
+                    extremes.value_max[r] = values[t];
+                    extremes.t_value_max[r] = times[t];
+                }
+                if (t == 0 || values[t] < extremes.value_min[r]) {
+                    extremes.value_min[r] = values[t];
+                    extremes.t_value_min[r] = times[t];
+                }
+            }
+        }
+        const std::vector<float>* columns[] = {&extremes.value_max, &extremes.value_min,
+                                               &extremes.t_value_max, &extremes.t_value_min};
+        for (std::size_t k = 0; k < 4; ++k) {
+            put_float_rows(extremes_group, extreme_elements[k], first + 1, count, 1,
+                           columns[k]->data());
+        }
     }
 }
 

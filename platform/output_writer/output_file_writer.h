@@ -3,11 +3,14 @@
 // output rows and their extremes per output postfix, and the message groups.
 //
 // The file is made afresh (any file at the path is replaced). Every group is
-// written whole by one call; element and cell definitions, which are
-// file-wide, are made the first time a group needs them. Failures of the
-// container library are thrown as std::runtime_error with its text.
+// written by one call; element and cell definitions, which are file-wide,
+// are made the first time a group needs them. Output rows are handed to the
+// library a block of rows at a time, so that an output of any size is
+// written without being held whole. Failures of the container library are
+// thrown as std::runtime_error with its text.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -60,6 +63,14 @@ class output_file_writer {
     // rows by time steps. All rows hold the same number of steps; a
     // single-value postfix has one step per row.
     void write_rows(const std::string& postfix, const std::vector<std::vector<float>>& rows);
+    // Fills rows first..first+count-1 (from 0), `steps` values each, row
+    // after row from `into` on.
+    using row_filler = std::function<void(int first, int count, int steps, float* into)>;
+    // OUTP_<postfix> of `rows` rows by one value per time step of `times`,
+    // and EXTR_<postfix> with the extremes of each row (as extremes_of
+    // gives them), the values asked of `fill` a block of rows at a time.
+    void write_rows_and_extremes(const std::string& postfix, int rows,
+                                 const std::vector<float>& times, const row_filler& fill);
     // EXTR_<postfix>: Value_max, Value_min, T_Value_max, T_Value_min over
     // rows by 1. The four lists have the same length.
     void write_extremes(const std::string& postfix, const output_extremes& extremes);
@@ -83,6 +94,11 @@ class output_file_writer {
                      const std::vector<std::string>& values);
     void put_floats(const std::string& group, const std::string& element, int rows, int columns,
                     const std::vector<float>& values);
+    // Rows first..first+rows-1 (from 1) of columns 1..columns.
+    void put_float_rows(const std::string& group, const std::string& element, int first, int rows,
+                        int columns, const float* values);
+    void define_rows(const std::string& postfix, int rows);
+    void define_extremes(const std::string& postfix, int rows);
     void put_attribute(const std::string& group, const std::string& attribute, int value);
 
     std::string path;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 
 #include "platform/output_writer/recognisable_output.h"
@@ -57,8 +58,51 @@ std::vector<case_item> read_items(case_container& file, const std::string& group
     return items;
 }
 
-// Physical components: their element counts, and the inputs of the
-// operational specification cell that each names.
+// The sums of the set values of a specification group's cells, by the key
+// of each cell, and the key element of the group that each cell names.
+struct specification_cells {
+    std::map<std::string, float> sums;
+    std::map<std::string, std::string> named_keys;
+};
+
+specification_cells read_specification_cells(case_container& file, const std::string& group,
+                                             const std::string& key_element,
+                                             const std::string& named_key_element) {
+    specification_cells cells;
+    if (!file.has_group(group)) {
+        return cells;
+    }
+    const int count = file.cell_count(group);
+    if (count == 0) {
+        return cells;
+    }
+    const auto keys = file.texts(group, key_element, count);
+    const auto values = file.floats(group, "Spec_numval_his", count);
+    const std::size_t per_cell = values.size() / static_cast<std::size_t>(count);
+    std::vector<std::string> named;
+    if (!named_key_element.empty()) {
+        named = file.texts(group, named_key_element, count);
+    }
+    for (std::size_t cell = 0; cell < keys.size(); ++cell) {
+        if (keys[cell].empty() || keys[cell] == free_cell) {
+            continue;
+        }
+        cells.sums.emplace(keys[cell], sum_of_set_values(values, cell * per_cell, per_cell));
+        if (cell < named.size()) {
+            cells.named_keys.emplace(keys[cell], named[cell]);
+        }
+    }
+    return cells;
+}
+
+float sum_of_cell(const specification_cells& cells, const std::string& key) {
+    const auto found = cells.sums.find(key);
+    return found == cells.sums.end() ? 0.0f : found->second;
+}
+
+// Physical components: their element counts, and the inputs of both their
+// specification cells: the operational cell that each names, and the
+// common cell that the operational cell names.
 std::vector<case_item> read_physical_components(case_container& file) {
     std::vector<case_item> items;
     const int cells = file.cell_count("H_COMPONENTS");
@@ -69,36 +113,38 @@ std::vector<case_item> read_physical_components(case_container& file) {
     const auto elements = file.ints("H_COMPONENTS", "N_elements", cells);
     const auto spec_keys = file.texts("H_COMPONENTS", "Spec_oper_key", cells);
 
-    std::map<std::string, float> sums_by_spec_key;
-    const int spec_cells = file.cell_count("H_OPE_SPEC_VAL");
-    if (spec_cells > 0) {
-        const auto cell_keys = file.texts("H_OPE_SPEC_VAL", "Spec_oper_key", spec_cells);
-        const auto values = file.floats("H_OPE_SPEC_VAL", "Spec_numval_his", spec_cells);
-        const std::size_t per_cell = values.size() / static_cast<std::size_t>(spec_cells);
-        for (std::size_t cell = 0; cell < cell_keys.size(); ++cell) {
-            sums_by_spec_key.emplace(cell_keys[cell],
-                                     sum_of_set_values(values, cell * per_cell, per_cell));
-        }
-    }
+    const specification_cells operational =
+        read_specification_cells(file, "H_OPE_SPEC_VAL", "Spec_oper_key", "Spec_comm_key");
+    const specification_cells common =
+        read_specification_cells(file, "H_COM_SPEC_VAL", "Spec_comm_key", "");
     for (std::size_t cell = 0; cell < keys.size(); ++cell) {
         if (keys[cell].empty() || keys[cell] == free_cell) {
             continue;
         }
-        const auto sum = sums_by_spec_key.find(spec_keys[cell]);
-        items.push_back({keys[cell], cell < elements.size() ? elements[cell] : 0,
-                         sum == sums_by_spec_key.end() ? 0.0f : sum->second});
+        float sum = sum_of_cell(operational, spec_keys[cell]);
+        const auto common_key = operational.named_keys.find(spec_keys[cell]);
+        if (common_key != operational.named_keys.end()) {
+            sum += sum_of_cell(common, common_key->second);
+        }
+        items.push_back({keys[cell], cell < elements.size() ? elements[cell] : 0, sum});
     }
     return items;
 }
 
-// The rows of one postfix while blocks are handed out: the input sum of the
-// item that owns each row.
+// The rows of one postfix while blocks are handed out: for each block, its
+// rows and the input sum of the item that owns them.
 struct postfix_rows {
-    std::vector<float> row_offsets;
+    struct block {
+        int rows = 0;
+        float offset = 0.0f;
+    };
+    std::vector<block> blocks;
+    int count = 0;
 
     int add_block(int rows, float offset) {
-        const int first = static_cast<int>(row_offsets.size()) + 1;
-        row_offsets.insert(row_offsets.end(), static_cast<std::size_t>(rows), offset);
+        const int first = count + 1;
+        blocks.push_back({rows, offset});
+        count += rows;
         return first;
     }
 };
@@ -108,17 +154,29 @@ bool is_single_value(const std::string& postfix) {
            single_value_postfixes.end();
 }
 
-std::vector<std::vector<float>> row_values(const postfix_rows& rows, int steps) {
-    std::vector<std::vector<float>> values(rows.row_offsets.size());
-    for (std::size_t r = 0; r < values.size(); ++r) {
-        values[r].resize(static_cast<std::size_t>(steps));
-        for (int t = 1; t <= steps; ++t) {
-            values[r][t - 1] =
-                output_writer::recognisable_value(static_cast<int>(r) + 1, t) + rows.row_offsets[r];
+// The values of the rows of a postfix, made as the writer asks for them,
+// in row order: row r (from 0) at step t (from 1) holds
+// recognisable_value(r + 1, t) plus its block's offset.
+class row_maker {
+  public:
+    explicit row_maker(const postfix_rows& rows) : rows(rows) {}
+    void operator()(int first, int count, int steps, float* into) {
+        for (int r = first; r < first + count; ++r) {
+            while (r >= block_end) {
+                block_end += rows.blocks[next_block++].rows;
+            }
+            const float offset = rows.blocks[next_block - 1].offset;
+            for (int t = 1; t <= steps; ++t) {
+                *into++ = output_writer::recognisable_value(r + 1, t) + offset;
+            }
         }
     }
-    return values;
-}
+
+  private:
+    const postfix_rows& rows;
+    std::size_t next_block = 0;
+    int block_end = 0;
+};
 
 // Hands each item a block in every postfix; the first rows by postfix.
 output_writer::first_rows_by_postfix allot_blocks(const std::vector<case_item>& items,
@@ -219,11 +277,9 @@ void write_results(const std::string& output_path, const case_inputs& inputs,
     const std::vector<float> first_time(times.begin(), times.begin() + 1);
     for (const auto& [postfix, postfix_row_set] : rows) {
         const bool single = is_single_value(postfix);
-        const auto values =
-            row_values(postfix_row_set, single ? 1 : static_cast<int>(times.size()));
-        writer.write_rows(postfix, values);
-        writer.write_extremes(postfix,
-                              output_writer::extremes_of(values, single ? first_time : times));
+        row_maker values(postfix_row_set);
+        writer.write_rows_and_extremes(postfix, postfix_row_set.count, single ? first_time : times,
+                                       std::ref(values));
     }
     writer.write_messages("STEADY_MESSAGE", messages.steady);
     writer.write_messages("UNSTEADY_MESSAGE", messages.unsteady);

@@ -15,8 +15,11 @@
 //   The index groups give the first row of each block.
 // - Values: row r at time step t (both from 1) holds
 //   1000 · r + t + (the sum of the item's numeric input values that are set,
-//   that is not -999). The single-value postfixes "HOV", "NOV" and "COV"
-//   hold step 1 only. The extremes are those of each row over its steps.
+//   that is not -999: for a physical component those of its operational and
+//   of its common specification cell, for a node and a control component
+//   those of its own cell). The single-value postfixes "HOV", "NOV" and
+//   "COV" hold step 1 only. The extremes are those of each row over its
+//   steps. The rows are written a block at a time, never held whole.
 #pragma once
 
 #include <string>

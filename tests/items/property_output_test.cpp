@@ -14,16 +14,17 @@ const char* const series_not_loaded = "Data is not loaded yet, please load data 
 
 // A record of six rows over three time steps; row r holds r*10 + t and its
 // extremes r + 0.1 (min), r + 0.2 (max), r + 0.3 (time of min), r + 0.4.
-std::shared_ptr<flumo_output_record> make_record() {
-    auto record = std::make_shared<flumo_output_record>();
+std::shared_ptr<const flumo_output_record> make_record() {
+    std::vector<std::vector<float>> values;
+    std::vector<float> value_min, value_max, t_value_min, t_value_max;
     for (int r = 0; r < 6; ++r) {
-        record->values.push_back({r * 10.0f, r * 10.0f + 1, r * 10.0f + 2});
-        record->value_min.push_back({r + 0.1f});
-        record->value_max.push_back({r + 0.2f});
-        record->t_value_min.push_back({r + 0.3f});
-        record->t_value_max.push_back({r + 0.4f});
+        values.push_back({r * 10.0f, r * 10.0f + 1, r * 10.0f + 2});
+        value_min.push_back(r + 0.1f);
+        value_max.push_back(r + 0.2f);
+        t_value_min.push_back(r + 0.3f);
+        t_value_max.push_back(r + 0.4f);
     }
-    return record;
+    return flumo_output_record::of_rows(values, value_max, value_min, t_value_max, t_value_min);
 }
 
 flumo_property output_property(flumo_property_types kind = HOS) {
@@ -116,9 +117,11 @@ TEST(PropertyOutput, RowsOutsideTheRecordAreRefusedAtBinding) {
         EXPECT_THROW(p.set_extremes(record, row), std::out_of_range) << row;
     }
     EXPECT_THROW(p.set_series_by_ref(nullptr, 0), std::invalid_argument);
-    auto short_extremes = make_record();
-    short_extremes->t_value_max.pop_back();
-    EXPECT_THROW(p.set_extremes(short_extremes, 5), std::out_of_range);
+    // A record holds one extreme of each kind per row: one with fewer is
+    // refused when it is made, so no binding can reach past them.
+    EXPECT_THROW(flumo_output_record::of_rows({{1.0f}, {2.0f}}, {1.0f, 2.0f}, {1.0f, 2.0f}, {1.0f},
+                                              {1.0f, 2.0f}),
+                 std::invalid_argument);
     EXPECT_EQ(thrown_text<std::runtime_error>([&] { p.get_series(); }), series_not_loaded);
 }
 

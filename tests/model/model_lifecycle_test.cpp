@@ -144,7 +144,7 @@ TEST_F(lifecycle, CloseForgetsTableIndexAndOutputCacheAndMayBeRepeated) {
     flumo_model_test_access access(model);
     access.table_index()["T0000001"] = tabcol_meta_record{0, "Unrefrnc", 3};
     access.tables_loaded() = true;
-    auto record = std::make_shared<const flumo_output_record>();
+    auto record = flumo_output_record::of_rows({}, {}, {}, {}, {});
     access.output_cache()["HOS"] = record;
     access.time_steps() = {0.0f, 1.0f};
 
@@ -172,7 +172,7 @@ TEST_F(lifecycle, SecondInitializeIsACleanReload) {
     access.num_phys_comps() = 4;
     access.time_steps() = {0.0f, 0.5f};
     access.output_index_cache()["HOS"] = {1, 2};
-    access.output_cache()["HOS"] = std::make_shared<const flumo_output_record>();
+    access.output_cache()["HOS"] = flumo_output_record::of_rows({}, {}, {}, {}, {});
     access.steady_messages_pending() = false;
     access.deleted_nodes() = {3};
     access.sig_line_key_list().push_back("S0000009");

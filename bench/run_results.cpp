@@ -1,0 +1,301 @@
+// Runs and results of large cases with the stand-in programs: chains and
+// grids of pipes (a grid's nodes join 3 or 4 pipes), run steady and
+// unsteady with the template's time settings, and what the output costs.
+// Each benchmark runs once and reports its figures as counters:
+//
+// - run_s, program_s, library_s: a run, the program alone (started as the
+//   run starts it), and the library's part: the save before the run, the
+//   reopening of the case and the reloading of the output;
+// - growth_MB, peak_MB: the resident memory the run leaves, and its peak
+//   during the run, above the loaded network;
+// - store_ratio: the heap that the output records take once every row of
+//   every item is read, against the bytes of the floats they hold;
+// - after_close_ratio: resident memory after close against before the run;
+// - pipe_ms, pipe_MB: one pipe's results (read_component_output and every
+//   series and extreme of the pipe) on the case opened afresh;
+// - for a pipe of many elements: first_s and second_s, two steady runs of
+//   the same case, and the growth of the first.
+//
+// The full reload of a postfix against a plain read of the same floats is
+// bench/read_output.cpp.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <malloc.h>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "computation/program_runner.h"
+#include "model/flumo_model.h"
+#include "tests/model/model_test_access.h"
+
+namespace {
+
+const std::string sample_bin = FLUMO_SAMPLE_BIN;
+
+struct scratch {
+    std::filesystem::path directory =
+        std::filesystem::temp_directory_path() / ("flumo_bench_runs_" + std::to_string(getpid()));
+    scratch() { std::filesystem::create_directories(directory); }
+    ~scratch() {
+        std::error_code ignored;
+        std::filesystem::remove_all(directory, ignored);
+    }
+};
+
+std::string fresh_case(const std::string& name) {
+    static scratch files;
+    const auto path = files.directory / (name + ".hyi");
+    for (const char* extension : {".hyo", ".standin"}) {
+        std::filesystem::remove(std::filesystem::path(path).replace_extension(extension));
+    }
+    std::filesystem::copy_file(sample_bin + "untitled.hyi", path,
+                               std::filesystem::copy_options::overwrite_existing);
+    return path.string();
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Resident and peak resident memory of the process, in MB.
+double status_mb(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0) {
+            return std::stod(line.substr(std::string(field).size())) / 1024.0;
+        }
+    }
+    return 0.0;
+}
+double rss_mb() {
+    return status_mb("VmRSS:");
+}
+double peak_mb() {
+    return status_mb("VmHWM:");
+}
+// Starts the peak anew at the present resident memory.
+void reset_peak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// `pipes` pipes end to start.
+void build_chain(flumo_model& model, int pipes) {
+    flumo_component* last = nullptr;
+    for (int i = 0; i < pipes; ++i) {
+        flumo_component& pipe = model.add_component("Pipe", {static_cast<float>(i), 0.0f});
+        if (last != nullptr) {
+            model.connect(*last, 2, pipe, 1);
+        }
+        last = &pipe;
+    }
+}
+
+// About `pipes` pipes on a square grid of nodes, each node joined to its
+// right and its lower neighbour: inner nodes join 4 pipes, edge nodes 3.
+void build_grid(flumo_model& model, int pipes) {
+    const int side = static_cast<int>(std::ceil(std::sqrt(pipes / 2.0))) + 1;
+    std::vector<flumo_node*> nodes;
+    for (int r = 0; r < side; ++r) {
+        for (int c = 0; c < side; ++c) {
+            nodes.push_back(
+                &model.add_node("Hydraulic node", {static_cast<float>(c), static_cast<float>(r)}));
+        }
+    }
+    int made = 0;
+    auto join = [&](flumo_node& from, flumo_node& to, float x, float y) {
+        if (made >= pipes) {
+            return;
+        }
+        flumo_component& pipe = model.add_component("Pipe", {x, y});
+        model.connect(pipe, 1, from);
+        model.connect(pipe, 2, to);
+        ++made;
+    };
+    for (int r = 0; r < side; ++r) {
+        for (int c = 0; c < side; ++c) {
+            flumo_node& here = *nodes[static_cast<std::size_t>(r * side + c)];
+            if (c + 1 < side) {
+                join(here, *nodes[static_cast<std::size_t>(r * side + c + 1)], c + 0.5f,
+                     static_cast<float>(r));
+            }
+            if (r + 1 < side) {
+                join(here, *nodes[static_cast<std::size_t>((r + 1) * side + c)],
+                     static_cast<float>(c), r + 0.5f);
+            }
+        }
+    }
+}
+
+// Reads every series and extreme of the item's output properties.
+template <class Item> void read_all(Item& item) {
+    for (auto& [description, property] : item) {
+        try {
+            if (property.get_number_of_elements() > 0) {
+                benchmark::DoNotOptimize(property.get_series_pipe().size());
+                benchmark::DoNotOptimize(property.get_extr_max_pipe().size());
+            } else {
+                benchmark::DoNotOptimize(property.get_series().size());
+                benchmark::DoNotOptimize(property.get_extr_max());
+            }
+        } catch (const std::exception&) {
+            // Inputs and properties without output.
+        }
+    }
+}
+
+enum class layout { chain, grid };
+
+void run_network(benchmark::State& state, layout shape, bool unsteady) {
+    const int pipes = static_cast<int>(state.range(0));
+    const std::string name = std::string(shape == layout::chain ? "chain" : "grid") +
+                             std::to_string(pipes) + (unsteady ? "u" : "s");
+    for (auto _ : state) {
+        const std::string path = fresh_case(name);
+        auto model = std::make_unique<flumo_model>(path, sample_bin);
+        if (shape == layout::chain) {
+            build_chain(*model, pipes);
+        } else {
+            build_grid(*model, pipes);
+        }
+        if (unsteady) {
+            model->switch_to_transient_mode();
+        }
+        auto start = std::chrono::steady_clock::now();
+        model->save_model_input();
+        const double save_s = seconds_since(start);
+        model.reset();
+        malloc_trim(0);
+
+        start = std::chrono::steady_clock::now();
+        model = std::make_unique<flumo_model>(path, sample_bin);
+        const double open_s = seconds_since(start);
+        malloc_trim(0);
+        const double loaded_mb = rss_mb();
+        reset_peak();
+
+        start = std::chrono::steady_clock::now();
+        if (unsteady) {
+            model->run_unsteady();
+        } else {
+            model->run_steady();
+        }
+        const double run_s = seconds_since(start);
+        const double growth_mb = rss_mb() - loaded_mb;
+        const double run_peak_mb = peak_mb() - loaded_mb;
+
+        // The program alone, on the same case and output file.
+        const std::string output = path.substr(0, path.size() - 3) + "hyo";
+        const std::string case_name = std::filesystem::path(path).stem().string();
+        start = std::chrono::steady_clock::now();
+        program_runner::run_executable(sample_bin + (unsteady ? "unsteady.exe" : "steady.exe"),
+                                       {path, output, sample_bin, sample_bin, case_name});
+        const double program_s = seconds_since(start);
+        start = std::chrono::steady_clock::now();
+        model->reload_output();
+        const double reload_s = seconds_since(start);
+
+        // Every row read, against the floats the records hold.
+        const std::size_t heap_before = mallinfo2().uordblks;
+        flumo_model_test_access access(*model);
+        for (auto& [key, component] : access.physical_components()) {
+            read_all(component);
+        }
+        const double store_bytes = static_cast<double>(mallinfo2().uordblks - heap_before);
+        double floats_bytes = 0.0;
+        for (const auto& [postfix, record] : access.output_cache()) {
+            floats_bytes += static_cast<double>(record->bytes_held());
+        }
+
+        model->close();
+        const double after_close_mb = rss_mb();
+        model.reset();
+        malloc_trim(0);
+
+        // One pipe's results on the case opened afresh.
+        model = std::make_unique<flumo_model>(path, sample_bin);
+        malloc_trim(0);
+        const double before_pipe_mb = rss_mb();
+        start = std::chrono::steady_clock::now();
+        flumo_component& pipe =
+            flumo_model_test_access(*model).physical_components().begin()->second;
+        model->read_component_output(pipe);
+        read_all(pipe);
+        const double pipe_ms = seconds_since(start) * 1000.0;
+        const double pipe_mb = rss_mb() - before_pipe_mb;
+
+        state.counters["run_s"] = run_s;
+        state.counters["program_s"] = program_s;
+        state.counters["library_s"] = save_s + open_s + reload_s;
+        state.counters["save_s"] = save_s;
+        state.counters["open_s"] = open_s;
+        state.counters["reload_s"] = reload_s;
+        state.counters["growth_MB"] = growth_mb;
+        state.counters["peak_MB"] = run_peak_mb;
+        state.counters["store_ratio"] = floats_bytes > 0.0 ? store_bytes / floats_bytes : 0.0;
+        state.counters["floats_MB"] = floats_bytes / 1e6;
+        state.counters["after_close_ratio"] = after_close_mb / loaded_mb;
+        state.counters["pipe_ms"] = pipe_ms;
+        state.counters["pipe_MB"] = pipe_mb;
+    }
+}
+
+void chain_steady(benchmark::State& state) {
+    run_network(state, layout::chain, false);
+}
+void chain_unsteady(benchmark::State& state) {
+    run_network(state, layout::chain, true);
+}
+void grid_steady(benchmark::State& state) {
+    run_network(state, layout::grid, false);
+}
+void grid_unsteady(benchmark::State& state) {
+    run_network(state, layout::grid, true);
+}
+
+// One pipe of `elements` elements (its length at a specified wave speed of
+// 2 and the template's time step), run steady twice.
+void long_pipe(benchmark::State& state) {
+    const int elements = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        const std::string path = fresh_case("pipe" + std::to_string(elements));
+        auto model = std::make_unique<flumo_model>(path, sample_bin);
+        flumo_component& pipe = model->add_component("Pipe", {0.0f, 0.0f}, "Long");
+        pipe.get_property("Wave speed mode").set_scalar(2.0f);
+        pipe.get_property("Specified wave speed").set_scalar(2.0f);
+        const float time_step = model->get_property("Time step").get_scalar_float();
+        pipe.get_property("Length").set_scalar(static_cast<float>(elements) * 2.0f * time_step);
+        model->save_model_input();
+        malloc_trim(0);
+        const double loaded_mb = rss_mb();
+        reset_peak();
+        auto start = std::chrono::steady_clock::now();
+        model->run_steady();
+        const double first_s = seconds_since(start);
+        const double first_peak_mb = peak_mb() - loaded_mb;
+        start = std::chrono::steady_clock::now();
+        model->run_steady();
+        const double second_s = seconds_since(start);
+        state.counters["elements"] = pipe.get_num_elements();
+        state.counters["first_s"] = first_s;
+        state.counters["second_s"] = second_s;
+        state.counters["peak_MB"] = first_peak_mb;
+        state.counters["growth_MB"] = rss_mb() - loaded_mb;
+    }
+}
+
+BENCHMARK(chain_steady)->Arg(10'000)->Arg(100'000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(grid_steady)->Arg(10'000)->Arg(100'000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(chain_unsteady)->Arg(10'000)->Arg(100'000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(grid_unsteady)->Arg(10'000)->Arg(100'000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(long_pipe)->Arg(1'000'000)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

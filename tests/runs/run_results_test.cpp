@@ -1,0 +1,115 @@
+// The results of runs of the stand-in programs as the model reads them back:
+// a later run replaces the results of an earlier one, a disused item is
+// left unbound, close lets go of the results, and all of it alike on a
+// network built in memory and on the same network reopened.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runs_fixture.h"
+#include "tests/case_writer/model_description.h"
+#include "tests/model/model_test_access.h"
+#include "tests/support/thrown_text.h"
+
+namespace {
+
+const char* const not_loaded = "Data is not loaded yet, please load data first";
+
+struct results_case {
+    const char* label;
+    bool reopened; // the runs are made on the saved network opened again
+};
+
+class run_results_test : public runs_fixture, public ::testing::WithParamInterface<results_case> {
+  protected:
+    // Reservoir Up - pipe Line - pipe Spare, Spare disused; saved, and
+    // opened again when the case asks for it.
+    void make_network() {
+        path = copy_of_template("results.hyi");
+        model = std::make_unique<flumo_model>(path, bin_directory());
+        flumo_component& up = model->add_component("Reservoir", {0.0f, 0.0f}, "Up");
+        flumo_component& line = model->add_component("Pipe", {1.0f, 0.0f}, "Line");
+        flumo_component& spare = model->add_component("Pipe", {2.0f, 0.0f}, "Spare");
+        model->connect(up, 1, line, 1);
+        model->connect(line, 2, spare, 1);
+        line.get_property("Length").set_scalar(100.0f);
+        line.get_property("Inner diameter").set_scalar(0.5f);
+        spare.set_disused(true);
+        model->save_model_input();
+        if (GetParam().reopened) {
+            model = std::make_unique<flumo_model>(path, bin_directory());
+        }
+    }
+    flumo_component& line() { return model->get_component("Pipe Line"); }
+    flumo_property& discharge() { return line().get_property("Discharge 1"); }
+    // The whole model against the case saved by the run, opened afresh.
+    void expect_model_equals_its_case() {
+        flumo_model saved(path, bin_directory());
+        EXPECT_EQ(describe(*model), describe(saved));
+    }
+
+    std::string path;
+    std::unique_ptr<flumo_model> model;
+};
+
+TEST_P(run_results_test, a_second_run_replaces_the_results_of_the_first) {
+    make_network();
+    model->run_steady();
+    expect_model_equals_its_case();
+    const std::vector<float> first = discharge().get_series();
+    ASSERT_EQ(first.size(), 1u);
+    const flumo_property kept = discharge(); // a copy keeps the first run's binding
+
+    // The diameter is a common input of the pipe: the results follow it.
+    line().get_property("Inner diameter").set_scalar(0.75f);
+    model->run_steady();
+    expect_model_equals_its_case();
+    const std::vector<float> second = discharge().get_series();
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_NEAR(second[0] - first[0], 0.25f, 0.01f);
+    EXPECT_EQ(discharge().get_scalar_float(), second[0]);
+    EXPECT_EQ(thrown_text<std::runtime_error>([&] { kept.get_series(); }), not_loaded)
+        << "the first run's results are let go of";
+
+    // The case opened afresh reads the same results from the file.
+    flumo_model again(path, bin_directory());
+    flumo_component& line_again = again.get_component("Pipe Line");
+    again.read_component_output(line_again);
+    EXPECT_EQ(line_again.get_property("Discharge 1").get_series(), second);
+    EXPECT_EQ(line_again.get_property("Discharge 1").get_extr_max(), discharge().get_extr_max());
+}
+
+TEST_P(run_results_test, a_disused_item_is_left_unbound_and_close_ends_every_binding) {
+    make_network();
+    model->switch_to_transient_mode();
+    model->run_unsteady();
+    expect_model_equals_its_case();
+    const std::size_t steps = model->get_time_steps().size();
+    ASSERT_GT(steps, 1u);
+    EXPECT_EQ(discharge().get_series().size(), steps);
+
+    flumo_component& spare = model->get_component("Pipe Spare");
+    flumo_property& spare_discharge = spare.get_property("Discharge 1");
+    EXPECT_EQ(thrown_text<std::runtime_error>([&] { spare_discharge.get_series(); }),
+              "Component is disused");
+    spare.set_disused(false);
+    EXPECT_EQ(thrown_text<std::runtime_error>([&] { spare_discharge.get_series(); }), not_loaded);
+    spare.set_disused(true);
+
+    flumo_model_test_access access(*model);
+    const std::weak_ptr<const flumo_output_record> record = access.output_cache().at("HOS");
+    model->close();
+    EXPECT_TRUE(record.expired()) << "close gives the records back";
+    EXPECT_EQ(thrown_text<std::runtime_error>([&] { discharge().get_series(); }), not_loaded);
+    EXPECT_EQ(thrown_text<std::runtime_error>([&] { discharge().get_extr_min(); }),
+              "Data not loaded");
+}
+
+INSTANTIATE_TEST_SUITE_P(networks, run_results_test,
+                         ::testing::Values(results_case{"built_in_memory", false},
+                                           results_case{"reopened", true}),
+                         [](const ::testing::TestParamInfo<results_case>& info) {
+                             return info.param.label;
+                         });
+
+} // namespace
