@@ -9,7 +9,7 @@ leaves the model as it was; nothing crashes.
 
 The run is derandomized: the same sequences every time. Its size comes from
 the environment (tests/README.md):
-  FLUMO_STATEFUL_EXAMPLES  sequences to run (default 25)
+  FLUMO_STATEFUL_EXAMPLES  sequences to run (default 100)
   FLUMO_STATEFUL_STEPS     calls per sequence at most (default 30)
   FLUMO_STATEFUL_SHRINK    1: shrink a failing sequence before reporting it
 """
@@ -56,6 +56,8 @@ class CaseMachine(RuleBasedStateMachine):
         # items, properties and tables, of this model or of earlier ones.
         self.held = []
         self.copies = 0
+        # Whether the model read its input again since it was opened.
+        self.reloaded = False
 
     def teardown(self):
         self.held.clear()
@@ -81,13 +83,14 @@ class CaseMachine(RuleBasedStateMachine):
     def items(self):
         return self.components() + self.nodes() + self.lines()
 
-    def refused_leaves_unchanged(self, call):
-        """Runs the call; a refusal must leave the model as it was."""
+    def refused_leaves_unchanged(self, call, kind=None):
+        """Runs the call; a refusal must leave the model as it was (but for
+        what model_comparison.REFUSAL_CHANGES lets a call of the kind change)."""
         before = dump(self.model)
         try:
             return self.hold(call())
         except REFUSALS:
-            assert_unchanged(self.model, before)
+            assert_unchanged(self.model, before, kind)
             return None
 
     # ----- adding and connecting -------------------------------------------
@@ -98,7 +101,7 @@ class CaseMachine(RuleBasedStateMachine):
         type_name = chosen(PHYSICAL_TYPES + CONTROL_TYPES, type_index)
         if named:
             self.refused_leaves_unchanged(
-                lambda: self.model.add_component(type_name, [x, 0.0], name))
+                lambda: self.model.add_component(type_name, [x, 0.0], name), "named add")
         else:
             self.refused_leaves_unchanged(lambda: self.model.add_component(type_name, [x, 0.0]))
 
@@ -162,7 +165,8 @@ class CaseMachine(RuleBasedStateMachine):
             spec = item.get_complete_name_spec()
             type_name = chosen(PHYSICAL_TYPES + CONTROL_TYPES, type_index)
             self.hold(item)
-            self.refused_leaves_unchanged(lambda: self.model.change_comp_type(spec, type_name))
+            self.refused_leaves_unchanged(lambda: self.model.change_comp_type(spec, type_name),
+                                          "retype")
 
     @rule(index=pick, type_index=pick)
     def retype_node(self, index, type_index):
@@ -277,13 +281,14 @@ class CaseMachine(RuleBasedStateMachine):
 
     @rule()
     def save(self):
-        assert_matches_reopened(self.model)
+        assert_matches_reopened(self.model, input_reloaded=self.reloaded)
 
     @rule()
     def reopen(self):
         # What was not saved is given up; the old model lives on in what
         # Python holds of it.
         self.model = pyflumo.FlumoModel(self.path, self.bin)
+        self.reloaded = False
 
     @rule()
     def reload_input(self):
@@ -291,12 +296,14 @@ class CaseMachine(RuleBasedStateMachine):
             self.model.reload_input()
         except REFUSALS:
             pass
+        self.reloaded = True
 
     @rule()
     def initialize(self):
         # Reads the case again into the same model: the items Python holds
         # of it are let go.
         self.model.initialize(self.path)
+        self.reloaded = False
 
     @rule()
     def run_steady(self):
@@ -304,7 +311,7 @@ class CaseMachine(RuleBasedStateMachine):
             self.model.run_steady()
         except REFUSALS:
             return
-        assert_matches_reopened(self.model, save=False)
+        assert_matches_reopened(self.model, save=False, input_reloaded=self.reloaded)
 
     # ----- what Python still holds -------------------------------------------
 
@@ -334,7 +341,7 @@ class CaseMachine(RuleBasedStateMachine):
 
 TestCase = CaseMachine.TestCase
 TestCase.settings = settings(
-    max_examples=int(os.environ.get("FLUMO_STATEFUL_EXAMPLES", "25")),
+    max_examples=int(os.environ.get("FLUMO_STATEFUL_EXAMPLES", "100")),
     stateful_step_count=int(os.environ.get("FLUMO_STATEFUL_STEPS", "30")),
     deadline=None,
     derandomize=True,

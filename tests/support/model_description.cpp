@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include "items/flumo_sig_line.h"
@@ -60,8 +61,17 @@ void dump_table(const flumo_table& table, const std::string& owner,
 }
 
 // The series and extremes that the property's binding gives, whole and per
-// element.
-std::string output_text(const flumo_property& property) {
+// element; `bound` tells whether any of them could be read.
+std::string output_text(const flumo_property& property, bool& bound) {
+    auto read_or_refusal = [&bound](auto read) {
+        try {
+            std::string text = read();
+            bound = true;
+            return text;
+        } catch (const std::exception& refusal) {
+            return std::string("(") + refusal.what() + ")";
+        }
+    };
     std::string text = "series " + read_or_refusal([&] { return listed(property.get_series()); });
     const int elements = property.get_number_of_elements();
     for (int element = 0; element <= elements; ++element) {
@@ -92,7 +102,9 @@ void dump_property(const flumo_property& property, const std::string& label,
     facts[prefix + "elements"] = std::to_string(property.get_number_of_elements());
     facts[prefix + "group index"] = std::to_string(property.get_group_index());
     if (property.has_series()) {
-        facts[prefix + "output"] = output_text(property);
+        bool bound = false;
+        facts[prefix + "output"] = output_text(property, bound);
+        facts[prefix + "bound"] = flag(bound);
     }
     if (property.has_table()) {
         dump_table(property.get_table(), label, facts);
@@ -204,6 +216,7 @@ model_dump dump_model(flumo_model& model) {
     facts["species block size"] = std::to_string(state.species_block_size());
     facts["key counter"] = std::to_string(state.seq_counter());
     facts["signal line order"] = listed(state.sig_line_keys());
+    facts["time steps"] = read_or_refusal([&] { return listed(model.get_time_steps()); });
     for (flumo_property* property : model.get_all_properties()) {
         dump_property(*property, property->get_description(), facts);
     }
@@ -220,6 +233,9 @@ struct fact_pair {
     // What the item was before the save: not new, and modified.
     const saved_item_state& before;
     const std::map<std::string, std::string>& memory_item;
+    const std::map<std::string, std::string>& reopened_item;
+    // Whether the reopened case has an output (time steps).
+    bool reopened_output;
     const std::string& label;
     const std::string& memory;
     const std::string& reopened;
@@ -288,6 +304,37 @@ std::string property_fact(const fact_pair& pair, const std::string& name,
     return fact_of(pair, pair.label.substr(0, pair.label.size() - name.size()) + other);
 }
 
+// The description of the property that the fact "property <description>
+// <name>" is about; empty for another fact.
+std::string property_of(const std::string& label) {
+    static const char* const names[] = {" scalar",      " status",   " modified",
+                                        " unit factor", " elements", " group index",
+                                        " output",      " bound",    " kind"};
+    if (!starts_with(label, "property ")) {
+        return "";
+    }
+    for (const char* name : names) {
+        if (ends_with(label, name)) {
+            return label.substr(9, label.size() - 9 - std::string(name).size());
+        }
+    }
+    return "";
+}
+
+// Whether a property kind (as dumped) is one of the outputs.
+bool is_output_kind(const std::string& kind) {
+    static const std::set<std::string> output_kinds = {
+        std::to_string(GLO_QUANT), std::to_string(HOS), std::to_string(HOV), std::to_string(COS),
+        std::to_string(COV),       std::to_string(NOS), std::to_string(NOV)};
+    return output_kinds.count(kind) != 0;
+}
+
+std::vector<std::string> sorted_list(const std::string& text) {
+    std::vector<std::string> parts = split(text, ',');
+    std::sort(parts.begin(), parts.end());
+    return parts;
+}
+
 // The differences that a save and a reopening make by their rules, each
 // with its reason; nothing else is excused.
 struct excused_difference {
@@ -296,6 +343,54 @@ struct excused_difference {
 };
 
 const excused_difference excused_differences[] = {
+    {"the signal-line list of a reopened case follows the lines' cells, and a new line takes "
+     "the first free cell",
+     [](const fact_pair& f) {
+         return f.key == "model" && f.label == "signal line order" &&
+                sorted_list(f.memory) == sorted_list(f.reopened);
+     }},
+    {"a save deletes the output file, while the output read before stays in memory with its "
+     "time steps, values, bindings and group indices; the reopened case has no output",
+     [](const fact_pair& f) {
+         return !f.reopened_output &&
+                ((f.key == "model" && f.label == "time steps") ||
+                 is_output_kind(fact_of(f, "property " + property_of(f.label) + " kind")));
+     }},
+    {"reload_input reads the values again, not an item's name, keywords, position or disused "
+     "flag, and clears the modified flags: a change of these before it is not saved",
+     [](const fact_pair& f) {
+         return f.before.reloaded && (f.label == "name" || f.label == "keywords" ||
+                                      f.label == "position" || f.label == "disused");
+     }},
+    {"the output of an item that is disused in memory only, after reload_input, refuses as "
+     "disused",
+     [](const fact_pair& f) {
+         const auto disused = f.reopened_item.find("disused");
+         return f.before.reloaded && ends_with(f.label, " output") &&
+                disused != f.reopened_item.end() && disused->second != fact_of(f, "disused");
+     }},
+    {"the case file holds a table property's table, not its scalar",
+     [](const fact_pair& f) {
+         const std::string description = property_of(f.label);
+         const std::string table = "table " + description + "/";
+         const auto column = f.memory_item.lower_bound(table);
+         return ends_with(f.label, " scalar") && column != f.memory_item.end() &&
+                starts_with(column->first, table);
+     }},
+    {"output reading skips disused items: one keeps the group indices and the values of its "
+     "outputs from the run before",
+     [](const fact_pair& f) {
+         const std::string description = property_of(f.label);
+         return fact_of(f, "disused") == "1" && !description.empty() &&
+                is_output_kind(fact_of(f, "property " + description + " kind")) &&
+                (ends_with(f.label, " group index") || ends_with(f.label, " scalar"));
+     }},
+    {"group indices persist until the output indices are read again; the reopened case of a "
+     "save has no output, and no group indices",
+     [](const fact_pair& f) {
+         return ends_with(f.label, " group index") && f.reopened == "0" &&
+                is_output_kind(property_fact(f, "group index", "kind"));
+     }},
     {"a position reaches the case file only at the item's first save",
      [](const fact_pair& f) { return f.before.stored && f.label == "position"; }},
     {"keywords are stored as one text that the reader splits again: empty keywords and "
@@ -344,7 +439,10 @@ std::string name_of(const std::map<std::string, std::string>& facts) {
 std::vector<std::string> dump_differences(const model_dump& in_memory, const model_dump& reopened,
                                           const std::map<std::string, saved_item_state>& before) {
     std::vector<std::string> differences;
-    static const std::map<std::string, std::string> none;
+    const auto reopened_model = reopened.find("model");
+    const bool reopened_output = reopened_model != reopened.end() &&
+                                 reopened_model->second.count("time steps") != 0 &&
+                                 !starts_with(reopened_model->second.at("time steps"), "(");
     static const std::string absent = "(absent)";
     auto compare_item = [&](const std::string& key,
                             const std::map<std::string, std::string>& memory,
@@ -368,10 +466,14 @@ std::vector<std::string> dump_differences(const model_dump& in_memory, const mod
                 continue;
             }
             const auto found = before.find(key);
-            const fact_pair pair{
-                key,          found == before.end() ? saved_item_state{} : found->second,
-                memory,       label,
-                memory_value, read_value};
+            const fact_pair pair{key,
+                                 found == before.end() ? saved_item_state{} : found->second,
+                                 memory,
+                                 read,
+                                 reopened_output,
+                                 label,
+                                 memory_value,
+                                 read_value};
             const bool excused =
                 std::any_of(std::begin(excused_differences), std::end(excused_differences),
                             [&](const excused_difference& rule) {
@@ -412,12 +514,13 @@ void read_settings(flumo_model& model) {
 } // namespace
 
 std::vector<std::string> differences_from_reopened(flumo_model& model, const std::string& bin_dir,
-                                                   bool save) {
+                                                   bool save, bool input_reloaded) {
     std::map<std::string, saved_item_state> before;
     flumo_model_test_access state(model);
     auto note_stored = [&](auto& items) {
         for (auto& [key, item] : items) {
-            before[key] = saved_item_state{!item.is_new(), item.is_modified()};
+            before[key] = saved_item_state{!item.is_new(), item.is_modified(),
+                                           input_reloaded && !item.is_new()};
         }
     };
     note_stored(state.physical_components());

@@ -32,6 +32,9 @@ model_dump dump_model(flumo_model& model);
 struct saved_item_state {
     bool stored = false;
     bool modified = false;
+    // The model read its input again (reload_input) since it loaded the
+    // item's values from the case file.
+    bool reloaded = false;
 };
 
 // Every fact on which `in_memory` and `reopened` disagree and that no rule
@@ -43,9 +46,10 @@ dump_differences(const model_dump& in_memory, const model_dump& reopened,
 
 // Saves the model (unless `save` is false, for a model that a run has just
 // saved), opens its case in a second model with the bin directory and
-// gives dump_differences of the two.
+// gives dump_differences of the two. `input_reloaded` tells that the model
+// read its input again with reload_input since it was opened.
 std::vector<std::string> differences_from_reopened(flumo_model& model, const std::string& bin_dir,
-                                                   bool save = true);
+                                                   bool save = true, bool input_reloaded = false);
 
 using model_description = std::map<std::string, std::vector<std::string>>;
 
