@@ -385,12 +385,6 @@ const excused_difference excused_differences[] = {
                 is_output_kind(fact_of(f, "property " + description + " kind")) &&
                 (ends_with(f.label, " group index") || ends_with(f.label, " scalar"));
      }},
-    {"group indices persist until the output indices are read again; the reopened case of a "
-     "save has no output, and no group indices",
-     [](const fact_pair& f) {
-         return ends_with(f.label, " group index") && f.reopened == "0" &&
-                is_output_kind(property_fact(f, "group index", "kind"));
-     }},
     {"a position reaches the case file only at the item's first save",
      [](const fact_pair& f) { return f.before.stored && f.label == "position"; }},
     {"keywords are stored as one text that the reader splits again: empty keywords and "
