@@ -4,6 +4,7 @@
 // Every check runs before anything is stored, so a refused call leaves the
 // model as it was.
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "definitions/flumo_definitions.h"
@@ -31,6 +32,21 @@ void check_sensor_node_free(flumo_component& sensor) {
         throw std::runtime_error(sensor.get_complete_name_spec() +
                                  " is already connected to a component");
     }
+}
+
+// The position the sensor's quantity takes when it comes to measure
+// `measured` (`where` tells how); a sensor that could measure nothing there
+// is refused, since no save would take it.
+int measurable_position(const flumo_component& sensor,
+                        const flumo_component::sensor_quantity_list& quantities,
+                        const std::string& measured, const std::string& where) {
+    const int position = sensor.sensor_position_in(quantities);
+    if (position < 0) {
+        throw std::invalid_argument(sensor.get_complete_name_spec() + " cannot measure " +
+                                    measured + where +
+                                    ": it has no quantity that a sensor can measure");
+    }
+    return position;
 }
 
 // Whether the component holds the node at any of its points.
@@ -113,7 +129,12 @@ flumo_item& flumo_model::connect(flumo_component& c1, int p1, flumo_component& c
     // be accepted.
     check_sensor_channel_free(c2, p2);
     check_line_ends(sensor_line_type, c1, p1, c2, p2);
-    c2.fill_sensor_list(c1, p1);
+    const flumo_component::sensor_quantity_list quantities = c2.sensor_quantities_for(c1, p1);
+    const int position = measurable_position(c2, quantities, c1.get_complete_name_spec(),
+                                             p1 > c1.get_number_of_connnect_points()
+                                                 ? " as a whole"
+                                                 : " at point " + std::to_string(p1));
+    c2.take_sensor_quantities(quantities, position);
     return connect_sensor(c1, p1, c2, p2);
 }
 
@@ -188,7 +209,11 @@ void flumo_model::connect(flumo_component& component, int point, flumo_node& nod
                                         " is not found in this flumo model");
         }
         check_sensor_node_free(component);
-        component.fill_sensor_list(node);
+        const flumo_component::sensor_quantity_list quantities =
+            component.sensor_quantities_for(node);
+        const int position =
+            measurable_position(component, quantities, node.get_complete_name_spec(), "");
+        component.take_sensor_quantities(quantities, position);
         connect_sensor(node, component);
         return;
     }

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <set>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "definitions/flumo_definitions.h"
 #include "model/flumo_model.h"
@@ -43,7 +46,11 @@ void copy_property_values(const flumo_item& source, flumo_item& target) {
         if (property->has_string()) {
             const std::string text = from.get_selected_item();
             const std::vector<std::string> offered = property->get_list();
-            if (std::find(offered.begin(), offered.end(), text) != offered.end()) {
+            const auto found = std::find(offered.begin(), offered.end(), text);
+            // A sensor's quantity that cannot be measured on its new item
+            // keeps the choice its list made.
+            if (found != offered.end() &&
+                property->may_select(static_cast<float>(found - offered.begin() + 1))) {
                 property->set_scalar(text);
             }
         } else if (property->has_scalar() && from.has_scalar()) {
@@ -98,6 +105,41 @@ void fill_quantities_like(flumo_component& old_sensor, flumo_component& new_sens
     }
 }
 
+// A sensor that a retype hands to the new component, with the list and
+// the choice it takes there.
+struct sensor_refill {
+    flumo_component* sensor;
+    flumo_component::sensor_quantity_list quantities;
+    int position;
+};
+
+// The quantity lists of the sensors that measure the new component after
+// the moves, worked out before any move. A sensor that could measure
+// nothing there refuses the retype, since no save would take it.
+std::vector<sensor_refill> sensor_refills(const std::vector<line_move>& moves,
+                                          const flumo_component& old, flumo_component& made,
+                                          const std::string& type_name) {
+    std::vector<sensor_refill> refills;
+    for (const line_move& move : moves) {
+        flumo_component* sensor = move.input_side ? nullptr : move.line->get_input_component();
+        if (sensor == nullptr || !is_sensor(*sensor)) {
+            continue;
+        }
+        sensor_refill refill{sensor, sensor->sensor_quantities_for(made, move.point), 0};
+        refill.position = sensor->sensor_position_in(refill.quantities);
+        if (refill.position < 0) {
+            const bool whole = move.point > made.get_number_of_connnect_points();
+            throw std::invalid_argument(
+                "Cannot change the type of " + old.get_complete_name_spec() + " to " + type_name +
+                ": " + sensor->get_complete_name_spec() + " would measure it" +
+                (whole ? std::string(" as a whole") : " at point " + std::to_string(move.point)) +
+                ", where it has no quantity that a sensor can measure");
+        }
+        refills.push_back(std::move(refill));
+    }
+    return refills;
+}
+
 } // namespace
 
 void flumo_model::change_comp_type(std::string spec, std::string type_name) {
@@ -116,6 +158,7 @@ void flumo_model::change_comp_type(std::string spec, std::string type_name) {
     const bool control_kind = holds_control(made);
 
     std::vector<line_move> moves;
+    std::vector<sensor_refill> refills;
     std::vector<std::pair<int, flumo_node*>> node_moves;
     bool moves_control_lines = false;
     try {
@@ -158,6 +201,9 @@ void flumo_model::change_comp_type(std::string spec, std::string type_name) {
             add_line_moves(moves, old, old_points + 1, false, new_points + 1);
         }
         check_line_moves(moves, made);
+        if (!control_kind) {
+            refills = sensor_refills(moves, old, made, type_name);
+        }
         copy_property_values(old, made);
     } catch (...) {
         take_out_component(made);
@@ -188,12 +234,10 @@ void flumo_model::change_comp_type(std::string spec, std::string type_name) {
     }
     make_line_moves(moves, old, made);
     // A sensor now measuring the new component offers that component's
-    // quantities, as it does when the case is opened again.
-    for (const line_move& move : moves) {
-        flumo_component* sensor = move.input_side ? nullptr : move.line->get_input_component();
-        if (sensor != nullptr && is_sensor(*sensor)) {
-            sensor->fill_sensor_list(made, move.point);
-        }
+    // quantities, as it does when the case is opened again, and keeps a
+    // quantity that a save can look up there.
+    for (const sensor_refill& refill : refills) {
+        refill.sensor->take_sensor_quantities(refill.quantities, refill.position);
     }
     const std::string name = old.get_name();
     delete_component(old);
@@ -203,7 +247,25 @@ void flumo_model::change_comp_type(std::string spec, std::string type_name) {
 void flumo_model::change_node_type(std::string spec, std::string type_name) {
     flumo_node& old = get_node(spec);
     flumo_node& made = add_node(type_name, old.get_position());
+    // The sensors on the node measure the new one: their lists are made for
+    // it, and a sensor that could measure nothing there refuses the retype.
+    std::vector<sensor_refill> refills;
     try {
+        for (flumo_component* component : old.get_connected_components()) {
+            if (!is_sensor(*component)) {
+                continue;
+            }
+            sensor_refill refill{component, component->sensor_quantities_for(made), 0};
+            refill.position = component->sensor_position_in(refill.quantities);
+            if (refill.position < 0) {
+                throw std::invalid_argument("Cannot change the type of " +
+                                            old.get_complete_name_spec() + " to " + type_name +
+                                            ": " + component->get_complete_name_spec() +
+                                            " would measure it, where it has no quantity that a "
+                                            "sensor can measure");
+            }
+            refills.push_back(std::move(refill));
+        }
         copy_property_values(old, made);
     } catch (...) {
         take_out_node(made);
@@ -223,6 +285,9 @@ void flumo_model::change_node_type(std::string spec, std::string type_name) {
             component->connect(made, point);
         }
         made.connect(*component);
+    }
+    for (const sensor_refill& refill : refills) {
+        refill.sensor->take_sensor_quantities(refill.quantities, refill.position);
     }
     const std::string name = old.get_name();
     delete_node(old);

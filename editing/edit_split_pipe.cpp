@@ -3,6 +3,8 @@
 // The location and the columns are checked and both parts' columns worked
 // out before the model changes.
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -136,6 +138,41 @@ divided_profile divide_rows(flumo_component& pipe, const flumo_table& profile,
     return divided;
 }
 
+// The elevation of a node when it holds one.
+std::optional<float> elevation_of(flumo_node& node) {
+    if (!node.contains_property("Elevation")) {
+        return std::nullopt;
+    }
+    const flumo_property& elevation = node.get_property("Elevation");
+    if (!elevation.get_spec_status()) {
+        return std::nullopt;
+    }
+    return elevation.get_scalar_float();
+}
+
+// In "Length" mode each part's profile follows its new length between the
+// elevations of its nodes, which the part must span; a part that could not
+// is refused before the network changes.
+void check_parts_span_their_rise(flumo_component& pipe, flumo_node& end_node, float x,
+                                 const divided_profile& divided) {
+    auto spans = [&](float length, std::optional<float> first, std::optional<float> second) {
+        return !first || !second || length >= std::fabs(*second - *first);
+    };
+    const std::optional<float> start =
+        pipe.is_node_connected(1) ? elevation_of(pipe.get_connected_node(1)) : std::nullopt;
+    const char* part = nullptr;
+    if (!spans(divided.first_length, start, divided.elevation)) {
+        part = "the part before the cut";
+    } else if (!spans(divided.second_length, divided.elevation, elevation_of(end_node))) {
+        part = "the part after the cut";
+    }
+    if (part != nullptr) {
+        throw std::invalid_argument(pipe.get_complete_name_spec() + " cannot be split at " +
+                                    location_text(x) + ": " + part +
+                                    " would be shorter than the height difference of its nodes");
+    }
+}
+
 void write_columns(flumo_component& pipe, const std::vector<std::string>& columns,
                    const std::vector<column>& cells) {
     flumo_table& profile = pipe.get_property(pp::profile).get_table();
@@ -166,6 +203,7 @@ flumo_node& flumo_model::split_pipe(flumo_component& pipe, float x) {
     divided_profile divided;
     if (length_mode) {
         divided = divide_length(pipe, profile, length, x);
+        check_parts_span_their_rise(pipe, end_node, x, divided);
     } else if (profile_mode) {
         divided = divide_rows(pipe, profile, mode, x);
     }

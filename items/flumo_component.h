@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -157,12 +158,34 @@ class FLUMO_API flumo_component : public flumo_item,
 
     // Pipe geometry and cross-section area.
     void fill_profile_table();
+    // Whether fill_profile_table would refuse the pipe now: in "Length" mode,
+    // with its length modified, it is shorter than the height difference of
+    // its nodes.
+    bool is_shorter_than_its_rise();
     void change_profile_tab(std::string new_mode);
     float get_area();
     // Sensor quantity lists; this component is the sensor. The measured item
     // is only read (a copy would cost as much as its joints).
     void fill_sensor_list(const flumo_component& measured, int point);
     void fill_sensor_list(const flumo_node& measured);
+    // A sensor's quantity list for a measured item, and for each entry
+    // whether the item can be measured by it: it has the property a save
+    // looks the entry up by (on a component the entry, else the entry
+    // followed by " 1"; on a node the entry).
+    struct sensor_quantity_list {
+        std::vector<std::string> entries;
+        std::vector<bool> measurable;
+    };
+    sensor_quantity_list sensor_quantities_for(const flumo_component& measured, int point) const;
+    sensor_quantity_list sensor_quantities_for(const flumo_node& measured) const;
+    // The 1-based position that this sensor's quantity takes in the list of
+    // an item it comes to measure: its own position when that entry can be
+    // measured, else the position of the entry it has chosen, else the
+    // first entry that can be measured; -1 when none can. 0 when the
+    // quantity has no input, so that no entry is looked up.
+    int sensor_position_in(const sensor_quantity_list& quantities) const;
+    // Gives this sensor the list and, for a position above 0, that choice.
+    void take_sensor_quantities(const sensor_quantity_list& quantities, int position);
     // Calculated specifications through the component-calculation library,
     // and the element count that "Pipe element count" then gives.
     void recalculate_hcs(const std::vector<float>& globals);
@@ -171,6 +194,16 @@ class FLUMO_API flumo_component : public flumo_item,
     int recalculate_hcs_values(const std::vector<float>& globals);
 
   private:
+    // A pipe's length and the elevations of its two nodes.
+    struct length_mode_ends {
+        float length;
+        float first_elevation;
+        float second_elevation;
+        // Whether the length spans the height difference.
+        bool climbable() const;
+    };
+    std::optional<length_mode_ends> length_mode_trigger();
+
     void initialize();
     void take_physical_definitions();
     void take_control_definitions();

@@ -66,6 +66,8 @@ flumo_property::flumo_property(int index, const std::string& description, char s
           .species_number = 0,
           .connection_point = 0,
           .list = {},
+          .measurable = {},
+          .measured_list = false,
       })),
       scalar(default_value) {
     set_spec_status(input_field_code == 'C' ? default_value != 0.0f : default_value != -999.0f);
@@ -79,6 +81,11 @@ float flumo_property::get_scalar_float() const {
 }
 
 void flumo_property::set_scalar(float value) {
+    refuse_unmeasurable(value);
+    set_stored_scalar(value);
+}
+
+void flumo_property::set_stored_scalar(float value) {
     const flumo_property_type_data& data = shared();
     if (is_input_kind(data.property_type)) {
         if (!std::isfinite(value)) {
@@ -95,6 +102,10 @@ void flumo_property::set_scalar(float value) {
 }
 
 void flumo_property::set_scalar(const std::string& text) {
+    choose_text(text, true);
+}
+
+void flumo_property::choose_text(const std::string& text, bool refuse) {
     const flumo_property_type_data& data = shared();
     const bool choice_kind = is_input_kind(data.property_type) || data.property_type == GLOV;
     if (!has_string() || !choice_kind) {
@@ -107,6 +118,13 @@ void flumo_property::set_scalar(const std::string& text) {
             break;
         }
     }
+    if (refuse) {
+        refuse_unmeasurable(position);
+    }
+    assign_choice(position);
+}
+
+void flumo_property::assign_choice(float position) {
     scalar = position;
     set_flag(flumo_change_link::modified, true);
     change_link.note();
@@ -137,6 +155,43 @@ std::vector<std::string> flumo_property::get_list() const {
 
 void flumo_property::set_list(const std::vector<std::string>& items) {
     set_shared(&flumo_property_type_data::list, items);
+    set_shared(&flumo_property_type_data::measurable, std::vector<bool>());
+    set_shared(&flumo_property_type_data::measured_list, false);
+}
+
+void flumo_property::set_measured_list(const std::vector<std::string>& items,
+                                       const std::vector<bool>& measurable) {
+    set_shared(&flumo_property_type_data::list, items);
+    set_shared(&flumo_property_type_data::measurable, measurable);
+    set_shared(&flumo_property_type_data::measured_list, true);
+}
+
+bool flumo_property::may_select(float position) const {
+    const flumo_property_type_data& data = shared();
+    if (!data.measured_list) {
+        return true;
+    }
+    const long at = list_position(position, data.list.size());
+    return at >= 0 && static_cast<std::size_t>(at) < data.measurable.size() &&
+           data.measurable[static_cast<std::size_t>(at)];
+}
+
+void flumo_property::refuse_unmeasurable(float position) const {
+    if (may_select(position)) {
+        return;
+    }
+    const flumo_property_type_data& data = shared();
+    const long at = list_position(position, data.list.size());
+    if (at < 0) {
+        throw std::invalid_argument(data.description +
+                                    ": the chosen position selects no quantity of the item "
+                                    "the sensor measures");
+    }
+    const std::string& entry = data.list[static_cast<std::size_t>(at)];
+    throw std::invalid_argument(data.description + " \"" + entry +
+                                "\" cannot be chosen: the item the sensor measures has no "
+                                "property " +
+                                entry);
 }
 
 std::string flumo_property::get_list_item(int position) const {
@@ -244,8 +299,9 @@ void flumo_property::copy_data(flumo_property other) {
     if (other.has_scalar()) {
         set_scalar(other.get_scalar_float());
     } else if (has_string()) {
-        set_scalar(other.scalar);
-        set_scalar(other.get_selected_item());
+        // A copy takes the value whatever the list allows: it does not choose.
+        set_stored_scalar(other.scalar);
+        choose_text(other.get_selected_item(), false);
     } else if (has_table()) {
         get_table().copy_table(std::as_const(other).get_table());
     }

@@ -56,6 +56,11 @@ struct flumo_property_type_data {
     std::int32_t species_number = 0;
     std::int32_t connection_point = 0;
     std::vector<std::string> list; // items of a choice, in display order
+    // A sensor's "Quantity" made for a measured item: for each entry of the
+    // list whether that item has the property a save looks the entry up
+    // by. Empty for every other choice, which takes any entry.
+    std::vector<bool> measurable;
+    bool measured_list = false;
 };
 
 // Where a property's output lies: one record of the model's output cache and
@@ -108,6 +113,17 @@ class FLUMO_API flumo_property {
     std::vector<std::string> get_list() const;
     void set_list(const std::vector<std::string>& items);
     std::string get_list_item(int position) const;
+    // A sensor's quantity list with, for each entry, whether the measured
+    // item can be measured by it; a choice that selects no measurable entry
+    // is then refused before anything changes. set_list lifts that.
+    void set_measured_list(const std::vector<std::string>& items,
+                           const std::vector<bool>& measurable);
+    // Whether the choice at the 1-based position may be selected.
+    bool may_select(float position) const;
+    // set_scalar without the refusal of an unmeasurable entry: for the
+    // reader of a case, which gives the stored value before the list is
+    // made again.
+    void set_stored_scalar(float value);
     flumo_table& get_table();
     const flumo_table& get_table() const;
     std::vector<int> get_view_list_numbers() const;
@@ -245,6 +261,10 @@ class FLUMO_API flumo_property {
     const flumo_output_binding& output() const { return parts.read().output.read(); }
     flumo_output_binding& output_for_write() { return parts.write().output.write(); }
     void set_flag(flumo_change_link::flag which, bool on) { change_link.set(which, on); }
+    void refuse_unmeasurable(float position) const;
+    void assign_choice(float position);
+    // set_scalar(text), refusing an unmeasurable entry when `refuse` is set.
+    void choose_text(const std::string& text, bool refuse);
     // Sets a shared field, unsharing only when the value really changes.
     template <class Field, class Value>
     void set_shared(Field flumo_property_type_data::*field, const Value& value) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -112,35 +113,60 @@ void set_cells(flumo_table& table, const std::string& description,
 
 } // namespace
 
+bool flumo_component::length_mode_ends::climbable() const {
+    return length >= std::fabs(second_elevation - first_elevation);
+}
+
+// The length and the end elevations of a pipe in "Length" mode whose
+// profile follows its length now: both nodes stored, the length given and
+// modified, and both elevations given. Null otherwise.
+std::optional<flumo_component::length_mode_ends> flumo_component::length_mode_trigger() {
+    if (!is_node_connected(1) || !is_node_connected(2)) {
+        return std::nullopt;
+    }
+    flumo_property& length = get_property("Length");
+    flumo_node& first = get_connected_node(1);
+    flumo_node& second = get_connected_node(2);
+    if (!length.get_spec_status() || !length.is_modified()) {
+        return std::nullopt;
+    }
+    const flumo_property* first_node_elevation = elevation_if_set(first);
+    if (first_node_elevation == nullptr) {
+        return std::nullopt;
+    }
+    const flumo_property* second_node_elevation = elevation_if_set(second);
+    if (second_node_elevation == nullptr) {
+        return std::nullopt;
+    }
+    return length_mode_ends{length.get_scalar_float(), first_node_elevation->get_scalar_float(),
+                            second_node_elevation->get_scalar_float()};
+}
+
+bool flumo_component::is_shorter_than_its_rise() {
+    if (!contains_property("Profile") || !contains_property(geometry_input) ||
+        get_property(geometry_input).get_scalar_str() != length_mode) {
+        return false;
+    }
+    const std::optional<length_mode_ends> ends = length_mode_trigger();
+    return ends && !ends->climbable();
+}
+
 void flumo_component::fill_profile_table() {
     flumo_table& profile = get_property("Profile").get_table();
     const std::string mode = get_property(geometry_input).get_scalar_str();
 
     if (mode == length_mode) {
-        if (!is_node_connected(1) || !is_node_connected(2)) {
+        const std::optional<length_mode_ends> ends = length_mode_trigger();
+        if (!ends) {
             return;
         }
-        flumo_property& length = get_property("Length");
-        flumo_node& first = get_connected_node(1);
-        flumo_node& second = get_connected_node(2);
-        if (!length.get_spec_status() || !length.is_modified()) {
-            return;
-        }
-        const flumo_property* first_node_elevation = elevation_if_set(first);
-        if (first_node_elevation == nullptr) {
-            return;
-        }
-        const flumo_property* second_node_elevation = elevation_if_set(second);
-        if (second_node_elevation == nullptr) {
-            return;
-        }
-        const float pipe_length = length.get_scalar_float();
-        const float first_elevation = first_node_elevation->get_scalar_float();
-        const float second_elevation = second_node_elevation->get_scalar_float();
+        const float pipe_length = ends->length;
+        const float first_elevation = ends->first_elevation;
+        const float second_elevation = ends->second_elevation;
         const float rise = second_elevation - first_elevation;
         // A pipe cannot be shorter than the height it climbs; the horizontal
         // distance would be the root of a negative number.
-        if (!(pipe_length >= std::fabs(rise))) {
+        if (!ends->climbable()) {
             throw std::runtime_error(get_complete_name_spec() +
                                      " is shorter than the height difference of its nodes");
         }

@@ -598,7 +598,13 @@ void flumo_model::read_ctrl_component_input() {
         // A sensor read again keeps the node it measures already.
         flumo_node* node = linked_node(nodes, linked_keys[at], links[at]);
         if (node != nullptr && node_at(component, 1) != node) {
-            connect(component, 1, *node);
+            // A sensor takes the node as the case holds it: its quantity
+            // list is made below, once its stored choice is read.
+            if (component.get_class_sort_key() == sensor_class) {
+                connect_sensor(*node, component);
+            } else {
+                connect(component, 1, *node);
+            }
         }
 
         read_own_cell_slots(component, CIS, cell, spec_cells.at(cell), load_unit_factors.get(),

@@ -66,7 +66,7 @@ void read_scalar_slot(flumo_property& property, const spec_cell_view& cell,
     const bool specified = cell.status[slot] == specified_status;
     property.set_spec_status(specified);
     if (specified) {
-        property.set_scalar(cell.values[slot]);
+        property.set_stored_scalar(cell.values[slot]);
     }
 }
 

@@ -173,6 +173,35 @@ void check_table(const owner_name& owner, const flumo_table& table, bool check_s
     passed.remember(table, check_slots);
 }
 
+// Both columns of an x/y table are stored in one chain with one row count:
+// columns of unequal length would come back from the file otherwise than
+// they are held (a column emptied beside a full one frees the whole chain),
+// so such a table is refused, named by its owner and its property (made
+// only for a refusal).
+template <class MakeName> void check_xy_rows(const MakeName& table_name, const flumo_table& table) {
+    for (std::size_t position = 0; position < table.get_column_count(); ++position) {
+        const flumo_table::column_view column = table.get_column(position);
+        if (column.table_type != layout::key_letter::xy_table_chain || column.col_num == 0) {
+            continue;
+        }
+        for (const std::string& first : column.related_prop) {
+            if (first == column.description || !table.has_description(first)) {
+                continue;
+            }
+            const std::size_t first_rows = table.get_float_cells(first).size();
+            const std::size_t rows = column.float_data.size();
+            if (first_rows != rows) {
+                throw std::invalid_argument(
+                    table_name() + ": the column " + first + " holds " +
+                    std::to_string(first_rows) + " rows and the column " + column.description +
+                    " " + std::to_string(rows) +
+                    "; both columns of an x/y table are stored with one row count");
+            }
+            break;
+        }
+    }
+}
+
 // The texts of an item's general block.
 void check_general_texts(const owner_name& owner, const flumo_item& item,
                          const std::string& keywords_text, std::size_t name_width) {
@@ -311,6 +340,7 @@ void check_input_or_table(const owner_name& owner, Description description,
         if (!checked) {
             check_table(owner, table, in_slots, last_passed);
         }
+        check_xy_rows([&] { return owner() + ", table " + description(); }, table);
         if (description() == "Action table" && !table.has_description("Time")) {
             throw std::invalid_argument(owner() + ": the action table has no column Time");
         }
@@ -404,6 +434,27 @@ void check_sensor_lookups(flumo_component& sensor) {
     }
 }
 
+// Every pipe that the save would find shorter than the height difference
+// of its nodes, named in one refusal: the text of one such pipe, or of all
+// of them joined.
+void refuse_short_pipes(const std::vector<std::string>& names) {
+    if (names.empty()) {
+        return;
+    }
+    if (names.size() == 1) {
+        throw std::runtime_error(names.front() +
+                                 " is shorter than the height difference of its nodes");
+    }
+    std::string joined;
+    for (std::size_t at = 0; at < names.size(); ++at) {
+        if (at > 0) {
+            joined += at + 1 == names.size() ? " and " : ", ";
+        }
+        joined += names[at];
+    }
+    throw std::runtime_error(joined + " are shorter than the height difference of their nodes");
+}
+
 } // namespace
 
 void flumo_model::check_before_save(case_save_state& state) {
@@ -436,8 +487,9 @@ void flumo_model::check_before_save(case_save_state& state) {
                                         "case file can hold");
             }
         } else if (row.value_type == globvar_value_type::table) {
-            check_table(owner_name(std::string(row.display_name)), variable.get_table(), false,
-                        last_passed);
+            const owner_name owner(std::string(row.display_name));
+            check_table(owner, variable.get_table(), false, last_passed);
+            check_xy_rows([&] { return owner(); }, variable.get_table());
         }
     }
 
@@ -452,6 +504,7 @@ void flumo_model::check_before_save(case_save_state& state) {
     };
 
     new_component_properties gathered;
+    std::vector<std::string> short_pipes;
     // Each item is named apart from the loop head, since the lambdas below
     // capture it.
     state.physical_to_write.clear();
@@ -462,6 +515,9 @@ void flumo_model::check_before_save(case_save_state& state) {
             continue;
         }
         state.physical_to_write.push_back(&component);
+        if (component.is_pipe() && component.is_shorter_than_its_rise()) {
+            short_pipes.push_back(component.get_complete_name_spec());
+        }
         // Only a new or changed item has its own checks.
         const bool modified = component.is_modified();
         const owner_name owner(component);
@@ -504,6 +560,7 @@ void flumo_model::check_before_save(case_save_state& state) {
         check_properties(owner, component, HIS, last_passed, component.is_new(), component.is_new(),
                          component.is_new() ? &listed : nullptr);
     }
+    refuse_short_pipes(short_pipes);
 
     for (auto& entry : control_components) {
         auto& component = entry.second;

@@ -4,6 +4,7 @@
 
 #include "case_writer_fixture.h"
 #include "tests/support/model_description.h"
+#include "tests/support/thrown_text.h"
 
 namespace {
 
@@ -167,7 +168,7 @@ TEST_F(table_chains_test, saved_chains_are_reused_shortened_and_freed_in_place) 
     }
 }
 
-TEST_F(table_chains_test, an_x_y_table_with_one_column_cleared_is_saved_as_cleared) {
+TEST_F(table_chains_test, an_x_y_table_is_freed_only_when_both_columns_are_cleared) {
     const column_kind& kind = column_kinds[2];
     flumo_component& controller = model->add_component(kind.item_type, {0.0f, 0.0f});
     flumo_table& table = table_of(controller, kind);
@@ -176,8 +177,21 @@ TEST_F(table_chains_test, an_x_y_table_with_one_column_cleared_is_saved_as_clear
     const std::string key = first_key(controller, kind);
     EXPECT_EQ(chain(kind, key).size(), 1u);
 
-    table.set_float_column(table.get_descriptions().back(), {});
+    // One column cleared: the chain would lose the other's rows, so the save
+    // refuses and the chain stays as it was.
+    const std::string first = table.get_descriptions().front();
+    const std::string second = table.get_descriptions().back();
+    table.set_float_column(second, {});
     table.set_modified(true);
+    EXPECT_EQ(refusal_of([&] { model->save_model_input(); }),
+              "invalid_argument: " + controller.get_complete_name_spec() + ", table " +
+                  kind.property + ": the column " + first + " holds 30 rows and the column " +
+                  second + " 0; both columns of an x/y table are stored with one row count");
+    EXPECT_EQ(text(kind.group, kind.key, 1), key);
+    EXPECT_EQ(table.get_key(first), key);
+    EXPECT_EQ(table.get_float_column(first).size(), 30u);
+
+    table.set_float_column(first, {});
     model->save_model_input();
     EXPECT_EQ(text(kind.group, kind.key, 1), layout::free_key);
     for (const std::string& column : table.get_descriptions()) {

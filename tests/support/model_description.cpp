@@ -329,6 +329,27 @@ bool is_output_kind(const std::string& kind) {
     return output_kinds.count(kind) != 0;
 }
 
+// Whether the cells of a dumped column ("[unit] = a,b") are those of
+// `shorter` followed by zeros only.
+bool padded_with_zeros(const std::string& shorter, const std::string& longer) {
+    const std::size_t from = shorter.find(" = ");
+    if (from == std::string::npos || longer.compare(0, from + 3, shorter, 0, from + 3) != 0) {
+        return false;
+    }
+    const std::string head = shorter.substr(from + 3);
+    std::string rest = longer.substr(from + 3);
+    if (!head.empty()) {
+        if (rest.compare(0, head.size(), head) != 0 || rest.size() == head.size() ||
+            rest[head.size()] != ',') {
+            return false;
+        }
+        rest = rest.substr(head.size() + 1);
+    }
+    const std::vector<std::string> cells = split(rest, ',');
+    return !rest.empty() && std::all_of(cells.begin(), cells.end(),
+                                        [](const std::string& cell) { return cell == "0"; });
+}
+
 std::vector<std::string> sorted_list(const std::string& text) {
     std::vector<std::string> parts = split(text, ',');
     std::sort(parts.begin(), parts.end());
@@ -384,6 +405,11 @@ const excused_difference excused_differences[] = {
          return fact_of(f, "disused") == "1" && !description.empty() &&
                 is_output_kind(fact_of(f, "property " + description + " kind")) &&
                 (ends_with(f.label, " group index") || ends_with(f.label, " scalar"));
+     }},
+    {"a two-column table stores as many rows as its first column has: a shorter second column "
+     "comes back padded with 0.0",
+     [](const fact_pair& f) {
+         return starts_with(f.label, "table ") && padded_with_zeros(f.memory, f.reopened);
      }},
     {"a position reaches the case file only at the item's first save",
      [](const fact_pair& f) { return f.before.stored && f.label == "position"; }},
