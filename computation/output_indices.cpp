@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "model/flumo_model.h"
+#include "model/species_rows.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ int first_row_at(const std::vector<int>& first_rows,
 // The first row of a species quantity at a connection point: after the rows
 // of the points before it and the blocks of the species before it.
 int with_quantity_offsets(int first_row, const flumo_property& property, int num_elements,
-                          int species_block_size) {
+                          long long species_block_size) {
     long long row = first_row;
     row += static_cast<long long>(property.get_connection_point()) *
            (num_elements != 0 ? num_elements : 1);
@@ -76,6 +77,15 @@ int with_quantity_offsets(int first_row, const flumo_property& property, int num
 } // namespace
 
 void flumo_model::reload_component_indices() {
+    // Summed from the components as they are now, so that components added,
+    // deleted or retyped since the case was read count as a reopened case
+    // counts them.
+    long long block_rows = 0;
+    for (const auto& [key, component] : physical_components) {
+        // Disused components count: their cells hold species rows too.
+        block_rows += species_rows_of(component);
+    }
+    species_block_size = block_rows <= INT_MAX ? static_cast<int>(block_rows) : INT_MAX;
     // Physical components and nodes: one Ndx_ array per postfix.
     struct hydraulic_phase {
         const char* group;
@@ -115,7 +125,7 @@ void flumo_model::reload_component_indices() {
                 int row = first_row_at(first_rows_of(property.get_hyo_postfix()), positions, key);
                 if (row != no_rows && with_offsets && type == GLO_QUANT &&
                     property.get_species_number() <= number_of_species) {
-                    row = with_quantity_offsets(row, property, num_elements, species_block_size);
+                    row = with_quantity_offsets(row, property, num_elements, block_rows);
                 }
                 property.set_group_index(row);
             }

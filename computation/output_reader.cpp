@@ -113,11 +113,17 @@ void bind_to_record(flumo_property& property,
 void flumo_model::reload_output() {
     const std::string path = output_file.get_filename();
     std::error_code error;
-    // An output that could not be read when the case was loaded counts as
-    // none.
-    if (path.empty() || output_unreadable || !std::filesystem::exists(path, error)) {
+    if (path.empty() || !std::filesystem::exists(path, error)) {
         throw std::runtime_error("Flumo output file doesn't exist, run steady and/or unsteady "
                                  "computations to create simulation output");
+    }
+    // An output that could not be read when the case was loaded, or that a
+    // failed run left, counts as none until a run writes a new one.
+    if (output_unreadable) {
+        throw std::runtime_error("Flumo output file " + path + " could not be read (" +
+                                 output_failure +
+                                 "), run steady and/or unsteady computations to create "
+                                 "simulation output");
     }
     if (!output_file.is_open()) {
         output_file.open('u');

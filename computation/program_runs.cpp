@@ -1,6 +1,7 @@
 // The model's runs of the computation programs steady.exe and unsteady.exe:
 // what is saved before a run, the closing of the case files while the
 // program has them, and their reopening and the reloading of results after.
+#include <exception>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -131,17 +132,29 @@ void flumo_model::run_program(const std::string& program_name) {
         program_runner::run_executable(flumobin + program_name,
                                        program_arguments(case_path, output_path, flumobin));
     } catch (...) {
-        // The case stays usable after a failed run: its files are reopened,
-        // the output only when the program left one.
-        reopen_after_run();
-        if (file_exists(output_path)) {
-            output_file.open('u');
+        // The program's failure is what the caller hears. The case stays
+        // usable: its files are reopened as far as they can be, and an
+        // output that a killed program left partial counts as unreadable.
+        const std::exception_ptr program_failure = std::current_exception();
+        try {
+            reopen_after_run();
+        } catch (...) {
+            // A later save opens the case file again and reports it.
         }
-        throw;
+        if (file_exists(output_path)) {
+            try {
+                output_file.open('u');
+            } catch (const std::exception& failure) {
+                output_unreadable = true;
+                output_failure = failure.what();
+            }
+        }
+        std::rethrow_exception(program_failure);
     }
     reopen_after_run();
     output_file.open('u');
     output_unreadable = false;
+    output_failure.clear();
 }
 
 void flumo_model::reopen_after_run() {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "container/regular_file.h"
 #include "platform/vexis/vexis.h"
 
 namespace {
@@ -115,6 +116,10 @@ int vexis_file::open(char access) {
     if (!file_exists(file_name)) {
         throw vexis_exception("Error: " + file_name + " does not exist");
     }
+    // The library would wait for good on a FIFO.
+    if (const std::string refusal = not_regular_file_refusal(file_name); !refusal.empty()) {
+        throw vexis_exception("Error: " + refusal);
+    }
     const char blank = ' ';
     if (Crevex(&fd, file_name.c_str(), file_name.c_str(), &blank, &access) != 0) {
         throw vexis_exception(*this);
@@ -171,6 +176,17 @@ int vexis_file::get_change_stamp() {
         throw vexis_exception(*this);
     }
     return stamp;
+}
+
+bool vexis_file::was_replaced() {
+    if (!file_open) {
+        return false;
+    }
+    int replaced = 0;
+    if (Inqrpl(&fd, &replaced) != 0) {
+        throw vexis_exception(*this);
+    }
+    return replaced != 0;
 }
 
 std::string vexis_file::get_first_groupname() {

@@ -43,6 +43,10 @@ class FLUMO_API vexis_file {
     // A number that every committed write transaction of the file raises;
     // inside a pending transaction, the one it found.
     int get_change_stamp();
+    // Whether the path has come to name another file than the one open
+    // (another process replaced it by a rename, or removed it); false when
+    // not open.
+    bool was_replaced();
 
     std::string get_first_groupname();
     std::string get_next_groupname();

@@ -7,9 +7,11 @@
 
 #include "definitions/flumo_definitions.h"
 #include "editing/item_key_text.h"
+#include "items/flumo_refusal.h"
 #include "model/case_file_layout.h"
 #include "model/flumo_model.h"
 #include "model/mode_option_table.h"
+#include "model/stored_name_form.h"
 
 namespace {
 
@@ -69,10 +71,10 @@ std::string flumo_model::copied_item_name(const flumo_item& source, const flumo_
 std::string flumo_model::component_type_key(const std::string& type_name) {
     const std::string type_key = definitions->type_name_to_key(type_name);
     if (is_obsolete_type(type_key)) {
-        throw std::invalid_argument(type_name + " is obsolete component");
+        throw flumo_refusal<std::invalid_argument>(type_name + " is obsolete component");
     }
     if (!definitions->is_physical_sort(type_key) && !definitions->is_control_class(type_key)) {
-        throw std::invalid_argument(type_name + " is not a Flumo component");
+        throw flumo_refusal<std::invalid_argument>(type_name + " is not a Flumo component");
     }
     return type_key;
 }
@@ -114,6 +116,8 @@ flumo_component& flumo_model::add_physical_component(const std::string& type_key
         ++number_of_species;
     }
     ++num_phys_comps;
+    // As every component read from a case: it answers by the case's species.
+    component.set_number_of_species(&number_of_species);
     for (auto& [description, property] : component) {
         property.set_unit_factor(unit_factors, current_units);
         if (property.get_property_type() == HIS) {
@@ -123,7 +127,7 @@ flumo_component& flumo_model::add_physical_component(const std::string& type_key
             }
         }
     }
-    phys_comp_index.emplace(component.get_complete_name_spec(), &component);
+    phys_comp_index.emplace(stored_name_form(component.get_complete_name_spec()), &component);
     return component;
 }
 
@@ -174,7 +178,8 @@ flumo_component& flumo_model::add_component(std::string type_name, std::vector<f
     flumo_component& component = add_component(type_name, position);
     if (check_name(component.get_name_prefix() + " " + name, component.get_key_as_string())) {
         take_out_component(component);
-        throw std::invalid_argument("Component with name " + name + " already exists");
+        throw flumo_refusal<std::invalid_argument>("Component with name " + name +
+                                                   " already exists");
     }
     if (holds_physical(component)) {
         rename_physical(component, name);
@@ -213,7 +218,6 @@ flumo_component& flumo_model::add_component(flumo_component* source, std::vector
         component.copy_input(*source);
         if (physical) {
             rename_physical(component, name);
-            component.set_number_of_species(&number_of_species);
         } else {
             rename_control(component, name);
         }
@@ -228,7 +232,7 @@ flumo_node& flumo_model::add_node(std::string type_name, std::vector<float> posi
     return_memory_of_destroyed_items();
     const std::string type_key = definitions->type_name_to_key(type_name);
     if (is_obsolete_type(type_key)) {
-        throw std::invalid_argument(type_name + " is obsolete component");
+        throw flumo_refusal<std::invalid_argument>(type_name + " is obsolete component");
     }
     // Read before the key is drawn: a type that is not a node type is refused
     // here by the database, and no number is used up.
@@ -246,6 +250,8 @@ flumo_node& flumo_model::add_node(std::string type_name, std::vector<float> posi
     node.set_modified(true);
     node.set_position(position);
     for (auto& [description, property] : node) {
+        // The factors a node read from the case has.
+        property.set_unit_factor(unit_factors, current_units);
         if (property.get_property_type() == NIS) {
             if (property.get_property_spec_inp_fld() == 'C') {
                 property.set_scalar(1.0f);
@@ -253,7 +259,7 @@ flumo_node& flumo_model::add_node(std::string type_name, std::vector<float> posi
             property.set_modified(true);
         }
     }
-    node_index.emplace(node.get_complete_name_spec(), &node);
+    node_index.emplace(stored_name_form(node.get_complete_name_spec()), &node);
     ++num_nodes;
     return node;
 }

@@ -4,6 +4,7 @@
 // it from then on like a foreign item.
 #include <stdexcept>
 
+#include "items/flumo_refusal.h"
 #include "model/flumo_model.h"
 #include "model/item_joints.h"
 
@@ -75,11 +76,12 @@ void flumo_model::delete_component(flumo_component& component) {
 
 void flumo_model::change_component_name(flumo_component& component, std::string name) {
     if (!holds_component(component)) {
-        throw std::invalid_argument(component.get_complete_name_spec() +
-                                    " does not exist in model");
+        throw flumo_refusal<std::invalid_argument>(component.get_complete_name_spec() +
+                                                   " does not exist in model");
     }
     if (check_name(component.get_name_prefix() + " " + name, component.get_key_as_string())) {
-        throw std::invalid_argument("Component with name " + name + " already exists in model");
+        throw flumo_refusal<std::invalid_argument>("Component with name " + name +
+                                                   " already exists in model");
     }
     if (holds_physical(component)) {
         rename_physical(component, name);

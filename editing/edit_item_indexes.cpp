@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/flumo_model.h"
+#include "model/stored_name_form.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ template <typename Map, typename Item> bool map_holds(const Map& items, const It
 
 void leave_spec_index(std::map<std::string, std::set<std::string>>& index, const std::string& spec,
                       const std::string& key) {
-    const auto entry = index.find(spec);
+    const auto entry = index.find(stored_name_form(spec));
     if (entry == index.end()) {
         return;
     }
@@ -27,7 +28,7 @@ void leave_spec_index(std::map<std::string, std::set<std::string>>& index, const
 // same complete name spec keeps its entry.
 template <typename Index, typename Item>
 void leave_pointer_index(Index& index, const std::string& spec, const Item& item) {
-    const auto entry = index.find(spec);
+    const auto entry = index.find(stored_name_form(spec));
     if (entry != index.end() && entry->second == &item) {
         index.erase(entry);
     }
@@ -56,7 +57,8 @@ bool flumo_model::holds_sig_line(const flumo_sig_line& line) const {
 }
 
 void flumo_model::enter_control_name(const flumo_component& component) {
-    ctrl_comp_name_index[component.get_complete_name_spec()].insert(component.get_key_as_string());
+    ctrl_comp_name_index[stored_name_form(component.get_complete_name_spec())].insert(
+        component.get_key_as_string());
 }
 
 void flumo_model::leave_control_name(const flumo_component& component) {
@@ -65,7 +67,8 @@ void flumo_model::leave_control_name(const flumo_component& component) {
 }
 
 void flumo_model::enter_sig_line_name(const flumo_sig_line& line) {
-    sig_line_name_index[line.get_complete_name_spec()].insert(line.get_key_as_string());
+    sig_line_name_index[stored_name_form(line.get_complete_name_spec())].insert(
+        line.get_key_as_string());
 }
 
 void flumo_model::leave_sig_line_name(const flumo_sig_line& line) {
@@ -84,7 +87,7 @@ void flumo_model::rename_physical(flumo_component& component, const std::string&
     const std::string old_spec = component.get_complete_name_spec();
     component.set_name(name);
     leave_pointer_index(phys_comp_index, old_spec, component);
-    phys_comp_index.emplace(component.get_complete_name_spec(), &component);
+    phys_comp_index.emplace(stored_name_form(component.get_complete_name_spec()), &component);
 }
 
 void flumo_model::rename_control(flumo_component& component, const std::string& name) {
@@ -98,7 +101,7 @@ void flumo_model::rename_node(flumo_node& node, const std::string& name) {
     const std::string old_spec = node.get_complete_name_spec();
     node.set_name(name);
     leave_pointer_index(node_index, old_spec, node);
-    node_index.emplace(node.get_complete_name_spec(), &node);
+    node_index.emplace(stored_name_form(node.get_complete_name_spec()), &node);
 }
 
 void flumo_model::rename_sig_line(flumo_sig_line& line, const std::string& name) {

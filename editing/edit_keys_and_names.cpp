@@ -9,6 +9,7 @@
 #include "editing/item_key_text.h"
 #include "model/case_file_layout.h"
 #include "model/flumo_model.h"
+#include "model/stored_name_form.h"
 
 std::string to_padded_decimal(int value, int width) {
     if (width <= 0) {
@@ -55,9 +56,9 @@ template <typename Map> std::string draw_key_for_map(const Map* items, char lett
                     [items](const std::string& key) { return items->find(key) != items->end(); });
 }
 
-// Whether an index entry of a spec names an item other than the one with
-// `own_key` that still has that spec (an item renamed behind the index's
-// back no longer counts).
+// Whether an index entry of a spec (in its stored form) names an item other
+// than the one with `own_key` that still has that spec (an item renamed
+// behind the index's back no longer counts).
 template <typename Map>
 bool other_item_has_spec(const std::map<std::string, std::set<std::string>>& index,
                          const Map& items, const std::string& spec, const std::string& own_key) {
@@ -70,7 +71,8 @@ bool other_item_has_spec(const std::map<std::string, std::set<std::string>>& ind
             return false;
         }
         const auto item = items.find(key);
-        return item != items.end() && item->second.get_complete_name_spec() == spec;
+        return item != items.end() &&
+               stored_name_view(item->second.get_complete_name_spec()) == spec;
     });
 }
 
@@ -144,12 +146,15 @@ std::string flumo_model::get_new_table_key(std::string description, flumo_table&
 }
 
 bool flumo_model::check_name(const std::string& spec, const std::string& key) {
-    // A physical component or node of the spec counts whatever its key, the
+    // Names are compared as the case file gives them back: two that differ
+    // only in trailing blanks or NULs would be one name once saved. A
+    // physical component or node of the spec counts whatever its key, the
     // item being named included.
-    return phys_comp_index.contains(spec) ||
-           other_item_has_spec(ctrl_comp_name_index, control_components, spec, key) ||
-           node_index.contains(spec) ||
-           other_item_has_spec(sig_line_name_index, signal_lines, spec, key);
+    const std::string stored = stored_name_form(spec);
+    return phys_comp_index.contains(stored) ||
+           other_item_has_spec(ctrl_comp_name_index, control_components, stored, key) ||
+           node_index.contains(stored) ||
+           other_item_has_spec(sig_line_name_index, signal_lines, stored, key);
 }
 
 bool flumo_model::check_name(const std::string& spec) {
@@ -162,7 +167,8 @@ bool flumo_model::sig_line_exists(flumo_sig_line& line) {
 }
 
 bool flumo_model::sig_line_exists(const std::string& spec) {
-    return other_item_has_spec(sig_line_name_index, signal_lines, spec, std::string());
+    return other_item_has_spec(sig_line_name_index, signal_lines, stored_name_form(spec),
+                               std::string());
 }
 
 std::vector<std::string> flumo_model::split_keyword_list(std::string text) {

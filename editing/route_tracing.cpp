@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "items/flumo_refusal.h"
 #include "model/flumo_model.h"
 
 namespace {
@@ -62,7 +63,7 @@ class visit_list {
 };
 
 [[noreturn]] void refuse_route(const std::string& keyword) {
-    throw std::runtime_error("No route possible with keyword " + keyword);
+    throw flumo_refusal<std::runtime_error>("No route possible with keyword " + keyword);
 }
 
 } // namespace
@@ -76,7 +77,7 @@ std::vector<flumo_component*> flumo_model::get_route(std::string keyword,
         }
     }
     if (tagged.empty()) {
-        throw std::invalid_argument("No components with keyword " + keyword);
+        throw flumo_refusal<std::invalid_argument>("No components with keyword " + keyword);
     }
 
     insertion_ordered_table node_table;

@@ -3,7 +3,10 @@
 
 Makes a case with examples/network_run.py's network, sets the valve's
 initial position to each value of a range, runs the steady computation of
-each variant, and prints the valve's discharge beside the feed pipe's.
+each variant, and prints the valve's discharge beside the feed pipe's. A
+run saves the case it runs, so each variant is written into the base case,
+which ends holding the last one; and a save deletes the output file, so each
+variant's results are read before the next variant is saved.
 
 The computation programs here are stand-ins that solve no hydraulics: each
 item's results are a fixed function of that item's own inputs (see
@@ -56,6 +59,7 @@ def main():
     parser.add_argument("work_dir", nargs="?")
     args = parser.parse_args()
     work_dir = args.work_dir or tempfile.mkdtemp(prefix="flumo-batch-")
+    os.makedirs(work_dir, exist_ok=True)
     case_path = base_case(args.bin_dir, work_dir)
     rows = []
     for position in POSITIONS:

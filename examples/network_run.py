@@ -168,9 +168,10 @@ def plot_series(model, spec, quantity, path):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("bin_dir", help="the bin directory (definition database and template)")
-    parser.add_argument("work_dir", nargs="?", help="where the case goes (default: a new temporary directory)")
+    parser.add_argument("work_dir", nargs="?", help="where the case goes, made if missing (default: a new temporary directory)")
     args = parser.parse_args()
     work_dir = args.work_dir or tempfile.mkdtemp(prefix="flumo-example-")
+    os.makedirs(work_dir, exist_ok=True)
     case_path = os.path.join(work_dir, "network.hyi")
 
     model = pyflumo.FlumoEngine.create_new_flumo_case(case_path, args.bin_dir)

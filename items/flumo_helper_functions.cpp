@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
+
+#include "container/regular_file.h"
 
 namespace {
 
@@ -66,11 +67,20 @@ flumo_prop_template_map flumo_helper_functions::load_template(const std::string&
     if (!std::filesystem::exists(path)) {
         throw std::invalid_argument(path + " does not exit");
     }
-    std::ifstream file(path, std::ios::binary);
+    const regular_file_reader file(path);
+    if (!file.refusal().empty()) {
+        throw std::invalid_argument(file.refusal());
+    }
+    std::string content;
+    if (!file.read_all(content)) {
+        // What could not be read says nothing.
+        return {};
+    }
+    std::istringstream lines(content);
     template_reader reader;
     std::string line;
     bool first_line = true;
-    while (std::getline(file, line)) {
+    while (std::getline(lines, line)) {
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "items/flumo_refusal.h"
+
 namespace {
 
 const std::string action_table_description = "Action table";
@@ -20,8 +22,8 @@ constexpr std::size_t keyword_limit = 50;
 void check_length(const std::string& text, std::size_t limit, const std::string& prefix,
                   bool with_value) {
     if (text.size() > limit) {
-        throw std::length_error(prefix + std::to_string(limit) + " characters" +
-                                (with_value ? ": " + text : std::string()));
+        throw flumo_refusal<std::length_error>(prefix + std::to_string(limit) + " characters" +
+                                               (with_value ? ": " + text : std::string()));
     }
 }
 
@@ -145,7 +147,8 @@ void flumo_item::remove_keyword(const std::string& keyword) {
     const std::vector<std::string>& keywords = texts.read().keywords;
     const auto found = std::find(keywords.begin(), keywords.end(), keyword);
     if (found == keywords.end()) {
-        throw std::invalid_argument(get_complete_name_spec() + " has no keyword " + keyword);
+        throw flumo_refusal<std::invalid_argument>(get_complete_name_spec() + " has no keyword " +
+                                                   keyword);
     }
     const auto position = found - keywords.begin();
     std::vector<std::string>& own = texts.write().keywords;
@@ -198,7 +201,7 @@ void flumo_item::set_disused(bool value) {
 
 void flumo_item::add_keyword(const std::string& keyword) {
     if (keyword.find('"') != std::string::npos) {
-        throw std::invalid_argument("A keyword cannot contain '\"': " + keyword);
+        throw flumo_refusal<std::invalid_argument>("A keyword cannot contain '\"': " + keyword);
     }
     std::vector<std::string> candidate = texts.read().keywords;
     candidate.push_back(keyword);
@@ -424,11 +427,12 @@ bool flumo_item::contains_property(const std::string& description) const {
 flumo_property& flumo_item::get_property(const std::string& description) {
     auto found = properties.find(description);
     if (found == properties.end()) {
-        throw std::invalid_argument("Property doesn't exist: " + description);
+        throw flumo_refusal<std::invalid_argument>("Property doesn't exist: " + description);
     }
     if (number_of_species != nullptr && *number_of_species < found->second.get_species_number()) {
-        throw std::invalid_argument("Flumo case only has " + std::to_string(*number_of_species) +
-                                    " " + description + " is not existing in this case");
+        throw flumo_refusal<std::invalid_argument>("Flumo case only has " +
+                                                   std::to_string(*number_of_species) + " " +
+                                                   description + " is not existing in this case");
     }
     return found->second;
 }
@@ -518,9 +522,14 @@ void flumo_item::copy_input(flumo_item& source) {
     if (source.has_action_table()) {
         use_action_table = source.is_action_table_used();
     }
+    // Found in the map, without get_property's species check: a species
+    // quantity beyond the case's count refuses nothing here.
     for (auto& [description, property] : source.properties) {
-        if (property.get_spec_status() && contains_property(description)) {
-            get_property(description).copy_data(property);
+        if (!property.get_spec_status()) {
+            continue;
+        }
+        if (auto own = properties.find(description); own != properties.end()) {
+            own->second.copy_data(property);
         }
     }
 }

@@ -15,10 +15,10 @@ bool is_input_kind(flumo_property_types type) {
 }
 
 // The 0-based list position that a 1-based position held in a float names,
-// or -1 when the float is not a whole number between 1 and the list size.
+// its fraction dropped, or -1 when that is not between 1 and the list size.
 long list_position(float position, std::size_t list_size) {
-    if (!std::isfinite(position) || position < 1.0f || position != std::floor(position) ||
-        position > static_cast<float>(list_size)) {
+    if (!std::isfinite(position) || position < 1.0f ||
+        std::floor(position) > static_cast<float>(list_size)) {
         return -1;
     }
     return static_cast<long>(position) - 1;

@@ -23,7 +23,7 @@ template <class T, class Allocator = std::allocator<T>> class stable_vector {
         if (other.count == 0) {
             return;
         }
-        block& only = add_block(other.count);
+        block& only = attach_block(allocate_block(other.count));
         try {
             other.for_each([&](const T& element) {
                 std::construct_at(only.data + only.size, element);
@@ -78,14 +78,28 @@ template <class T, class Allocator = std::allocator<T>> class stable_vector {
     void push_back(const T& element) { emplace_back(element); }
     void push_back(T&& element) { emplace_back(std::move(element)); }
     template <class... Args> T& emplace_back(Args&&... args) {
-        if (first.capacity == 0 || last_block().size == last_block().capacity) {
-            add_block(count / 2 > min_block ? count / 2 : min_block);
+        if (first.capacity != 0 && last_block().size < last_block().capacity) {
+            block& last = last_block();
+            T* made = std::construct_at(last.data + last.size, std::forward<Args>(args)...);
+            ++last.size;
+            ++count;
+            return *made;
         }
-        block& last = last_block();
-        T* made = std::construct_at(last.data + last.size, std::forward<Args>(args)...);
-        ++last.size;
+        // A new block joins the others only once its first element is built,
+        // so an element that fails to build leaves no empty block behind.
+        if (first.capacity != 0) {
+            make_room_for_another_block();
+        }
+        block made = allocate_block(count / 2 > min_block ? count / 2 : min_block);
+        try {
+            std::construct_at(made.data, std::forward<Args>(args)...);
+        } catch (...) {
+            Allocator().deallocate(made.data, made.capacity);
+            throw;
+        }
+        made.size = 1;
         ++count;
-        return *made;
+        return *attach_block(made).data;
     }
 
     // Moves the elements after the erased one down by one.
@@ -159,24 +173,28 @@ template <class T, class Allocator = std::allocator<T>> class stable_vector {
         }
     }
     block& last_block() { return more && !more->empty() ? more->back() : first; }
-    block& add_block(std::size_t capacity) {
+    block allocate_block(std::size_t capacity) {
         if (capacity > UINT32_MAX) {
             throw std::length_error("stable_vector: too many elements");
         }
-        const block made{Allocator().allocate(capacity), 0, static_cast<std::uint32_t>(capacity)};
+        return block{Allocator().allocate(capacity), 0, static_cast<std::uint32_t>(capacity)};
+    }
+    // Makes sure that attaching a block after the first cannot fail.
+    void make_room_for_another_block() {
+        if (!more) {
+            more = std::make_unique<std::vector<block>>();
+        }
+        if (more->size() == more->capacity()) {
+            more->reserve(more->empty() ? min_block : 2 * more->size());
+        }
+    }
+    // The block as the last one; after the first, only with room made.
+    block& attach_block(const block& made) noexcept {
         if (first.capacity == 0) {
             first = made;
             return first;
         }
-        try {
-            if (!more) {
-                more = std::make_unique<std::vector<block>>();
-            }
-            more->push_back(made);
-        } catch (...) {
-            Allocator().deallocate(made.data, made.capacity);
-            throw;
-        }
+        more->push_back(made);
         return more->back();
     }
     void pop_back() {

@@ -13,6 +13,8 @@
 #include "model/element_blocks.h"
 #include "model/flumo_model.h"
 #include "model/load_prototypes.h"
+#include "model/species_rows.h"
+#include "model/stored_name_form.h"
 
 namespace {
 
@@ -28,7 +30,6 @@ const std::string multi_species_tank = "TNK1_MS2";
 // The most elements a pipe may have: its output rows (one more) and the
 // sums over them stay within an int.
 constexpr int max_pipe_elements = INT_MAX / 2;
-const std::string species_composition = "Composition 1 1";
 
 // The position of cell i from an element of two floats per cell.
 std::vector<float> position_of(const std::vector<float>& positions, int i) {
@@ -134,10 +135,9 @@ void flumo_model::read_physical_comp() {
         component.set_new(false);
         ++num_phys_comps;
         // The component of the lowest cell keeps a name spec that two share.
-        phys_comp_index.emplace(component.get_complete_name_spec(), &component);
-        if (component.contains_property(species_composition)) {
-            species_rows += static_cast<long long>(component.get_number_of_connnect_points()) +
-                            component.get_num_elements() - 1;
+        phys_comp_index.emplace(stored_name_form(component.get_complete_name_spec()), &component);
+        if (const long long rows = species_rows_of(component); rows != 0) {
+            species_rows += rows;
             if (species_rows > INT_MAX) {
                 throw std::runtime_error(
                     "The species blocks of the components of " + std::string(group.name) +
@@ -175,7 +175,7 @@ void flumo_model::read_nodes() {
         node.set_position(position_of(positions, i));
         node.set_new(false);
         node.set_group_index(i);
-        node_index.emplace(node.get_complete_name_spec(), &node);
+        node_index.emplace(stored_name_form(node.get_complete_name_spec()), &node);
     }
 }
 

@@ -32,6 +32,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -290,6 +291,9 @@ class FLUMO_API flumo_model {
     // file's change stamp is not `expected`: another writer saved the case
     // since this model read or last saved it.
     void lock_unchanged_case(int expected);
+    // The refusal of a save whose case file another writer saved or
+    // replaced since this model read or last saved it.
+    std::runtime_error second_writer_refusal() const;
     // The state of the save that is running; refused outside a save.
     case_save_state& running_save();
     // re_calculate_hcs for the components the save writes, or for every
@@ -503,8 +507,10 @@ class FLUMO_API flumo_model {
     int max_species = 0;
     int species_block_size = 0;
     // The output file at the case's path could not be read when the case
-    // was loaded: the output readers take the case as one without output.
+    // was loaded or after a failed run: the output readers take the case as
+    // one without output, and say why.
     bool output_unreadable = false;
+    std::string output_failure;
     // The case file's change stamp as this model last read or saved it.
     int case_stamp = 0;
     // The process's count of destroyed items when the heap last gave its

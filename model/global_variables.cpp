@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "items/flumo_helper_functions.h"
+#include "items/flumo_refusal.h"
 #include "model/case_element_reader.h"
 #include "model/case_file_paths.h"
 #include "model/flumo_model.h"
@@ -138,7 +139,7 @@ flumo_property& flumo_model::get_property(std::string name) {
     if (auto mode = modes_and_options.find(name); mode != modes_and_options.end()) {
         return mode->second;
     }
-    throw std::invalid_argument(name + " does not exist in FlumoModel object");
+    throw flumo_refusal<std::invalid_argument>(name + " does not exist in FlumoModel object");
 }
 
 std::shared_ptr<flumo_property> flumo_model::share_property(std::string name) {

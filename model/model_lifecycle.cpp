@@ -184,6 +184,7 @@ void flumo_model::load_output_state() {
         std::cout << "The output file " << output_file.get_filename()
                   << " could not be read, so the case opens without output: " << failure.what()
                   << std::endl;
+        output_failure = failure.what();
     }
     output_unreadable = true;
     try {
@@ -230,6 +231,7 @@ void flumo_model::close() {
 void flumo_model::empty_model() {
     close();
     output_unreadable = false;
+    output_failure.clear();
     retire_all_items();
     phys_comp_index.clear();
     node_index.clear();

@@ -2,7 +2,9 @@
 // spec, by key and by keyword, existence tests and the output time axis.
 #include <stdexcept>
 
+#include "items/flumo_refusal.h"
 #include "model/flumo_model.h"
+#include "model/stored_name_form.h"
 
 namespace {
 
@@ -34,10 +36,13 @@ std::vector<Item*> items_with_keyword(Map& items, const std::string& keyword) {
     return result;
 }
 
+// The first item whose complete name spec has the stored form of `spec`, as
+// the name indexes compare them.
 template <typename Map, typename Item = typename Map::mapped_type>
 Item* first_with_spec(Map& items, const std::string& spec) {
+    const std::string_view stored = stored_name_view(spec);
     for (auto& [key, item] : items) {
-        if (item.get_complete_name_spec() == spec) {
+        if (stored_name_view(item.get_complete_name_spec()) == stored) {
             return &item;
         }
     }
@@ -118,7 +123,8 @@ std::vector<std::string> flumo_model::get_signal_line_names_with_keyword(std::st
 }
 
 flumo_component& flumo_model::get_component(const std::string& spec) {
-    if (auto indexed = phys_comp_index.find(spec); indexed != phys_comp_index.end()) {
+    if (auto indexed = phys_comp_index.find(stored_name_form(spec));
+        indexed != phys_comp_index.end()) {
         return *indexed->second;
     }
     if (flumo_component* physical = first_with_spec(physical_components, spec)) {
@@ -127,21 +133,21 @@ flumo_component& flumo_model::get_component(const std::string& spec) {
     if (flumo_component* control = first_with_spec(control_components, spec)) {
         return *control;
     }
-    throw std::invalid_argument(spec + missing_item_text);
+    throw flumo_refusal<std::invalid_argument>(spec + missing_item_text);
 }
 
 flumo_node& flumo_model::get_node(const std::string& spec) {
-    if (auto indexed = node_index.find(spec); indexed != node_index.end()) {
+    if (auto indexed = node_index.find(stored_name_form(spec)); indexed != node_index.end()) {
         return *indexed->second;
     }
-    throw std::invalid_argument(spec + missing_item_text);
+    throw flumo_refusal<std::invalid_argument>(spec + missing_item_text);
 }
 
 flumo_sig_line& flumo_model::get_signal_line(const std::string& spec) {
     if (flumo_sig_line* line = first_with_spec(signal_lines, spec)) {
         return *line;
     }
-    throw std::invalid_argument(spec + " not found");
+    throw flumo_refusal<std::invalid_argument>(spec + " not found");
 }
 
 bool flumo_model::component_exists(flumo_component& component) {

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "container/regular_file.h"
 #include "definitions/flumo_definitions.h"
 #include "model/case_file_layout.h"
 #include "model/case_file_paths.h"
@@ -42,6 +43,14 @@ std::string directory_part(const std::string& path) {
     return separator == 0 ? std::string("/") : path.substr(0, separator);
 }
 
+// Whether the file system refuses the path for its length: the whole path,
+// or one of its names, is longer than the system allows.
+bool is_too_long(const std::string& path) {
+    std::error_code error;
+    static_cast<void>(fs::status(path, error));
+    return error == std::errc::filename_too_long;
+}
+
 bool is_existing_directory(const std::string& path) {
     std::error_code error;
     return !path.empty() && fs::is_directory(path, error);
@@ -62,7 +71,7 @@ void remove_case_file_set(const std::string& case_path) {
 // The copy keeps the template's permissions; a template installed read-only
 // would give a case that no save can write.
 void copy_template(const std::string& template_path, const std::string& case_path) {
-    fs::copy_file(template_path, case_path, fs::copy_options::overwrite_existing);
+    copy_regular_file(template_path, case_path);
     fs::permissions(case_path, fs::perms::owner_read | fs::perms::owner_write,
                     fs::perm_options::add);
 }
@@ -86,6 +95,12 @@ void flumo_model::new_flumo_case(std::string path) {
     if (!exists(template_path)) {
         throw std::invalid_argument("Untitled.hyi doesn't exist in Flumo bin directory: " +
                                     template_path);
+    }
+    if (const std::string refusal = not_regular_file_refusal(template_path); !refusal.empty()) {
+        throw std::invalid_argument(refusal);
+    }
+    if (is_too_long(path)) {
+        throw std::invalid_argument("Path of case file is too long: " + path);
     }
     if (!is_existing_directory(directory_part(path))) {
         throw std::invalid_argument("Directory of case file doesn't exist: " + path);
@@ -128,6 +143,19 @@ void flumo_model::new_flumo_case(std::string path) {
                                      descr.width, padded_to(user_units, unit_count));
     input_file.write_string_elements(std::string(info.name), std::string(dims.name), 1, 1, 1,
                                      dims.width, padded_to(user_dimensions, unit_count));
+    // The lists belong to the new case, not to its first save: committed
+    // now, so that a first save that fails (a full disk) rolls back to a
+    // case that holds them and a retry lands.
+    try {
+        input_file.flush();
+    } catch (...) {
+        try {
+            input_file.roll_back();
+        } catch (...) {
+        }
+        throw;
+    }
+    case_stamp = input_file.get_change_stamp();
 
     retire_properties({&modes_and_options});
     modes_and_options = make_mode_option_properties();

@@ -3,11 +3,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <vector>
 
+#include "container/regular_file.h"
 #include "model/program_version_note.h"
 
 namespace {
@@ -16,19 +15,13 @@ namespace {
 // file's size, so offsets taken from the file itself can never run past it.
 class file_bytes {
   public:
-    explicit file_bytes(const std::string& path) {
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(path, error)) {
-            return;
-        }
-        stream.open(path, std::ios::binary);
-        if (stream) {
-            stream.seekg(0, std::ios::end);
-            const auto end = stream.tellg();
-            if (end >= 0) {
-                size = static_cast<std::uint64_t>(end);
-                opened = true;
-            }
+    // The program is examined after a non-blocking open: a FIFO in its
+    // place reads as a file that cannot be opened.
+    explicit file_bytes(const std::string& path) : reader(path) {
+        const long long bytes = reader.size();
+        if (reader.is_open() && bytes >= 0) {
+            size = static_cast<std::uint64_t>(bytes);
+            opened = true;
         }
     }
     bool is_open() const { return opened; }
@@ -39,17 +32,15 @@ class file_bytes {
             return std::nullopt;
         }
         std::vector<unsigned char> bytes(static_cast<std::size_t>(count));
-        stream.clear();
-        stream.seekg(static_cast<std::streamoff>(offset));
-        if (count > 0 && !stream.read(reinterpret_cast<char*>(bytes.data()),
-                                      static_cast<std::streamsize>(count))) {
+        if (count > 0 &&
+            !reader.read_at(static_cast<long long>(offset), bytes.data(), bytes.size())) {
             return std::nullopt;
         }
         return bytes;
     }
 
   private:
-    std::ifstream stream;
+    regular_file_reader reader;
     std::uint64_t size = 0;
     bool opened = false;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "definitions/flumo_definitions.h"
+#include "items/flumo_refusal.h"
 #include "model/case_element_reader.h"
 #include "model/case_file_layout.h"
 #include "model/flumo_model.h"
@@ -33,7 +34,7 @@ const std::map<std::string, float>& units_of(const flumo_unit_tables& tables,
                                              const std::string& dimension) {
     auto units = tables.find(dimension);
     if (units == tables.end()) {
-        throw std::invalid_argument(dimension + " does not exist");
+        throw flumo_refusal<std::invalid_argument>(dimension + " does not exist");
     }
     return units->second;
 }
@@ -123,7 +124,7 @@ void flumo_model::read_user_units() {
 void flumo_model::set_unit(std::string dimension, std::string unit) {
     const auto& units = units_of(unit_factors, dimension);
     if (units.find(unit) == units.end()) {
-        throw std::invalid_argument(unit + " does not exist for " + dimension);
+        throw flumo_refusal<std::invalid_argument>(unit + " does not exist for " + dimension);
     }
     current_units.insert_or_assign(dimension, unit);
     unit_group = unit_system_names::user;

@@ -7,10 +7,9 @@
 
 namespace py = pybind11;
 
-void bind_flumo_component(py::module_& module) {
+void bind_flumo_component(decltype(pyflumo_classes::component)& component_class) {
     const auto reference = py::return_value_policy::reference_internal;
-    py::classh<flumo_component, flumo_item>(module, "FlumoComponent")
-        .def(py::init<>())
+    component_class.def(py::init<>())
         .def("get_connected_node", &flumo_component::get_connected_node, reference)
         .def("get_connected_sigline", &flumo_component::get_connected_sigline, reference)
         .def("get_physcomp_type", &flumo_component::get_physcomp_type)

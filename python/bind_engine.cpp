@@ -74,7 +74,7 @@ std::unique_ptr<flumo_model> create_new_flumo_case(const std::string& case_path,
 
 } // namespace
 
-void bind_flumo_engine(py::module_& module) {
+void bind_flumo_engine(decltype(pyflumo_classes::engine)& engine_class) {
     using value_by_spec = double (engine::*)(const std::string&, const std::string&);
     using value_of_component = double (engine::*)(flumo_component&, const std::string&);
     using set_by_spec = void (engine::*)(std::string&, std::string&, double);
@@ -83,9 +83,7 @@ void bind_flumo_engine(py::module_& module) {
     using vector_of_component =
         std::vector<double> (engine::*)(flumo_component&, const std::string&);
 
-    // Python never destroys the engine: destroying it would finalise the
-    // computation and leave the process without its one engine.
-    py::class_<engine, std::unique_ptr<engine, py::nodelete>>(module, "FlumoEngine")
+    engine_class
         .def_static("get_instance", &engine::get_instance, py::return_value_policy::reference)
         .def("initialize_engine", &initialize_engine)
         .def("run_steady", &engine::run_steady)

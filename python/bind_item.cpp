@@ -8,9 +8,9 @@
 
 namespace py = pybind11;
 
-void bind_flumo_item(py::module_& module) {
+void bind_flumo_item(decltype(pyflumo_classes::item)& item_class) {
     const auto reference = py::return_value_policy::reference_internal;
-    py::classh<flumo_item>(module, "FlumoItem")
+    item_class
         .def(py::init<int, const std::string&, const std::string&, const std::string&,
                       const std::string&, flumo_type, const std::string&>())
         .def("__iter__",

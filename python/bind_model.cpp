@@ -32,7 +32,7 @@ std::pair<std::vector<flumo_component*>, std::vector<int>> route_of(model& self,
 
 } // namespace
 
-void bind_flumo_model(py::module_& module) {
+void bind_flumo_model(decltype(pyflumo_classes::model)& model_class) {
     const auto reference = py::return_value_policy::reference_internal;
     using add_by_type = flumo_component& (model::*)(std::string, std::vector<float>);
     using add_named = flumo_component& (model::*)(std::string, std::vector<float>, std::string);
@@ -47,7 +47,7 @@ void bind_flumo_model(py::module_& module) {
     using node_object_exists = bool (model::*)(flumo_node&);
     using line_object_exists = bool (model::*)(flumo_sig_line&);
 
-    py::class_<model>(module, "FlumoModel")
+    model_class
         .def(py::init([](const std::string& case_path, const std::string& bin_dir) {
             auto made = std::make_unique<model>(case_path, bin_dir);
             made->set_keep_let_go_items(false);

@@ -6,9 +6,8 @@
 
 namespace py = pybind11;
 
-void bind_flumo_node(py::module_& module) {
-    py::classh<flumo_node, flumo_item>(module, "FlumoNode")
-        .def(py::init<>())
+void bind_flumo_node(decltype(pyflumo_classes::node)& node_class) {
+    node_class.def(py::init<>())
         .def("get_core_quants", &flumo_node::get_core_quants)
         .def("get_connected_components", &flumo_node::get_connected_components,
              py::return_value_policy::reference_internal)

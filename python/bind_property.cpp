@@ -7,13 +7,12 @@
 
 namespace py = pybind11;
 
-void bind_flumo_property(py::module_& module) {
+void bind_flumo_property(decltype(pyflumo_classes::property)& property_class) {
     using property = flumo_property;
     // The element-wise output getters: the whole-property form is tried first.
     using extreme_of_element = float (property::*)(int) const;
     using extreme_of_property = float (property::*)() const;
-    py::classh<property>(module, "FlumoProperty")
-        .def(py::init<>())
+    property_class.def(py::init<>())
         .def("get_scalar_float", &property::get_scalar_float)
         .def("get_scalar_str", &property::get_scalar_str)
         .def("get_description", &property::get_description)

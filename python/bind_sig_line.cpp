@@ -6,10 +6,9 @@
 
 namespace py = pybind11;
 
-void bind_flumo_sig_line(py::module_& module) {
+void bind_flumo_sig_line(decltype(pyflumo_classes::sig_line)& sig_line_class) {
     const auto reference = py::return_value_policy::reference_internal;
-    py::classh<flumo_sig_line, flumo_item>(module, "FlumoSignalLine")
-        .def(py::init<>())
+    sig_line_class.def(py::init<>())
         .def("get_signal_line_type", &flumo_sig_line::get_signal_line_type)
         .def("get_input_component", &flumo_sig_line::get_input_component, reference)
         .def("get_output_component", &flumo_sig_line::get_output_component, reference)

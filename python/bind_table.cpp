@@ -5,9 +5,8 @@
 
 namespace py = pybind11;
 
-void bind_flumo_table(py::module_& module) {
-    py::class_<flumo_table>(module, "FlumoTable")
-        .def("clear_table", &flumo_table::clear_table)
+void bind_flumo_table(decltype(pyflumo_classes::table)& table_class) {
+    table_class.def("clear_table", &flumo_table::clear_table)
         .def("get_float_data", &flumo_table::get_float_data)
         .def("set_float_data", &flumo_table::set_float_data)
         .def("get_string_data", &flumo_table::get_string_data)

@@ -2,11 +2,11 @@
 // registers the enumeration and the classes in their fixed order.
 #include <Python.h>
 
-#include <cstring>
 #include <exception>
 #include <new>
 #include <stdexcept>
 
+#include "items/flumo_refusal.h"
 #include "python/bindings.h"
 #include "python/python_version_check.h"
 
@@ -18,13 +18,15 @@ namespace {
 constexpr const char* built_python_version =
     PYBIND11_TOSTRING(PY_MAJOR_VERSION) "." PYBIND11_TOSTRING(PY_MINOR_VERSION);
 
-// Raises the Python exception with the text decoded as returned texts are
-// (UTF-8 with "surrogateescape"), so that a text holding bytes that are not
-// UTF-8, such as an item name read from a case, does not turn into a
-// UnicodeDecodeError in place of the exception itself.
-void raise_with_text(PyObject* type, const char* text) {
+// Raises the Python exception with the whole text of the failure (a name a
+// caller gave may hold NUL characters, where what() ends), decoded as
+// returned texts are (UTF-8 with "surrogateescape"), so that a text holding
+// bytes that are not UTF-8, such as an item name read from a case, does not
+// turn into a UnicodeDecodeError in place of the exception itself.
+void raise_with_text(PyObject* type, const std::exception& failure) {
+    const std::string text = failure_text(failure);
     PyObject* message =
-        PyUnicode_DecodeUTF8(text, static_cast<Py_ssize_t>(std::strlen(text)), "surrogateescape");
+        PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "surrogateescape");
     if (message == nullptr) {
         return; // the decoding failure (out of memory) is the error raised
     }
@@ -42,35 +44,40 @@ void translate_standard_exception(std::exception_ptr thrown) {
     } catch (const py::builtin_exception&) {
         throw;
     } catch (const std::invalid_argument& failure) {
-        raise_with_text(PyExc_ValueError, failure.what());
+        raise_with_text(PyExc_ValueError, failure);
     } catch (const std::length_error& failure) {
-        raise_with_text(PyExc_ValueError, failure.what());
+        raise_with_text(PyExc_ValueError, failure);
     } catch (const std::domain_error& failure) {
-        raise_with_text(PyExc_ValueError, failure.what());
+        raise_with_text(PyExc_ValueError, failure);
     } catch (const std::range_error& failure) {
-        raise_with_text(PyExc_ValueError, failure.what());
+        raise_with_text(PyExc_ValueError, failure);
     } catch (const std::out_of_range& failure) {
-        raise_with_text(PyExc_IndexError, failure.what());
+        raise_with_text(PyExc_IndexError, failure);
     } catch (const std::overflow_error& failure) {
-        raise_with_text(PyExc_OverflowError, failure.what());
+        raise_with_text(PyExc_OverflowError, failure);
     } catch (const std::bad_alloc& failure) {
-        raise_with_text(PyExc_MemoryError, failure.what());
+        raise_with_text(PyExc_MemoryError, failure);
     } catch (const std::exception& failure) {
-        raise_with_text(PyExc_RuntimeError, failure.what());
+        raise_with_text(PyExc_RuntimeError, failure);
     }
 }
 
 void init_pyflumo_module(py::module_& module) {
     py::register_local_exception_translator(translate_standard_exception);
     bind_flumo_type(module);
-    bind_flumo_item(module);
-    bind_flumo_property(module);
-    bind_flumo_component(module);
-    bind_flumo_table(module);
-    bind_flumo_node(module);
-    bind_flumo_sig_line(module);
-    bind_flumo_model(module);
-    bind_flumo_engine(module);
+    // The members are made in their order: the classes register in it.
+    pyflumo_classes classes{{module, "FlumoItem"},      {module, "FlumoProperty"},
+                            {module, "FlumoComponent"}, {module, "FlumoTable"},
+                            {module, "FlumoNode"},      {module, "FlumoSignalLine"},
+                            {module, "FlumoModel"},     {module, "FlumoEngine"}};
+    bind_flumo_item(classes.item);
+    bind_flumo_property(classes.property);
+    bind_flumo_component(classes.component);
+    bind_flumo_table(classes.table);
+    bind_flumo_node(classes.node);
+    bind_flumo_sig_line(classes.sig_line);
+    bind_flumo_model(classes.model);
+    bind_flumo_engine(classes.engine);
 }
 
 } // namespace

@@ -48,10 +48,6 @@ std::size_t padded_width(vexis_file& file, const case_layout::element_def& eleme
 // bounds the buffer of a call.
 constexpr std::size_t max_run_cells = 4096;
 
-// The text a write into a text element refuses when it is longer than the
-// element's width, as the container wrapper refuses it.
-constexpr const char* too_long_text = "write_string_elements(): error during strncpy_s";
-
 // Gathered texts, each padded with blanks to the element's width and laid
 // after the one before, as the file holds them: a run of cells goes to the
 // file as it was gathered, and gathering allocates nothing per text.

@@ -18,6 +18,10 @@
 
 namespace case_cell_writer {
 
+// The text a write into a text element refuses when it is longer than the
+// element's width, as the container wrapper refuses it.
+inline constexpr const char* too_long_text = "write_string_elements(): error during strncpy_s";
+
 void write_texts(vexis_file& file, const case_layout::group_def& group,
                  const case_layout::element_def& element, int cell,
                  std::span<const std::string> values);

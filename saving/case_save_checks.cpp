@@ -15,6 +15,7 @@
 #include "model/case_file_layout.h"
 #include "model/flumo_model.h"
 #include "model/global_variable_table.h"
+#include "saving/case_cell_writer.h"
 #include "saving/case_save_state.h"
 #include "saving/case_writer_specifications.h"
 
@@ -48,14 +49,12 @@ class owner_name {
 };
 
 // A text too long for its element is refused as the write itself would
-// refuse it (the same class and text), followed by the item and the element.
-void check_width(const std::string& owner, std::string_view what, const std::string& text,
+// refuse it: the same class and the same text, which names neither the item
+// nor the element.
+void check_width(const std::string& /*owner*/, std::string_view /*what*/, const std::string& text,
                  std::size_t width) {
     if (text.size() > width) {
-        throw std::runtime_error("write_string_elements(): error during strncpy_s: " + owner +
-                                 ": " + std::string(what) + " \"" + text + "\" has " +
-                                 std::to_string(text.size()) + " characters; the case file holds " +
-                                 std::to_string(width));
+        throw std::runtime_error(case_cell_writer::too_long_text);
     }
 }
 

@@ -2,7 +2,8 @@
 // case of the bin directory. The upgrade is one transaction: the case's file
 // set is backed up first, the new case is built and saved at a path of its
 // own, and only then renamed over the case. Whatever fails before that
-// leaves the case's files as they were and the model reloaded from them.
+// leaves the case's files as they were and the model reloaded from them; a
+// refusal that comes before the backup writes nothing at all.
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -67,11 +68,6 @@ std::vector<int> flumo_model::pars_date_time(std::string text) {
 }
 
 void flumo_model::upgrade_model() {
-    // Unsaved edits go into the case before its files are backed up, so the
-    // backup and the rebuilt case both hold them.
-    if (is_modified()) {
-        save_model_input();
-    }
     upgrade_hyi();
     save_model_input();
 }
@@ -99,15 +95,27 @@ void flumo_model::upgrade_hyi() {
     }
 
     const std::string case_path = get_case_path();
+    // The output as it was: the save of unsaved edits below deletes it.
+    case_backup backup = back_up_case_outputs(case_path);
+    if (is_modified()) {
+        // Unsaved edits go into the case before it is backed up, so the
+        // backup and the rebuilt case both hold them.
+        try {
+            save_model_input();
+        } catch (...) {
+            remove_backup(backup);
+            throw;
+        }
+    }
     close();
-    case_backup backup;
     try {
-        backup = back_up_case_files(case_path);
+        back_up_case_input(backup, case_path);
     } catch (...) {
         initialize(case_path);
         throw;
     }
-    const std::string work_path = free_work_path(case_path, work_path_suffix);
+    const upgrade_work_area work_area(case_path, work_path_suffix);
+    const std::string& work_path = work_area.work_path();
     bool replaced = false;
     try {
         {

@@ -57,22 +57,57 @@ int next_stamp(int stamp) {
     return stamp == INT_MAX ? 0 : stamp + 1;
 }
 
+// Whether another process replaced the case file (by a rename, as an
+// upgrade does) since the model opened it; a failure to tell is a no.
+bool replaced_by_another(vexis_file& file) {
+    try {
+        return file.was_replaced();
+    } catch (const vexis_exception&) {
+        return false;
+    }
+}
+
+void roll_back_quietly(vexis_file& file) {
+    try {
+        file.roll_back();
+    } catch (...) {
+        // The file is at its last commit whatever the roll back reports: a
+        // write that was never committed never reaches the disk.
+    }
+}
+
+// Rolls back a save that failed; true when the failure came of another
+// process having replaced the file.
+bool roll_back_failed_save(vexis_file& file) {
+    const bool replaced = replaced_by_another(file);
+    roll_back_quietly(file);
+    return replaced;
+}
+
 } // namespace
 
+std::runtime_error flumo_model::second_writer_refusal() const {
+    return std::runtime_error("The case file " + input_file.get_filename() +
+                              " was changed by another writer since this model read or last "
+                              "saved it; the save is refused and the file is left as that writer "
+                              "left it. Open the case again to change it.");
+}
+
 void flumo_model::lock_unchanged_case(int expected) {
-    input_file.begin_update();
-    if (input_file.get_change_stamp() == expected) {
-        return;
-    }
     try {
-        input_file.roll_back();
-    } catch (...) {
-        // Nothing of this save was written.
+        input_file.begin_update();
+        if (input_file.get_change_stamp() == expected) {
+            return;
+        }
+    } catch (const vexis_exception&) {
+        // A file replaced since it was opened refuses the lock.
+        if (!replaced_by_another(input_file)) {
+            throw;
+        }
     }
-    throw std::runtime_error("The case file " + input_file.get_filename() +
-                             " was changed by another writer since this model read or last saved "
-                             "it; the save is refused and the file is left as that writer left "
-                             "it. Open the case again to change it.");
+    // Nothing of this save was written.
+    roll_back_quietly(input_file);
+    throw second_writer_refusal();
 }
 
 void flumo_model::recalculate_written_hcs(case_save_state& state) {
@@ -130,13 +165,22 @@ void flumo_model::save_model_input() {
     }
     delete_file_quietly(output_file.get_filename());
     output_unreadable = false;
+    output_failure.clear();
     if (!is_loaded) {
         return;
     }
     // Whatever was written before belongs to no save; committing it now lets
     // a failed save take back exactly its own writes. That commit raises the
-    // stamp once; nobody else could commit meanwhile.
-    input_file.flush();
+    // stamp once; nobody else could commit meanwhile. A commit that fails
+    // (a full disk) is rolled back like the save, so that a retry can land.
+    try {
+        input_file.flush();
+    } catch (...) {
+        if (roll_back_failed_save(input_file)) {
+            throw second_writer_refusal();
+        }
+        throw;
+    }
     const int flushed_stamp = next_stamp(case_stamp);
     case_stamp = flushed_stamp;
     lock_unchanged_case(flushed_stamp);
@@ -214,13 +258,11 @@ void flumo_model::save_model_input() {
         case_stamp = next_stamp(flushed_stamp);
     } catch (...) {
         save_state = nullptr;
-        try {
-            input_file.roll_back();
-        } catch (...) {
-            // The file is at its last commit whatever the roll back reports:
-            // a write that was never committed never reaches the disk.
-        }
+        const bool replaced = roll_back_failed_save(input_file);
         state.journal.undo_all();
+        if (replaced) {
+            throw second_writer_refusal();
+        }
         throw;
     }
     save_state = nullptr;

@@ -37,6 +37,8 @@ void apply_directive(const std::string& line, program_controls& controls) {
         controls.exit_code = number_argument(words, line);
     } else if (action == "signal") {
         controls.signal_number = number_argument(words, line);
+    } else if (action == "empty-output") {
+        controls.empty_output = true;
     } else if (action == "no-output") {
         controls.no_output = true;
     } else if (action == "status") {

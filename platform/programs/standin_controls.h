@@ -8,6 +8,8 @@
 //   log                       append the argument vector to <control file>.log
 //   exit <code>               end with this exit code before anything is written
 //   signal <number>           die by this signal before anything is written
+//   empty-output              first create the output file empty, as a program
+//                             killed as it begins to write leaves it
 //   no-output                 compute and set the status, but write no output file
 //   status <value>            set Status_unsteady to this value
 //   message <key> <class> <text...>
@@ -32,6 +34,7 @@ struct program_controls {
     bool log = false;
     std::optional<int> exit_code;
     std::optional<int> signal_number;
+    bool empty_output = false;
     bool no_output = false;
     std::optional<int> status;
     std::vector<output_writer::output_message> messages;

@@ -48,6 +48,9 @@ int compute(program_kind kind, int argc, char** argv) {
     if (controls.log) {
         log_arguments(control_path, argc, argv);
     }
+    if (controls.empty_output) {
+        std::ofstream(output_path, std::ios::trunc | std::ios::binary);
+    }
     if (controls.exit_code) {
         return *controls.exit_code;
     }

@@ -142,7 +142,16 @@ int Crevex(int* fd, const char* data_name, const char* def_name, const char* bla
 
 int Clsvex(int* fd) {
     return guarded([&] {
-        file_of(fd).commit();
+        container& file = file_of(fd);
+        try {
+            file.commit();
+        } catch (...) {
+            // A close that fails still lets go of the file: closing its
+            // connection rolls back what the commit could not keep and
+            // frees the descriptor and the page cache.
+            open_files.erase(*fd);
+            throw;
+        }
         open_files.erase(*fd);
     });
 }
@@ -162,13 +171,9 @@ int Rbkvex(int* fd) {
             throw failure(vexis::not_found,
                           "handle " + std::to_string(*fd) + " is not an open container file");
         }
-        const std::string path = found->second->path();
-        const bool writable = found->second->writable();
-        // Closing the storage connection abandons its pending transaction;
-        // reopening reads the definitions and sizes as last committed.
-        found->second.reset();
+        // The definitions and sizes are read again as last committed.
         try {
-            found->second = std::make_unique<container>(path, writable);
+            found->second = container::rolled_back(std::move(found->second));
         } catch (...) {
             open_files.erase(found);
             throw;
@@ -178,6 +183,13 @@ int Rbkvex(int* fd) {
 
 int Lckvex(int* fd) {
     return guarded([&] { file_of(fd).begin_update(); });
+}
+
+int Inqrpl(int* fd, int* replaced) {
+    return guarded([&] {
+        container& file = file_of(fd);
+        *required(replaced, "place for the answer") = file.replaced() ? 1 : 0;
+    });
 }
 
 int Inqstm(int* fd, int* stamp) {

@@ -41,16 +41,20 @@ extern "C" {
 /* Opens an existing container file. data_name and def_name name the data and
  * definition parts; here both are the same single file. blank points to one
  * blank character. access points to one letter: 'r' read only, 'u' update,
- * 'c' update as well (the file must exist for every letter). */
+ * 'c' update as well (the file must exist for every letter). While another
+ * process commits to the file, this and every call outside a pending write
+ * transaction wait up to 20 seconds for it, then fail as busy. */
 VEXIS_API int Crevex(int* fd, const char* data_name, const char* def_name, const char* blank,
                      const char* access);
-/* Commits pending writes and closes the handle. */
+/* Commits pending writes and closes the handle. A commit that fails rolls
+ * back and closes the handle all the same. */
 VEXIS_API int Clsvex(int* fd);
 /* Commit pending writes (definition part, data part; one file here). */
 VEXIS_API int Flsdef(int* fd);
 VEXIS_API int Flsdat(int* fd);
 /* Discards everything written since the last flush, close or open: the file
- * returns to what it last committed. The handle stays open. */
+ * returns to what it last committed. The handle stays open, on the same
+ * file. */
 VEXIS_API int Rbkvex(int* fd);
 /* Begins the pending transaction now as a write transaction, unless one is
  * pending: until the handle's next flush, close or roll back no other handle
@@ -61,6 +65,11 @@ VEXIS_API int Lckvex(int* fd);
  * transaction raises it by one (after 2147483647 it starts again at 0).
  * Inside a pending transaction it is the stamp that the transaction found. */
 VEXIS_API int Inqstm(int* fd, int* stamp);
+/* Whether the handle's path has come to name another file than the one the
+ * handle has open (another process replaced the file, by a rename for
+ * instance, or removed it): replaced receives 1, else 0. Writes to such a
+ * handle fail, and Lckvex refuses it. */
+VEXIS_API int Inqrpl(int* fd, int* replaced);
 /* Copies the most recent failure text, NUL-terminated, into a buffer of
  * VEXIS_ERROR_LEN bytes. zero must point to 0. */
 VEXIS_API int Vexerr(const int* zero, char* text);

@@ -7,13 +7,6 @@
 
 namespace vexis {
 
-namespace {
-
-// How long a write transaction begun at once waits for the write lock.
-constexpr int lock_wait_ms = 20000;
-
-} // namespace
-
 void container::commit() {
     if (!in_transaction_) {
         return;
@@ -24,6 +17,7 @@ void container::commit() {
                                            "failure; only a roll back is left");
     }
     try {
+        refuse_replaced_file();
         write_pending_runs();
         store_changed_tiles();
         // An open tile would hold the transaction open.
@@ -46,6 +40,25 @@ void container::commit() {
     in_transaction_ = false;
     format_before_upgrade_ = 0;
     unstored_max_indexes_.clear();
+    wait_as_outside_transaction();
+}
+
+void container::wait_as_outside_transaction() {
+    sqlite3_busy_timeout(db_->handle(), database::lock_wait_ms);
+}
+
+bool container::replaced() {
+    int moved = 0;
+    return sqlite3_file_control(db_->handle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) ==
+               SQLITE_OK &&
+           moved != 0;
+}
+
+void container::refuse_replaced_file() {
+    if (replaced()) {
+        throw failure(vexis::replaced,
+                      "'" + path_ + "' was replaced by another file since it was opened");
+    }
 }
 
 void container::after_failed_write() {
@@ -60,11 +73,13 @@ void container::after_failed_write() {
             format_version_ = format_before_upgrade_;
             format_before_upgrade_ = 0;
         }
+        wait_as_outside_transaction();
     }
 }
 
 void container::begin_update() {
     begin_write("begin an update", true);
+    refuse_replaced_file();
 }
 
 int container::change_stamp() {
@@ -111,13 +126,13 @@ void container::begin_write(const char* what, bool immediate) {
                                            "failure; only a roll back is left");
     }
     if (!in_transaction_) {
+        refuse_replaced_file();
         if (immediate) {
             // The write lock now: another connection's whole transaction may
-            // stand before it, so this waits longer than a statement does.
-            sqlite3_busy_timeout(db_->handle(), lock_wait_ms);
+            // stand before it, so this waits longer than a statement in a
+            // transaction does.
             const int rc =
                 sqlite3_exec(db_->handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-            sqlite3_busy_timeout(db_->handle(), database::statement_wait_ms);
             if (rc != SQLITE_OK) {
                 db_->fail("cannot lock '" + path_ + "' for an update");
             }
@@ -125,6 +140,7 @@ void container::begin_write(const char* what, bool immediate) {
             // The write lock is taken at the first write.
             db_->exec("BEGIN");
         }
+        sqlite3_busy_timeout(db_->handle(), database::statement_wait_ms);
         in_transaction_ = true;
         notice_other_writers();
     }

@@ -28,6 +28,9 @@ class container {
     container(const std::string& path, bool writable);
     // Creates a new, empty container file, replacing any file at the path.
     static std::unique_ptr<container> create(const std::string& path);
+    // The file as last committed, on the connection of `open`, which it
+    // takes: everything written since is discarded.
+    static std::unique_ptr<container> rolled_back(std::unique_ptr<container> open);
 
     const std::string& path() const { return path_; }
     bool writable() const { return writable_; }
@@ -40,6 +43,9 @@ class container {
     // The change stamp as last committed, or as the pending transaction
     // found it.
     int change_stamp();
+    // Whether the path has come to name another file than the one open
+    // (another process replaced or removed it).
+    bool replaced();
 
     // Definitions.
     void define_element(const std::string& name, char type, int width, int ndims, const int* dims);
@@ -72,7 +78,15 @@ class container {
 
   private:
     container(const std::string& path, std::unique_ptr<database> db, bool writable);
+    // Sets up the connection and loads the definitions.
+    void prepare();
     void load_definitions();
+    // Refuses to write a file that is no longer at its path: the writes
+    // would reach no one.
+    void refuse_replaced_file();
+    // The waits for another connection's lock, outside and inside a write
+    // transaction.
+    void wait_as_outside_transaction();
     void begin_write(const char* what, bool immediate = false);
     savepoint_statements& call_savepoint_statements();
     const element_def& element_of(const group_def& group, const std::string& name) const;

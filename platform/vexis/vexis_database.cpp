@@ -2,12 +2,20 @@
 
 #include <climits>
 
+#include "vexis_storage_room.h"
+
 namespace vexis {
 
 namespace {
 
 [[noreturn]] void fail_with(sqlite3* db, const std::string& what) {
     int code = sqlite3_errcode(db);
+    if (sqlite3_extended_errcode(db) == SQLITE_READONLY_DBMOVED) {
+        throw failure(replaced, what + ": the file was replaced by another since it was opened");
+    }
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+        throw failure(busy, what + ": the file is busy, another process holds it locked");
+    }
     failure_code ours = (code == SQLITE_CORRUPT || code == SQLITE_NOTADB || code == SQLITE_FORMAT)
                             ? bad_file
                             : storage_failure;
@@ -113,7 +121,8 @@ void blob_cursor::read(void* into, std::int64_t bytes, std::int64_t offset) {
 database::database(const std::string& path, access mode) {
     const bool create = mode == access::create;
     int flags = create ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READWRITE;
-    int rc = sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
+    int rc =
+        sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOFOLLOW, storage_layer_name());
     if (rc == SQLITE_OK && mode == access::update && sqlite3_db_readonly(db_, "main") == 1) {
         rc = SQLITE_READONLY;
     }
@@ -128,7 +137,7 @@ database::database(const std::string& path, access mode) {
     if (rc != SQLITE_OK && !create) {
         sqlite3_close(db_);
         db_ = nullptr;
-        rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr);
+        rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, storage_layer_name());
     }
     if (rc != SQLITE_OK) {
         std::string text = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -144,8 +153,8 @@ database::database(const std::string& path, access mode) {
     sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     sqlite3_extended_result_codes(db_, 0);
-    // Another process may hold the file for a moment (a commit or a read).
-    sqlite3_busy_timeout(db_, statement_wait_ms);
+    // Another process may hold the file for a while (its commit).
+    sqlite3_busy_timeout(db_, lock_wait_ms);
 }
 
 database::~database() {

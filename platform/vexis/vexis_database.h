@@ -99,7 +99,10 @@ class blob_cursor {
 class database {
   public:
     enum class access { read, update, create };
-    // How long a statement waits for another connection's lock.
+    // How long a statement waits for another connection's lock: outside a
+    // write transaction, as long as for the write lock (another's commit
+    // of a large file takes a while); inside one, a moment.
+    static constexpr int lock_wait_ms = 20000;
     static constexpr int statement_wait_ms = 1000;
     // Opens an existing file, or creates a new one. A file opened for
     // reading is opened read-write where the file system allows it, so that

@@ -18,6 +18,8 @@ enum failure_code : int {
     storage_failure = 6,  // the storage engine refused an operation
     end_of_walk = 7,      // the group walk has no further group
     injected_failure = 8, // a failure requested through the test hook
+    busy = 9,             // another process held the file locked for too long
+    replaced = 10,        // the path names another file than the one opened
 };
 
 class failure : public std::runtime_error {

@@ -73,6 +73,25 @@ container::container(const std::string& path, bool writable) : path_(path), writ
     }
     db_ = std::make_unique<database>(target,
                                      writable ? database::access::update : database::access::read);
+    prepare();
+}
+
+std::unique_ptr<container> container::rolled_back(std::unique_ptr<container> open) {
+    // The same connection, so that the handle stays with its file even when
+    // the path has come to name another one.
+    std::unique_ptr<database> db = std::move(open->db_);
+    const std::string path = open->path_;
+    const bool writable = open->writable_;
+    open.reset();
+    if (!sqlite3_get_autocommit(db->handle())) {
+        db->exec("ROLLBACK");
+    }
+    std::unique_ptr<container> fresh(new container(path, std::move(db), writable));
+    fresh->prepare();
+    return fresh;
+}
+
+void container::prepare() {
     try {
         db_->exec("PRAGMA cell_size_check=ON");
         // No memory-mapped reads: through a map, a damaged file can make the
@@ -80,15 +99,24 @@ container::container(const std::string& path, bool writable) : path_(path), writ
         // holds the tile index of a large file.
         db_->exec("PRAGMA mmap_size=0");
         db_->exec("PRAGMA cache_size=-16384");
+        // The definitions as one commit left them.
+        db_->exec("BEGIN");
         load_definitions();
+        db_->exec("COMMIT");
     } catch (const failure& f) {
-        throw failure(bad_file, "'" + path + "' is not a valid container file: " + f.what());
+        sqlite3_exec(db_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        if (f.code() == busy) {
+            throw failure(busy, "'" + path_ + "' is busy: another process kept it locked for " +
+                                    std::to_string(database::lock_wait_ms / 1000) +
+                                    " seconds; try again when it is done");
+        }
+        throw failure(bad_file, "'" + path_ + "' is not a valid container file: " + f.what());
     }
     // The storage engine finds some damage of the file's header, which
     // leaves the file readable only, when it first reads the file.
-    if (writable && sqlite3_db_readonly(db_->handle(), "main") == 1) {
+    if (writable_ && sqlite3_db_readonly(db_->handle(), "main") == 1) {
         throw failure(read_only,
-                      "cannot open '" + path + "' for update: the file can only be read");
+                      "cannot open '" + path_ + "' for update: the file can only be read");
     }
     find_tile_ = std::make_unique<statement>(
         db_->handle(),

@@ -18,7 +18,7 @@ struct refused_save {
     // Makes the model unsavable; returns what mends it again.
     std::function<std::function<void()>(flumo_model&)> spoil;
     // The class of the refusal with the start of its text, and a part of
-    // the text.
+    // the text; no part when the start is the whole text.
     const char* starts;
     const char* text;
 };
@@ -37,8 +37,8 @@ std::function<void()> measure_unknown_quantity(flumo_component& sensor) {
 }
 
 // A text too long for its element, refused before the write as the write
-// itself refuses it, followed by the item and the column.
-constexpr const char* too_long = "runtime_error: write_string_elements(): error during strncpy_s: ";
+// itself refuses it: the same class and the same whole text.
+constexpr const char* too_long = "runtime_error: write_string_elements(): error during strncpy_s";
 
 TEST_F(case_writer_test, what_a_save_cannot_write_is_refused_before_the_first_write) {
     const refused_save cases[] = {
@@ -55,9 +55,7 @@ TEST_F(case_writer_test, what_a_save_cannot_write_is_refused_before_the_first_wr
              return std::function<void()>(
                  [&table] { table.set_float_column("A description of 29 characters", {}); });
          },
-         too_long,
-         "strncpy_s: Tank T7, table column A description of 29 characters: the column "
-         "description"},
+         too_long, nullptr},
         {"a text cell wider than the column's cells",
          [](flumo_model& m) {
              flumo_table& table =
@@ -69,7 +67,7 @@ TEST_F(case_writer_test, what_a_save_cannot_write_is_refused_before_the_first_wr
                  table.set_string_column(column, {"salt", std::string(60, 'x')});
              });
          },
-         too_long, "has 61 characters; the case file holds 60"},
+         too_long, nullptr},
         {"a whole-number variable beyond the integers",
          [](flumo_model& m) {
              m.get_property("Test level").set_scalar(3.0e9f);
@@ -93,7 +91,7 @@ TEST_F(case_writer_test, what_a_save_cannot_write_is_refused_before_the_first_wr
                  mode.set_scalar(list.front());
              });
          },
-         too_long, "strncpy_s: Res R5, Level mode: the chosen entry"},
+         too_long, nullptr},
         {"two inputs with slots outside the cell: the first in description order",
          [](flumo_model& m) {
              // Stored in the other order: the tank level comes first.
@@ -162,8 +160,12 @@ TEST_F(case_writer_test, what_a_save_cannot_write_is_refused_before_the_first_wr
             const auto mend = c.spoil(*model);
             const int writes_before = Vextest_write_count();
             const std::string thrown = refusal_of([&] { model->save_model_input(); });
-            EXPECT_THAT(thrown, ::testing::StartsWith(c.starts));
-            EXPECT_THAT(thrown, ::testing::HasSubstr(c.text));
+            if (c.text == nullptr) {
+                EXPECT_EQ(thrown, c.starts);
+            } else {
+                EXPECT_THAT(thrown, ::testing::StartsWith(c.starts));
+                EXPECT_THAT(thrown, ::testing::HasSubstr(c.text));
+            }
             EXPECT_EQ(Vextest_write_count(), writes_before);
             EXPECT_EQ(describe(*reopen()), reopened ? saved : blank);
             mend();
@@ -179,6 +181,8 @@ TEST_F(case_writer_test, a_table_unlike_the_copy_checked_before_it_is_refused) {
     struct spoiled_table {
         const char* label;
         std::function<void(flumo_table&)> spoil;
+        // A part of the refusal after the item; none for a text too long for
+        // its element, whose refusal is that text alone.
         const char* text;
     };
     const spoiled_table cases[] = {
@@ -188,20 +192,19 @@ TEST_F(case_writer_test, a_table_unlike_the_copy_checked_before_it_is_refused) {
              table.get_table_data(column)->unit = std::string(13, 'u');
              table.set_float_column(column, {1.0f});
          },
-         "table column Time: the unit \"uuuuuuuuuuuuu\" has 13 characters; the case file "
-         "holds 12"},
+         nullptr},
         {"a column added with a description wider than its element",
          [](flumo_table& table) {
              table.add_column("A description of 29 characters", "", "Unrefrnc", 'N', 0, 0, "", 'C');
              table.set_float_column("A description of 29 characters", {1.0f});
          },
-         "table column A description of 29 characters: the column description"},
+         nullptr},
         {"a column added with texts wider than their cells",
          [](flumo_table& table) {
              table.add_column("Notes", "", "Unrefrnc", 'S', 0, 0, "", 'C');
              table.set_string_column("Notes", {std::string(61, 'x')});
          },
-         "table column Notes: the text"},
+         nullptr},
         {"a column added whose related column is not in the table",
          [](flumo_table& table) {
              table.add_column("Paired", "", "Unrefrnc", 'N', 0, 0, "No such column", 'C');
@@ -220,7 +223,12 @@ TEST_F(case_writer_test, a_table_unlike_the_copy_checked_before_it_is_refused) {
         table.set_modified(true);
         const int writes_before = Vextest_write_count();
         const std::string thrown = refusal_of([&] { model->save_model_input(); });
-        EXPECT_THAT(thrown, ::testing::HasSubstr(second.get_complete_name_spec() + ", " + c.text));
+        if (c.text == nullptr) {
+            EXPECT_EQ(thrown, too_long);
+        } else {
+            EXPECT_THAT(thrown,
+                        ::testing::HasSubstr(second.get_complete_name_spec() + ", " + c.text));
+        }
         EXPECT_EQ(Vextest_write_count(), writes_before);
         model.reset();
         std::filesystem::copy_file(std::string(FLUMO_SAMPLE_BIN) + "untitled.hyi", case_path,

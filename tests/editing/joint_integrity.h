@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "model/stored_name_form.h"
 #include "tests/model/model_test_access.h"
 
 namespace joint_integrity_detail {
@@ -152,12 +153,12 @@ struct checker {
         for (auto& [spec, item] : index) {
             if (!map_holds(items, item)) {
                 note(kind + " index entry " + spec + " outside the model");
-            } else if (item->get_complete_name_spec() != spec) {
+            } else if (stored_name_form(item->get_complete_name_spec()) != spec) {
                 note(kind + " index entry " + spec + " names " + item->get_complete_name_spec());
             }
         }
         for (auto& [key, item] : items) {
-            if (!index.contains(item.get_complete_name_spec())) {
+            if (!index.contains(stored_name_form(item.get_complete_name_spec()))) {
                 note(kind + " " + item.get_complete_name_spec() + " missing from its index");
             }
         }
@@ -171,7 +172,8 @@ struct checker {
             for (const std::string& key : keys) {
                 ++entries;
                 const auto item = items.find(key);
-                if (item == items.end() || item->second.get_complete_name_spec() != spec) {
+                if (item == items.end() ||
+                    stored_name_form(item->second.get_complete_name_spec()) != spec) {
                     note(kind + " name index entry " + spec + " -> " + key + " is stale");
                 }
             }

@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "model/case_file_layout.h"
 #include "model/flumo_model.h"
 #include "tests/support/address_sanitizer.h"
+#include "tests/support/child_within_time_limit.h"
 #include "tests/support/group_names.h"
 #include "tests/support/raw_sql.h"
 #include "tests/support/scratch_directory.h"
@@ -213,14 +215,14 @@ TEST_F(hostile_use_test, damaged_files_end_in_a_clean_refusal_within_an_address_
         {"an empty output file",
          true,
          [](const std::string& path) { std::ofstream(output_of(path), std::ios::trunc); },
-         {"doesn't exist"},
+         {"could not be read", "vexis_format"},
          [](flumo_model& model) { model.reload_output(); }},
         {"an output cut in half",
          true,
          [](const std::string& path) {
              fs::resize_file(output_of(path), fs::file_size(output_of(path)) / 2);
          },
-         {"doesn't exist"},
+         {"could not be read", "malformed"},
          [](flumo_model& model) { model.reload_output(); }},
         {"an output without its time axis",
          true,
@@ -228,7 +230,7 @@ TEST_F(hostile_use_test, damaged_files_end_in_a_clean_refusal_within_an_address_
              run_sql(output_of(path), "UPDATE vexis_group SET name='NOT_TIME' WHERE "
                                       "name='OUTPUT_TIME'");
          },
-         {"doesn't exist"},
+         {"could not be read", "OUTPUT_TIME"},
          [](flumo_model& model) { model.reload_output(); }},
     };
     int made = 0;
@@ -267,7 +269,12 @@ TEST_F(hostile_use_test, a_damaged_output_is_reported_once_and_the_case_opens_wi
     EXPECT_NE(printed.find(output_of(path)), std::string::npos) << printed;
     EXPECT_NE(printed.find("OUTPUT_TIME"), std::string::npos) << printed;
     EXPECT_EQ(printed.find('\n'), printed.size() - 1) << printed;
-    EXPECT_NE(refusal_of([&] { model.reload_output(); }).find("doesn't exist"), std::string::npos);
+    // The output is there: the refusal says it could not be read, and why.
+    const std::string refused = refusal_of([&] { model.reload_output(); });
+    EXPECT_NE(refused.find("Flumo output file " + output_of(path) + " could not be read ("),
+              std::string::npos)
+        << refused;
+    EXPECT_NE(refused.find("OUTPUT_TIME"), std::string::npos) << refused;
     // The case itself is intact: it saves, and a new run gives an output
     // that reads.
     model.add_component("Pipe", {20.0f, 0.0f}, "Third");
@@ -397,6 +404,70 @@ TEST_F(hostile_use_test, a_linked_case_path_opens_for_update_and_a_read_only_fil
     const std::string refused = refusal_of([&] { flumo_model model(target, bin); });
     EXPECT_NE(refused.find("can only be read"), std::string::npos) << refused;
     EXPECT_NE(refused.find(target), std::string::npos) << refused;
+}
+
+// A FIFO, a device or a directory where the library reads a file is refused
+// at once with a text that says what the path names. Each read runs in a
+// child with a time limit: a FIFO would block it for good.
+TEST_F(hostile_use_test, a_path_that_names_no_regular_file_is_refused_in_time) {
+    const std::string path = saved_case("plain.hyi", false);
+    const std::string fifo = (scratch.path() / "pipe.hyi").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = (scratch.path() / "folder.hyi").string();
+    fs::create_directory(folder);
+    struct odd_path {
+        const char* what;
+        std::string path;
+        std::string kind;
+    };
+    const odd_path odd_paths[] = {
+        {"FIFO", fifo, "a FIFO"},
+        {"device", "/dev/null", "a character device"},
+        {"directory", folder, "a directory"},
+    };
+    struct reader {
+        const char* what;
+        std::function<void(const std::string&)> read;
+        // The path the refusal names; empty: the odd path itself.
+        std::string named;
+    };
+    const reader readers[] = {
+        {"template file",
+         [&](const std::string& odd) {
+             flumo_model model(path, bin);
+             model.add_data_from_template_file(odd);
+         },
+         ""},
+        {"case file", [&](const std::string& odd) { flumo_model model(odd, bin); }, ""},
+        {"container file",
+         [](const std::string& odd) {
+             vexis_file file(odd);
+             file.open('r');
+         },
+         ""},
+        // The case opens without output; reading the output says why.
+        {"output file",
+         [&](const std::string& odd) {
+             fs::create_symlink(odd, output_of(path));
+             flumo_model model(path, bin);
+             model.reload_output();
+         },
+         output_of(path)},
+    };
+    for (const reader& r : readers) {
+        for (const odd_path& odd : odd_paths) {
+            SCOPED_TRACE(std::string(r.what) + " is a " + odd.what);
+            const child_outcome outcome =
+                in_child_within(10, [&] { return refusal_of([&] { r.read(odd.path); }); });
+            std::error_code ignored;
+            fs::remove(output_of(path), ignored);
+            EXPECT_TRUE(outcome.finished) << outcome.text;
+            const std::string named = r.named.empty() ? odd.path : r.named;
+            EXPECT_NE(outcome.text.find(named + " is " + odd.kind + ", not a regular file"),
+                      std::string::npos)
+                << outcome.text;
+        }
+    }
 }
 
 TEST_F(hostile_use_test, a_nul_in_any_path_argument_is_refused) {

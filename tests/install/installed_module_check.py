@@ -7,8 +7,11 @@ Fails when the module is imported from anywhere but the environment's
 site-packages, when a library of its own stands at the top of site-packages,
 when the process maps a file from SOURCE_TREE (the repository and its build
 trees), when a library the module loads comes from anywhere but the module's
-own folder, when the sample bin directory lacks a file, or when an installed
-program or library names a run path that is not relative to itself.
+own folder, when the sample bin directory lacks a file, when an installed
+program or library names a run path that is not relative to itself, or when
+ldd finds a library that one of them needs missing, or takes liblz4 or
+libsqlite3 from outside the environment (the wheel holds them, or they are
+linked in).
 """
 import os
 import subprocess
@@ -34,6 +37,18 @@ def run_path_entries(path):
         if "(RUNPATH)" in line or "(RPATH)" in line:
             entries += line.split("[", 1)[1].rstrip().rstrip("]").split(":")
     return entries
+
+
+def needed_libraries(path):
+    """(name, resolved path or None) of each library that ldd lists for path."""
+    listed = subprocess.run(["ldd", path], check=True, capture_output=True, text=True).stdout
+    needed = []
+    for line in listed.splitlines():
+        name, arrow, found = line.strip().partition(" => ")
+        if arrow:
+            found = found.split(" (", 1)[0].strip()
+            needed.append((name, None if found == "not found" else found))
+    return needed
 
 
 def main():
@@ -75,10 +90,17 @@ def main():
                 if name.endswith(endings)]
 
     installed = [module_path] + listed(private, ".so") + listed(bin_dir, (".exe", ".so"))
+    environment = os.path.realpath(sys.prefix)
     for path in installed:
         for entry in run_path_entries(path):
             if not entry.startswith("$ORIGIN"):
                 faults.append(f"{path} has the run path {entry}")
+        for name, found in needed_libraries(path):
+            if found is None:
+                faults.append(f"{path} needs {name}, which is not found")
+            elif name.startswith(("liblz4", "libsqlite3")) and not os.path.realpath(
+                    found).startswith(environment + os.sep):
+                faults.append(f"{path} takes {name} from {found}, outside the environment")
 
     for fault in faults:
         print("installed module:", fault, file=sys.stderr)

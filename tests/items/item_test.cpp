@@ -1,4 +1,5 @@
 #include "items/flumo_item.h"
+#include "items/flumo_refusal.h"
 #include "thrown_text.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +153,34 @@ TEST(Item, RefusalsWithTheirTextsAndClasses) {
     EXPECT_FALSE(junction.is_modified());
     EXPECT_EQ(item.get_name(), "P1");
     EXPECT_EQ(item.get_keywords().size(), 25u);
+}
+
+// A refusal that quotes a text the caller gave holds all of it, a NUL and
+// what follows it included, though what() ends at the NUL.
+TEST(Item, RefusalsQuoteAGivenTextWhole) {
+    using namespace std::string_literals;
+    flumo_item item = pipe();
+    const std::string long_name = "a\0"s + std::string(127, 'b');
+    struct refusal {
+        std::function<void()> call;
+        std::string text;
+    };
+    const refusal cases[] = {
+        {[&] { item.set_name(long_name); }, "String is longer than 128 characters: " + long_name},
+        {[&] { item.add_keyword("a\0\""s); }, "A keyword cannot contain '\"': a\0\""s},
+        {[&] { item.remove_keyword("a\0b"s); }, "Pipe P1 has no keyword a\0b"s},
+        {[&] { item.get_property("a\0b"s); }, "Property doesn't exist: a\0b"s},
+    };
+    for (const refusal& c : cases) {
+        try {
+            c.call();
+            ADD_FAILURE() << "no refusal of " << c.text;
+        } catch (const std::logic_error& failure) {
+            EXPECT_EQ(failure_text(failure), c.text);
+            EXPECT_STREQ(failure.what(), c.text.c_str());
+        }
+    }
+    EXPECT_EQ(failure_text(std::runtime_error("plain")), "plain");
 }
 
 TEST(Item, PositionTakesExactlyTwoValues) {

@@ -212,7 +212,12 @@ TEST(Property, PositionsFromTheScalarAndFromIntegers) {
         {0.0f, ""},
         {4.0f, ""},
         {-1.0f, ""},
-        {2.5f, ""},
+        // A fraction is dropped.
+        {2.5f, "b"},
+        {3.9f, "c"},
+        {1.5f, "a"},
+        {0.5f, ""},
+        {4.5f, ""},
         {1e10f, ""},
         {std::numeric_limits<float>::quiet_NaN(), ""},
         {std::numeric_limits<float>::infinity(), ""},

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -82,6 +84,66 @@ TEST(StableVector, CopiesAndAssignmentsKeepTheOrderAndTheHeldElements) {
     moved.clear();
     EXPECT_TRUE(moved.empty());
     EXPECT_FALSE(moved.any([](const std::string&) { return true; }));
+}
+
+// An element that refuses to be built from a negative number and knows
+// whether it is one: destroying anything else is recorded.
+struct checked_element {
+    static constexpr std::uint64_t alive = 0x5AFE5AFE5AFE5AFEu;
+    explicit checked_element(int v) : value(v) {
+        if (v < 0) {
+            throw std::invalid_argument("refused");
+        }
+        mark = alive;
+    }
+    checked_element(const checked_element& other) : value(other.value), mark(alive) {}
+    checked_element& operator=(const checked_element& other) {
+        value = other.value;
+        return *this;
+    }
+    ~checked_element() {
+        if (mark != alive) {
+            ++not_elements_destroyed;
+        }
+        mark = 0;
+    }
+    static inline int not_elements_destroyed = 0;
+    int value;
+    std::uint64_t mark = 0;
+};
+
+TEST(StableVector, AnElementThatFailsToBuildLeavesTheVectorAsItWas) {
+    // 4 fill the first block exactly; 6 leave room in the last block.
+    for (int count : {0, 4, 6}) {
+        SCOPED_TRACE(count);
+        checked_element::not_elements_destroyed = 0;
+        stable_vector<checked_element> elements;
+        for (int i = 0; i < count; ++i) {
+            elements.emplace_back(i);
+        }
+        EXPECT_THROW(elements.emplace_back(-1), std::invalid_argument);
+        ASSERT_EQ(elements.size(), static_cast<std::size_t>(count));
+        // Erasing the last element and adding others reach the blocks the
+        // failed element left behind.
+        if (count > 0) {
+            elements.erase(static_cast<std::size_t>(count - 1));
+        }
+        for (int i = 0; i < 10; ++i) {
+            elements.emplace_back(100 + i);
+        }
+        std::vector<int> seen;
+        elements.for_each([&](const checked_element& element) { seen.push_back(element.value); });
+        std::vector<int> expected;
+        for (int i = 0; i + 1 < count; ++i) {
+            expected.push_back(i);
+        }
+        for (int i = 0; i < 10; ++i) {
+            expected.push_back(100 + i);
+        }
+        EXPECT_EQ(seen, expected);
+        elements.clear();
+        EXPECT_EQ(checked_element::not_elements_destroyed, 0);
+    }
 }
 
 } // namespace

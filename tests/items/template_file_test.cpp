@@ -6,6 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -91,15 +92,22 @@ TEST_F(TemplateFile, ContentsGiveTheirEntries) {
     }
 }
 
-TEST_F(TemplateFile, MissingPathIsRefusedAndAnUnreadablePathGivesNothing) {
+// A directory has no content to read: it is refused and named, as a FIFO
+// or a device would be.
+TEST_F(TemplateFile, MissingPathAndDirectoryAreRefused) {
     const std::string missing = (dir / "none.txt").string();
-    try {
-        flumo_helper_functions::load_template(missing);
-        FAIL() << "no exception";
-    } catch (const std::invalid_argument& e) {
-        EXPECT_EQ(std::string(e.what()), missing + " does not exit");
+    const std::pair<std::string, std::string> refusals[] = {
+        {missing, missing + " does not exit"},
+        {dir.string(), dir.string() + " is a directory, not a regular file"},
+    };
+    for (const auto& [path, text] : refusals) {
+        try {
+            flumo_helper_functions::load_template(path);
+            ADD_FAILURE() << "no exception for " << path;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(std::string(e.what()), text);
+        }
     }
-    EXPECT_TRUE(flumo_helper_functions::load_template(dir.string()).empty()) << "a directory";
 }
 
 TEST(Split, PiecesBetweenDelimiters) {

@@ -2,6 +2,7 @@
 // of items, postfixes and index values against the rows they must read.
 #include <cmath>
 
+#include "model/species_rows.h"
 #include "output_fixture.h"
 #include "platform/output_writer/recognisable_output.h"
 
@@ -103,7 +104,6 @@ TEST_P(output_binding, binds_the_rows_the_index_gives) {
     write_output({}, [](output_writer::output_file_writer&) {});
     open_model();
     access().number_of_species() = 2;
-    access().species_block_size() = 30;
     flumo_item* item = nullptr;
     if (c.item == physical_item) {
         item = &add_physical(1, {c.property}, c.pipe_elements);
@@ -112,6 +112,18 @@ TEST_P(output_binding, binds_the_rows_the_index_gives) {
     } else {
         item = &add_node(1, {c.property});
     }
+
+    // The species blocks have 30 rows: those of the components, and of one
+    // more with species quantities that makes up the rest; disused, it has
+    // no rows of its own in the output.
+    long long block_rows = 0;
+    for (const auto& [key, component] : access().physical_components()) {
+        block_rows += species_rows_of(component);
+    }
+    flumo_component& rest = add_physical(2, {{"Composition 1 1", "COMPOS"}});
+    rest.set_num_elements(
+        static_cast<int>(30 - block_rows - rest.get_number_of_connnect_points() + 1));
+    rest.set_disused(true);
 
     const std::vector<float> times{0.0f, 0.5f, 1.0f};
     const auto rows = output_writer::recognisable_rows(record_rows, c.single_value ? 1 : 3);

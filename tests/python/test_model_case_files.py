@@ -208,3 +208,65 @@ def test_upgrade_without_its_case_file_is_a_container_failure(model):
     os.remove(model.get_case_path())
     with pytest.raises(RuntimeError, match="^Error: .*case.hyi does not exist$"):
         model.upgrade_model()
+
+
+def pipe_on(model, saved_first):
+    """A pipe Line in the model, built in memory or saved and opened again;
+    gives the model and the pipe."""
+    model.add_component("Pipe", [0.0, 0.0], "Line")
+    if saved_first:
+        model.save_model_input()
+        model = pyflumo.FlumoModel(model.get_case_path(), model.get_flumobin())
+    return model, model.get_component("Pipe Line")
+
+
+def list_items(prop):
+    items = []
+    while prop.get_list_item(len(items) + 1):
+        items.append(prop.get_list_item(len(items) + 1))
+    return items
+
+
+# The scalar of a choice names the item at its position, its fraction
+# dropped: (label, the scalar from the number of items, the position of the
+# item chosen, 0 for none).
+CHOICE_SCALARS = [
+    ("whole", lambda n: 2.0, 2),
+    ("fraction", lambda n: 2.7, 2),
+    ("just below the next", lambda n: 1.999, 1),
+    ("fraction of the last", lambda n: n + 0.5, "last"),
+    ("beyond the last", lambda n: n + 1.0, 0),
+]
+
+
+@pytest.mark.parametrize("saved_first", [False, True], ids=["built", "reopened"])
+@pytest.mark.parametrize("label, scalar, position", CHOICE_SCALARS, ids=[row[0] for row in CHOICE_SCALARS])
+def test_a_choice_names_the_item_at_its_scalar_fraction_dropped(model, saved_first, label, scalar, position):
+    model, pipe = pipe_on(model, saved_first)
+    choice = pipe.get_property("Geometry input")
+    items = list_items(choice)
+    assert len(items) >= 2
+    choice.set_scalar(scalar(len(items)))
+    position = len(items) if position == "last" else position
+    chosen = items[position - 1] if position else ""
+    assert choice.get_scalar_str() == chosen
+    model.save_model_input()
+    assert reopened(model).get_component("Pipe Line").get_property("Geometry input").get_scalar_str() == chosen
+
+
+@pytest.mark.parametrize("saved_first", [False, True], ids=["built", "reopened"])
+def test_a_text_longer_than_its_cell_is_refused_with_the_writers_text(model, saved_first):
+    model.add_component("Multi species supplier tank", [0.0, 0.0], "T")
+    if saved_first:
+        model.save_model_input()
+        model = pyflumo.FlumoModel(model.get_case_path(), model.get_flumobin())
+    table = model.get_component("Tank T").get_property("Species names").get_table()
+    column = table.get_descriptions()[0]
+    table.set_string_column(column, ["x" * 61])
+    with pytest.raises(RuntimeError) as refused:
+        model.save_model_input()
+    assert str(refused.value) == "write_string_elements(): error during strncpy_s"
+    table.set_string_column(column, ["x" * 60])
+    model.save_model_input()
+    assert reopened(model).get_component("Tank T").get_property("Species names").get_table().get_string_column(
+        column) == ["x" * 60]

@@ -408,3 +408,168 @@ def test_what_an_edit_returns_keeps_the_model_alive(case_path, sample_bin, metho
     del returned, item
     gc.collect()
     assert model_ref() is None
+
+
+# ----- What an edit makes is what the reopened case holds --------------------
+
+
+def network_model(case_path, sample_bin, reopened):
+    """A model with the network of model_network.py, built in memory or
+    saved and opened again."""
+    model = pyflumo.FlumoModel(case_path, sample_bin)
+    build_network(model)
+    return reopen(model, case_path, sample_bin) if reopened else model
+
+
+def unit_factors(item):
+    return {p.get_description(): p.get_unit_factor() for p in item.get_all_properties()}
+
+
+def retyped_node(model):
+    model.change_node_type("Node N7", "Heat node")
+    return [node for node in model.get_all_nodes() if node.get_type_name() == "Heat node"]
+
+
+def copied_nodes(model, other):
+    other.copy_all_from_model(model, 0.0, 0.0)
+    return other, other.get_all_nodes()
+
+
+# Edits that make nodes: (label, the edit on the model and a second model;
+# gives the model that holds the nodes made and the nodes).
+NODE_MAKERS = [
+    ("add_node", lambda m, o: (m, [m.add_node("Hydraulic node", [0.0, 0.0])])),
+    ("connect", lambda m, o: (m, [m.connect(m.add_component("Reservoir", [0.0, 0.0], "Extra"), 1,
+                                            m.add_component("Pipe", [1.0, 0.0], "Extra"), 1)])),
+    ("split_pipe", lambda m, o: (m, [m.split_pipe(with_end_heights(m.get_component("Pipe Outlet"), 400.0), 150.0)])),
+    ("change_node_type", lambda m, o: (m, retyped_node(m))),
+    ("copy_all_from_model", copied_nodes),
+]
+
+
+@pytest.mark.parametrize("reopened", [False, True], ids=["built", "reopened"])
+@pytest.mark.parametrize("label, make", NODE_MAKERS, ids=[row[0] for row in NODE_MAKERS])
+def test_a_node_an_edit_makes_has_the_unit_factors_of_the_reopened_case(case_path, sample_bin, other, reopened,
+                                                                         label, make):
+    holder, made = make(network_model(case_path, sample_bin, reopened), other)
+    assert made
+    factors = {node.get_complete_name_spec(): unit_factors(node) for node in made}
+    assert all(factor != 0.0 for node in factors.values() for factor in node.values())
+    holder.save_model_input()
+    again = pyflumo.FlumoModel(holder.get_case_path(), sample_bin)
+    assert {spec: unit_factors(again.get_node(spec)) for spec in factors} == factors
+
+
+def retyped_component(model):
+    model.change_comp_type("Res Upstream", "Pipe")
+    return model.get_component("Pipe Upstream")
+
+
+def split_off_pipe(model):
+    model.split_pipe(with_end_heights(model.get_component("Pipe Outlet"), 400.0), 150.0)
+    return model.get_component("Pipe Outlet_0")
+
+
+# Edits that make a physical component in a case without species: (label,
+# the edit on the model and a second model; gives the model that holds the
+# component made and the component).
+COMPONENT_MAKERS = [
+    ("add_component by type", lambda m, o: (m, m.add_component("Pipe", [0.0, 0.0]))),
+    ("add_component by name", lambda m, o: (m, m.add_component("Pipe", [0.0, 0.0], "Extra"))),
+    ("copy from another model", lambda m, o: (o, o.add_component(m.get_component("Pipe Feed"), [0.0, 0.0]))),
+    ("change_comp_type", lambda m, o: (m, retyped_component(m))),
+    ("split_pipe", lambda m, o: (m, split_off_pipe(m))),
+]
+
+NO_SPECIES = "Flumo case only has 0 Composition 1 1 is not existing in this case"
+
+
+def species_answer(component):
+    try:
+        component.get_property("Composition 1 1")
+    except ValueError as refused:
+        return str(refused)
+    return "answered"
+
+
+@pytest.mark.parametrize("reopened", [False, True], ids=["built", "reopened"])
+@pytest.mark.parametrize("label, make", COMPONENT_MAKERS, ids=[row[0] for row in COMPONENT_MAKERS])
+def test_a_component_an_edit_makes_answers_by_the_species_of_its_case(case_path, sample_bin, other, reopened,
+                                                                       label, make):
+    holder, made = make(network_model(case_path, sample_bin, reopened), other)
+    assert holder.get_number_of_species() == 0
+    assert species_answer(made) == NO_SPECIES
+    spec = made.get_complete_name_spec()
+    holder.save_model_input()
+    assert species_answer(pyflumo.FlumoModel(holder.get_case_path(), sample_bin).get_component(spec)) == NO_SPECIES
+
+
+# Names that a case file gives back as one name, as it drops trailing blanks
+# and NULs: (label, the name taken, the name given).
+STORED_NAME_CLASHES = [
+    ("a trailing blank", "ab", "ab "),
+    ("a trailing NUL", "ab", "ab\0"),
+    ("taken with a trailing blank", "ab ", "ab"),
+    ("taken with a trailing NUL", "ab\0", "ab  \0"),
+]
+
+# Names that stay apart in the case file: (label, the name taken, the name
+# given).
+DISTINCT_NAMES = [
+    ("a leading blank", "ab", " ab"),
+    ("an inner NUL", "a", "a\0b"),
+    ("an inner blank", "ab", "a b"),
+]
+
+# Edits that give a physical component a name: (label, the edit, the text
+# of the refusal of a taken name).
+NAMING_EDITS = [
+    ("named add", lambda m, name: m.add_component("Pipe", [0.0, 0.0], name),
+     "Component with name {} already exists"),
+    ("rename", lambda m, name: m.change_component_name(m.get_component("Pipe Feed"), name),
+     "Component with name {} already exists in model"),
+]
+
+
+def with_pipe_named(case_path, sample_bin, reopened, name):
+    model = pyflumo.FlumoModel(case_path, sample_bin)
+    build_network(model)
+    model.add_component("Pipe", [0.0, 0.0], name)
+    return reopen(model, case_path, sample_bin) if reopened else model
+
+
+@pytest.mark.parametrize("reopened", [False, True], ids=["built", "reopened"])
+@pytest.mark.parametrize("edit, naming, refusal", NAMING_EDITS, ids=[row[0] for row in NAMING_EDITS])
+@pytest.mark.parametrize("label, taken, given", STORED_NAME_CLASHES, ids=[row[0] for row in STORED_NAME_CLASHES])
+def test_a_name_one_with_a_taken_name_once_stored_is_refused(case_path, sample_bin, reopened, edit, naming, refusal,
+                                                             label, taken, given):
+    model = with_pipe_named(case_path, sample_bin, reopened, taken)
+    before = model.get_all_components_str()
+    with pytest.raises(ValueError) as refused:
+        naming(model, given)
+    assert str(refused.value) == refusal.format(given)
+    assert model.get_all_components_str() == before
+
+
+@pytest.mark.parametrize("reopened", [False, True], ids=["built", "reopened"])
+@pytest.mark.parametrize("edit, naming, refusal", NAMING_EDITS, ids=[row[0] for row in NAMING_EDITS])
+@pytest.mark.parametrize("label, taken, given", DISTINCT_NAMES, ids=[row[0] for row in DISTINCT_NAMES])
+def test_a_name_apart_from_the_taken_ones_once_stored_is_accepted(case_path, sample_bin, reopened, edit, naming,
+                                                                  refusal, label, taken, given):
+    model = with_pipe_named(case_path, sample_bin, reopened, taken)
+    naming(model, given)
+    named = {key: model.get_component(key).get_key_as_string() for key in ("Pipe " + taken, "Pipe " + given)}
+    again = reopen(model, case_path, sample_bin)
+    assert {key: again.get_component(key).get_key_as_string() for key in named} == named
+
+
+@pytest.mark.parametrize("reopened", [False, True], ids=["built", "reopened"])
+def test_a_copy_whose_name_is_taken_once_stored_takes_a_free_name(case_path, sample_bin, other, reopened):
+    model = with_pipe_named(case_path, sample_bin, reopened, "ab")
+    source = other.add_component("Pipe", [0.0, 0.0], "ab ")
+    copy = model.add_component(source, [0.0, 0.0])
+    assert copy.get_complete_name_spec() == "Pipe ab _0"
+    keys = sorted(component.get_key_as_string() for component in model.get_all_components())
+    again = reopen(model, case_path, sample_bin)
+    assert again.get_component("Pipe ab").get_key_as_string() != again.get_component("Pipe ab _0").get_key_as_string()
+    assert sorted(component.get_key_as_string() for component in again.get_all_components()) == keys

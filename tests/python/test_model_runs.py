@@ -113,3 +113,59 @@ def test_messages_need_an_output_file(line):
     for loader in (line.model.load_steady_messages, line.model.load_unsteady_messages):
         with pytest.raises(RuntimeError, match="case.hyo"):
             loader()
+
+
+def species_network(model):
+    """Two multi-species tanks (two species) on the pipe Line, and the pipe
+    Spur on its own."""
+    one = model.add_component("Multi species supplier tank", [0.0, 0.0], "One")
+    pipe = model.add_component("Pipe", [1.0, 0.0], "Line")
+    two = model.add_component("Multi species supplier tank", [2.0, 0.0], "Two")
+    model.connect(one, 1, pipe, 1)
+    model.connect(pipe, 2, two, 1)
+    model.add_component("Pipe", [3.0, 0.0], "Spur")
+    for name in ("Pipe Line", "Pipe Spur"):
+        model.get_component(name).get_property("Length").set_scalar(100.0)
+        model.get_component(name).get_property("Inner diameter").set_scalar(0.2)
+    return model
+
+
+def species_rows(model):
+    """What each quantity of a species after the first reads, by component
+    and description: its series, or the refusal."""
+    rows = {}
+    for component in model.get_all_components():
+        for prop in component.get_all_properties():
+            if not 2 <= prop.get_species_number() <= model.get_number_of_species():
+                continue
+            try:
+                read = prop.get_series_pipe() if prop.get_number_of_elements() > 0 else prop.get_series()
+            except RuntimeError as refused:
+                read = str(refused)
+            rows[(component.get_complete_name_spec(), prop.get_description())] = read
+    return rows
+
+
+# Edits before a run that change the rows of a species block: (label, edit).
+SPECIES_EDITS = [
+    ("none", lambda model: None),
+    ("pipe added", lambda model: model.add_component("Pipe", [4.0, 0.0], "More")),
+    ("pipe deleted", lambda model: model.delete_component(model.get_component("Pipe Spur"))),
+    ("pipe retyped", lambda model: model.change_comp_type("Pipe Spur", "Reservoir")),
+]
+
+
+@pytest.mark.parametrize("reopened", [False, True], ids=["built", "reopened"])
+@pytest.mark.parametrize("label, edit", SPECIES_EDITS, ids=[row[0] for row in SPECIES_EDITS])
+def test_a_run_binds_the_species_rows_of_the_reopened_case(model, reopened, label, edit):
+    species_network(model)
+    if reopened:
+        model.save_model_input()
+        model = pyflumo.FlumoModel(model.get_case_path(), model.get_flumobin())
+    edit(model)
+    model.run_steady()
+    ran = species_rows(model)
+    assert ran and any(not isinstance(read, str) for read in ran.values())
+    again = pyflumo.FlumoModel(model.get_case_path(), model.get_flumobin())
+    again.reload_output()
+    assert species_rows(again) == ran

@@ -1,4 +1,6 @@
 """The module itself: what it registers, in which order, and how it shows."""
+import re
+
 import pytest
 
 import pyflumo
@@ -74,3 +76,31 @@ def test_table_has_no_constructor():
 def test_item_without_properties_iterates_nothing():
     item = pyflumo.FlumoItem(7, "Pipe", "PIPE", "PIPE", "P1", pyflumo.physical, "Pipe")
     assert list(item) == []
+
+
+# What a signature shows for a type that is not yet a Python class when a
+# method using it is bound: the C++ name, such as flumo_node or std::string.
+CPP_TYPE_NAME = re.compile(r"\bflumo_\w+|\w::\w|\bstd\b")
+
+
+def signatures(member):
+    """The parameter lists and results of a member's docstring, one per overload."""
+    return re.findall(r"^(?:\d+\. )?\w+(\(.*\).*)$", member.__doc__ or "", flags=re.MULTILINE)
+
+
+def bound_members():
+    for class_name in REGISTERED_ORDER + ["FlumoEngine"]:
+        cls = getattr(pyflumo, class_name)
+        for name, member in vars(cls).items():
+            if callable(member) or isinstance(member, (staticmethod, property)):
+                yield f"{class_name}.{name}", getattr(cls, name)
+
+
+def test_signatures_name_python_classes():
+    assert "-> pyflumo.FlumoNode" in pyflumo.FlumoComponent.get_connected_node.__doc__
+    cpp_names = {}
+    for name, member in bound_members():
+        shown = [text for text in signatures(member) if CPP_TYPE_NAME.search(text)]
+        if shown:
+            cpp_names[name] = shown
+    assert cpp_names == {}

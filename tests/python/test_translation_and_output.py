@@ -63,6 +63,52 @@ def test_texts_that_are_not_utf8_raise_their_class(fixtures, sample_bin, tmp_pat
     assert str(refused.value) == text
 
 
+def taken_twice(model, name, second):
+    model.add_component("Pipe", [0.0, 0.0], name)
+    second(model)
+
+
+# Refusals quote a name the caller gave whole, a NUL and what follows it
+# included: (label, the call on a model with the network of model_network.py,
+# Python class, text).
+WHOLE_NAMES = [
+    ("component", lambda m: m.get_component("Pipe a\0b"), ValueError, "Pipe a\0bdoes not exist in FlumoModel object"),
+    ("node", lambda m: m.get_node("Node a\0b"), ValueError, "Node a\0bdoes not exist in FlumoModel object"),
+    ("signal line", lambda m: m.get_signal_line("Signal a\0b"), ValueError, "Signal a\0b not found"),
+    ("model property", lambda m: m.get_property("a\0b"), ValueError, "a\0b does not exist in FlumoModel object"),
+    ("item property", lambda m: m.get_component("Pipe Feed").get_property("a\0b"), ValueError,
+     "Property doesn't exist: a\0b"),
+    ("named add of a taken name",
+     lambda m: taken_twice(m, "a\0b", lambda m: m.add_component("Pipe", [0.0, 0.0], "a\0b")),
+     ValueError, "Component with name a\0b already exists"),
+    ("rename to a taken name",
+     lambda m: taken_twice(m, "a\0b", lambda m: m.change_component_name(m.get_component("Pipe Feed"), "a\0b")),
+     ValueError, "Component with name a\0b already exists in model"),
+    ("name over its limit", lambda m: m.add_component("Pipe", [0.0, 0.0], "a\0" + "b" * 127), ValueError,
+     "String is longer than 128 characters: a\0" + "b" * 127),
+    ("keyword", lambda m: m.get_route("a\0b"), ValueError, "No components with keyword a\0b"),
+    ("keyword an item lacks", lambda m: m.get_component("Pipe Feed").remove_keyword("a\0b"), ValueError,
+     "Pipe Feed has no keyword a\0b"),
+]
+
+
+@pytest.mark.parametrize("reopened", [False, True], ids=["built", "reopened"])
+@pytest.mark.parametrize("label, call, raised, text", WHOLE_NAMES, ids=[case[0] for case in WHOLE_NAMES])
+def test_a_refusal_quotes_a_given_name_whole(case_path, sample_bin, reopened, label, call, raised, text):
+    from model_network import build_network
+
+    model = pyflumo.FlumoModel(case_path, sample_bin)
+    build_network(model)
+    if reopened:
+        model.save_model_input()
+        model.close()
+        model = pyflumo.FlumoModel(case_path, sample_bin)
+    with pytest.raises(raised) as refused:
+        call(model)
+    assert type(refused.value) is raised
+    assert str(refused.value) == text
+
+
 @pytest.mark.parametrize(
     "description, value, printed, scalar",
     [

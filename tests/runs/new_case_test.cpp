@@ -3,12 +3,14 @@
 // file of the case is touched.
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "container/vexis_file.h"
 #include "definitions/flumo_definitions.h"
 #include "runs_fixture.h"
 #include "tests/model/model_test_access.h"
+#include "tests/support/child_within_time_limit.h"
 #include "tests/support/thrown_text.h"
 
 namespace fs = std::filesystem;
@@ -29,6 +31,15 @@ std::vector<std::string> user_unit_texts(flumo_model& model, const std::string& 
     flumo_model_test_access(model).input_file().get_string_element("CASE_INFORMATION", element, 1,
                                                                    1, 1, width, values);
     return values;
+}
+
+// A relative path of some 6000 characters, longer than any system allows.
+std::string path_beyond_the_limit() {
+    std::string path = "./";
+    for (int i = 0; i < 30; ++i) {
+        path += std::string(200, 'd') + "/";
+    }
+    return path + "kept.hyi";
 }
 
 } // namespace
@@ -134,6 +145,26 @@ TEST_F(new_case_test, read_only_template_gives_a_case_its_owner_can_write) {
     EXPECT_NE(fs::status(path).permissions() & fs::perms::owner_write, fs::perms::none);
 }
 
+// A FIFO in the template's place would block the copy for good: it is
+// refused at once (in a child with a time limit, so a regression fails).
+TEST_F(new_case_test, template_that_is_a_fifo_is_refused_in_time) {
+    const std::string template_path = bin_directory() + "untitled.hyi";
+    const std::string hidden_template = bin_directory() + "untitled.hidden";
+    const std::string existing = copy_of_template("kept.hyi");
+    flumo_model model(existing, bin_directory());
+    fs::rename(template_path, hidden_template);
+    ASSERT_EQ(mkfifo(template_path.c_str(), 0600), 0);
+    const child_outcome outcome = in_child_within(10, [&] {
+        return thrown_text<std::invalid_argument>(
+            [&] { model.new_flumo_case(scratch("new.hyi")); });
+    });
+    fs::remove(template_path);
+    fs::rename(hidden_template, template_path);
+    EXPECT_TRUE(outcome.finished) << outcome.text;
+    EXPECT_EQ(outcome.text, template_path + " is a FIFO, not a regular file");
+    EXPECT_FALSE(exists(scratch("new.hyi")));
+}
+
 // Each refusal comes before any file of the case set is touched: the case
 // and the other files of its set stay as they were, and so does the model.
 struct refused_new_case {
@@ -206,5 +237,10 @@ INSTANTIATE_TEST_SUITE_P(
         refused_new_case{"no_extension", "./kept", false,
                          "Case file name doesn't end in hyi: @path"},
         refused_new_case{"the_template_itself", "@template", false,
-                         "Case file is the template case: @path"}),
+                         "Case file is the template case: @path"},
+        // Longer than the system allows: one name, and the whole path.
+        refused_new_case{"name_too_long", "./" + std::string(300, 'n') + ".hyi", false,
+                         "Path of case file is too long: @path"},
+        refused_new_case{"path_too_long", path_beyond_the_limit(), false,
+                         "Path of case file is too long: @path"}),
     [](const ::testing::TestParamInfo<refused_new_case>& info) { return info.param.label; });

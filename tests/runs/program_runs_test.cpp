@@ -165,6 +165,45 @@ TEST_F(program_runs_test, failed_start_leaves_the_case_open_and_its_results_in_p
     EXPECT_TRUE(exists(output_of(path)));
 }
 
+// A program that dies or fails once it has begun its output file leaves that
+// file empty. The run reports how the program ended, not the file; the case
+// stays open, and its output counts as unreadable until a run writes one.
+struct broken_output_case {
+    const char* label;
+    std::string control;
+    std::string expected_text;
+};
+
+class broken_output_test : public program_runs_test,
+                           public ::testing::WithParamInterface<broken_output_case> {};
+
+TEST_P(broken_output_test, run_reports_how_the_program_ended) {
+    const broken_output_case& row = GetParam();
+    const std::string path = prepared_case("k.hyi", false, false, std::nullopt);
+    write_file(control_of(path), row.control);
+    flumo_model model(path, bin_directory());
+
+    EXPECT_EQ(thrown_text<std::runtime_error>([&] { model.run_steady(); }), row.expected_text);
+    EXPECT_TRUE(flumo_model_test_access(model).input_file().is_open());
+    ASSERT_TRUE(exists(output_of(path)));
+    const std::string refused = thrown_text<std::runtime_error>([&] { model.reload_output(); });
+    EXPECT_NE(refused.find("Flumo output file " + output_of(path) + " could not be read ("),
+              std::string::npos)
+        << refused;
+
+    fs::remove(control_of(path));
+    model.run_steady();
+    EXPECT_EQ(model.get_time_steps(), std::vector<float>{0.0f});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    broken_output, broken_output_test,
+    ::testing::Values(broken_output_case{"killed", "steady empty-output\nsteady signal 9\n",
+                                         "Process exit code: 137\n "},
+                      broken_output_case{"failed", "steady empty-output\nsteady exit 3\n",
+                                         "Process exit code: 3\n "}),
+    [](const ::testing::TestParamInfo<broken_output_case>& info) { return info.param.label; });
+
 // ----- Unsteady runs ---------------------------------------------------------------
 
 struct unsteady_case {

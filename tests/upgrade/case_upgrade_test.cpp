@@ -3,6 +3,8 @@
 // components replaced, its files backed up without replacing an earlier
 // backup; a case that is current is left as it is, and a failure at any step
 // leaves the case and its files as they were.
+#include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include <gmock/gmock.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "../support/definition_date.h"
@@ -92,20 +95,39 @@ void build_sample(flumo_model& model) {
     build_sample_network(model);
 }
 
-// The pipe of the sample network between its two nodes, with the sensor
-// that measures it through a line: a case small enough to fail at each of
-// its writes.
-void build_one_measured_pipe(flumo_model& model) {
+// The pipe of the sample network between its two nodes and nothing else: a
+// case that opens unmodified.
+void build_pipe_between_nodes(flumo_model& model) {
     flumo_node& upstream = model.add_node("Hydraulic node", {0.0f, 0.0f});
     flumo_node& downstream = model.add_node("Hydraulic node", {10.0f, 0.0f});
     flumo_component& pipe = model.add_component("Pipe", {5.0f, 0.0f}, "main line");
     model.connect(pipe, 1, upstream);
     model.connect(pipe, 2, downstream);
+}
+
+// That pipe with the sensor that measures it through a line: a case small
+// enough to fail at each of its writes.
+void build_one_measured_pipe(flumo_model& model) {
+    build_pipe_between_nodes(model);
+    flumo_component& pipe = model.get_component("Pipe main line");
     pipe.set_comment("the main line");
     flumo_component& sensor = model.add_component("Sensor", {6.0f, -3.0f});
     model.connect(pipe, 2, sensor, 1);
     choose_measurable_quantity(sensor, pipe);
 }
+
+// Puts the file's bytes back when it goes, however the test ends.
+class file_bytes_kept {
+  public:
+    explicit file_bytes_kept(std::string path) : path_(std::move(path)), bytes_(bytes_of(path_)) {}
+    ~file_bytes_kept() { std::ofstream(path_, std::ios::binary | std::ios::trunc) << bytes_; }
+    file_bytes_kept(const file_bytes_kept&) = delete;
+    file_bytes_kept& operator=(const file_bytes_kept&) = delete;
+
+  private:
+    std::string path_;
+    std::string bytes_;
+};
 
 class case_upgrade_test : public ::testing::Test {
   protected:
@@ -155,6 +177,22 @@ class case_upgrade_test : public ::testing::Test {
             }
         }
         return extra;
+    }
+
+    // Every file of the scratch directory, by name, in order.
+    std::vector<std::string> all_files() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(scratch.path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    void remove_all_files() const {
+        for (const std::string& name : all_files()) {
+            fs::remove(scratch.path() / name);
+        }
     }
 
     scratch_directory scratch{"flumo_upgrade"};
@@ -259,6 +297,130 @@ TEST_F(case_upgrade_test, output_and_hyx_files_are_backed_up_with_the_case) {
     EXPECT_TRUE(bytes_of(scratch.path() / "net_old_version.hyx") == output);
     EXPECT_FALSE(fs::exists(scratch.path() / "net.hyx"));
     EXPECT_FALSE(fs::exists(scratch.path() / "net_old_version.hyo"));
+}
+
+// The output of a case that is upgraded with unsaved changes (a case with a
+// signal line always has them) is backed up as it was before their save
+// deleted it, as the output of an unchanged case is.
+TEST_F(case_upgrade_test, the_output_is_backed_up_as_it_was_before_the_save) {
+    struct output_case {
+        const char* label;
+        void (*build)(flumo_model&);
+        bool edit;
+    };
+    const output_case cases[] = {
+        {"unchanged", build_pipe_between_nodes, false},
+        {"edited", build_pipe_between_nodes, true},
+        {"with_a_signal_line", build_one_measured_pipe, false},
+    };
+    for (const output_case& row : cases) {
+        SCOPED_TRACE(row.label);
+        remove_all_files();
+        write_old_case(row.build);
+        const std::string output = "output of the old case";
+        std::ofstream(scratch.path() / "net.hyo", std::ios::binary) << output;
+        // The output is no container file: the case opens without it, and
+        // says so.
+        testing::internal::CaptureStdout();
+        auto model = open_case();
+        if (row.edit) {
+            model->get_component("Pipe main line").set_comment("edited");
+        }
+        model->upgrade_model();
+        testing::internal::GetCapturedStdout();
+
+        EXPECT_TRUE(bytes_of(scratch.path() / "net_old_version.hyo") == output);
+        EXPECT_FALSE(fs::exists(scratch.path() / "net.hyo"));
+        EXPECT_EQ(definition_date(case_path), definition_date(template_path()));
+        if (row.edit) {
+            EXPECT_EQ(open_case()->get_component("Pipe main line").get_comment(), "edited");
+        }
+    }
+}
+
+// Work files that a killed upgrade left beside the case are removed by the
+// next upgrade, unless an upgrade is under way in the directory (it holds
+// the directory shared), whose work files they may be. Files that are not
+// the case's work files stay.
+TEST_F(case_upgrade_test, work_files_a_killed_upgrade_left_are_cleared_by_the_next) {
+    struct work_files_case {
+        const char* label;
+        bool upgrade_under_way;
+    };
+    const work_files_case cases[] = {{"none_under_way", false}, {"one_under_way", true}};
+    const std::vector<std::string> stale = {"net_upgrading.hyi", "net_upgrading.hyo",
+                                            "net_upgrading.hyx", "net_upgrading_1.hyi"};
+    const std::vector<std::string> others = {"net_upgrading_x.hyi", "other_upgrading.hyi",
+                                             "net_upgrading.txt"};
+    for (const work_files_case& row : cases) {
+        SCOPED_TRACE(row.label);
+        remove_all_files();
+        write_old_case(build_pipe_between_nodes);
+        for (const std::string& name : stale) {
+            fs::copy_file(template_path(), scratch.path() / name);
+        }
+        for (const std::string& name : others) {
+            fs::copy_file(template_path(), scratch.path() / name);
+        }
+        const int held = open(scratch.path().c_str(), O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(held, 0);
+        if (row.upgrade_under_way) {
+            ASSERT_EQ(flock(held, LOCK_SH), 0);
+        }
+        open_case()->upgrade_model();
+        close(held);
+
+        std::vector<std::string> expected = others;
+        expected.push_back("net.hyi");
+        expected.push_back("net_old_version.hyi");
+        if (row.upgrade_under_way) {
+            expected.insert(expected.end(), stale.begin(), stale.end());
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(all_files(), expected);
+        EXPECT_EQ(definition_date(case_path), definition_date(template_path()));
+    }
+}
+
+// A refused upgrade comes before any write: the case file keeps its bytes
+// and its change stamp, so another model open on it still saves.
+TEST_F(case_upgrade_test, a_refused_upgrade_writes_nothing_to_the_case) {
+    struct refused_case {
+        const char* label;
+        void (*spoil)(const std::string& case_path, const std::string& template_path);
+    };
+    const refused_case cases[] = {
+        {"damaged_template",
+         [](const std::string&, const std::string& template_path) {
+             std::ofstream(template_path, std::ios::binary | std::ios::trunc) << "no container";
+         }},
+        {"template_date_unreadable",
+         [](const std::string&, const std::string& template_path) {
+             write_definition_date(template_path, "YEAR-JAN-01 00:00");
+         }},
+        {"case_date_unreadable",
+         [](const std::string& case_path, const std::string&) {
+             write_definition_date(case_path, "2020");
+         }},
+    };
+    for (const refused_case& row : cases) {
+        SCOPED_TRACE(row.label);
+        remove_all_files();
+        // The signal line leaves the opened case modified.
+        write_old_case(build_one_measured_pipe);
+        const file_bytes_kept kept_template(template_path());
+        row.spoil(case_path, template_path());
+        const std::string original = bytes_of(case_path);
+        auto model = open_case();
+        auto other = open_case();
+        ASSERT_TRUE(model->is_modified());
+
+        EXPECT_ANY_THROW(model->upgrade_model());
+        EXPECT_TRUE(bytes_of(case_path) == original);
+        EXPECT_THAT(extra_files(), ::testing::IsEmpty());
+        other->add_node("Hydraulic node", {40.0f, 0.0f});
+        EXPECT_NO_THROW(other->save_model_input());
+    }
 }
 
 TEST_F(case_upgrade_test, failed_write_at_any_step_leaves_the_case_as_it_was) {

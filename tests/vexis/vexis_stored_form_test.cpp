@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <lz4.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "tests/support/raw_sql.h"
 #include "vexis_test_support.h"
@@ -27,6 +29,62 @@ std::int64_t query_number(const std::string& path, const char* sql) {
     sqlite3_close(db);
     return value;
 }
+
+// Holds the write lock of a container file from another process for as long
+// as it lives. A connection of this process would not do: the library keeps
+// its own SQLite, and file locks taken by one process never stop that same
+// process.
+class write_lock_in_other_process {
+  public:
+    explicit write_lock_in_other_process(const std::string& path) {
+        int ready[2];
+        int release[2];
+        if (pipe(ready) != 0 || pipe(release) != 0) {
+            return;
+        }
+        child = fork();
+        if (child == 0) {
+            close(ready[0]);
+            close(release[1]);
+            sqlite3* db = nullptr;
+            const char held =
+                sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+                sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+            char done = 0;
+            if (write(ready[1], &held, 1) == 1) {
+                // Until the parent closes its end; the lock goes with the process.
+                [[maybe_unused]] const auto got = read(release[0], &done, 1);
+            }
+            _exit(held ? 0 : 1);
+        }
+        close(ready[1]);
+        close(release[0]);
+        release_end = release[1];
+        char held = 0;
+        locked = child > 0 && read(ready[0], &held, 1) == 1 && held == 1;
+        close(ready[0]);
+    }
+    write_lock_in_other_process(const write_lock_in_other_process&) = delete;
+    write_lock_in_other_process& operator=(const write_lock_in_other_process&) = delete;
+    ~write_lock_in_other_process() { let_go(); }
+
+    void let_go() {
+        if (release_end >= 0) {
+            close(release_end);
+            release_end = -1;
+        }
+        if (child > 0) {
+            waitpid(child, nullptr, 0);
+            child = -1;
+        }
+    }
+
+    bool locked = false;
+
+  private:
+    pid_t child = -1;
+    int release_end = -1;
+};
 
 std::string hex(const std::vector<char>& bytes) {
     static const char digits[] = "0123456789ABCDEF";
@@ -291,7 +349,7 @@ TEST_F(stored_form_test, flushes_of_many_tiles_store_each_encoded_in_block_order
 }
 
 TEST_F(stored_form_test, a_flush_that_cannot_store_loses_the_transaction_and_rolls_back) {
-    // Another connection holds the write lock while the changed tiles of a
+    // Another writer holds the write lock while the changed tiles of a
     // large write are stored: the write fails, every later write fails
     // until the roll back, and the file keeps what was committed.
     constexpr int cells = 6 << 20;
@@ -305,15 +363,13 @@ TEST_F(stored_form_test, a_flush_that_cannot_store_loses_the_transaction_and_rol
     std::vector<int> all = ranges({1, cells, 1});
     VEXIS_OK(Putelt(&fd, "G", "E", all.data(), dim_order, grid.data()));
     VEXIS_OK(Flsdat(&fd));
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    write_lock_in_other_process other(path);
+    ASSERT_TRUE(other.locked);
     std::vector<std::int32_t> changed(grid.size(), 7);
     EXPECT_NE(Putelt(&fd, "G", "E", all.data(), dim_order, changed.data()), 0);
     EXPECT_NE(Putelt(&fd, "G", "E", all.data(), dim_order, changed.data()), 0);
     EXPECT_NE(last_error().find("only a roll back is left"), std::string::npos) << last_error();
-    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
+    other.let_go();
     VEXIS_OK(Rbkvex(&fd));
     std::vector<std::int32_t> back(grid.size(), -1);
     int buflen = static_cast<int>(back.size() * 4);
