@@ -35,7 +35,7 @@ TEST_F(case_writer_test, the_comparison_reports_what_no_rule_excuses) {
         {"a scalar", pipe, "property Length scalar", "100", false},
         {"a unit factor", node, "property Elevation unit factor", "0", false},
         {"a keyword more", pipe, "keywords", "main|two words|three", false},
-        {"the species block", "model", "species block size", "7", false},
+        {"the species count", "model", "species", "7", false},
         {"a fact the reopened item lacks", pipe, "no such fact", "1", false},
         // Read back from the one keyword text, an empty keyword and one of
         // one blank are dropped.

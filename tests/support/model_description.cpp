@@ -213,7 +213,6 @@ model_dump dump_model(flumo_model& model) {
     }
     std::map<std::string, std::string>& facts = dump["model"];
     facts["species"] = std::to_string(model.get_number_of_species());
-    facts["species block size"] = std::to_string(state.species_block_size());
     facts["key counter"] = std::to_string(state.seq_counter());
     facts["signal line order"] = listed(state.sig_line_keys());
     facts["time steps"] = read_or_refusal([&] { return listed(model.get_time_steps()); });
