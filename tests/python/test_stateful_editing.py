@@ -9,7 +9,7 @@ leaves the model as it was; nothing crashes.
 
 The run is derandomized: the same sequences every time. Its size comes from
 the environment (tests/README.md):
-  FLUMO_STATEFUL_EXAMPLES  sequences to run (default 100)
+  FLUMO_STATEFUL_EXAMPLES  sequences to run (default 200)
   FLUMO_STATEFUL_STEPS     calls per sequence at most (default 30)
   FLUMO_STATEFUL_SHRINK    1: shrink a failing sequence before reporting it
 """
@@ -341,7 +341,7 @@ class CaseMachine(RuleBasedStateMachine):
 
 TestCase = CaseMachine.TestCase
 TestCase.settings = settings(
-    max_examples=int(os.environ.get("FLUMO_STATEFUL_EXAMPLES", "100")),
+    max_examples=int(os.environ.get("FLUMO_STATEFUL_EXAMPLES", "200")),
     stateful_step_count=int(os.environ.get("FLUMO_STATEFUL_STEPS", "30")),
     deadline=None,
     derandomize=True,

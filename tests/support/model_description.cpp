@@ -410,6 +410,14 @@ const excused_difference excused_differences[] = {
      [](const fact_pair& f) {
          return starts_with(f.label, "table ") && padded_with_zeros(f.memory, f.reopened);
      }},
+    {"the case file's texts are read back without their trailing blanks and NULs",
+     [](const fact_pair& f) {
+         static const std::set<std::string> texts = {"name",  "comment",  "user",     "date",
+                                                     "model", "material", "reference"};
+         const std::size_t end = f.memory.find_last_not_of(std::string(" \0", 2));
+         return texts.count(f.label) != 0 &&
+                f.reopened == f.memory.substr(0, end == std::string::npos ? 0 : end + 1);
+     }},
     {"a position reaches the case file only at the item's first save",
      [](const fact_pair& f) { return f.before.stored && f.label == "position"; }},
     {"keywords are stored as one text that the reader splits again: empty keywords and "
