@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "case_writer_fixture.h"
-#include "model_description.h"
+#include "tests/support/model_description.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "../model/model_test_access.h"
 #include "case_writer_fixture.h"
-#include "model_description.h"
 #include "sample_network.h"
+#include "tests/support/model_description.h"
 #include "tests/support/thrown_text.h"
 #include "vexis_testing.h"
 

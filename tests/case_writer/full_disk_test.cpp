@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "case_writer_fixture.h"
-#include "model_description.h"
 #include "sample_network.h"
+#include "tests/support/model_description.h"
 #include "vexis_testing.h"
 
 namespace {

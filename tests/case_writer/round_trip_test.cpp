@@ -2,8 +2,8 @@
 #include <gmock/gmock.h>
 
 #include "case_writer_fixture.h"
-#include "model_description.h"
 #include "sample_network.h"
+#include "tests/support/model_description.h"
 
 namespace {
 

@@ -91,6 +91,7 @@ TEST_P(merge_pipes_test, merged_pipe_takes_both_lengths_an_equivalent_area_and_w
         EXPECT_NEAR(profile_column(*p1, "S-distance").back(), 400.0f, 1e-3);
     }
     expect_sound();
+    expect_matches_reopened();
 }
 
 TEST_P(merge_pipes_test, sensors_at_every_point_follow_the_merged_pipe) {
@@ -120,6 +121,7 @@ TEST_P(merge_pipes_test, sensors_at_every_point_follow_the_merged_pipe) {
         EXPECT_NEAR(scalar(*sensors[i].sensor, "Meas location"), sensors[i].location, 1e-4);
     }
     expect_sound();
+    expect_matches_reopened();
 }
 
 INSTANTIATE_TEST_SUITE_P(each_geometry_mode_and_option, merge_pipes_test,
@@ -212,6 +214,7 @@ TEST_F(merge_refusal_test, refused_merges_leave_the_model_as_it_was) {
         EXPECT_EQ(refusal_of(refused.call), refused.refusal);
         EXPECT_EQ(picture(), before);
         expect_sound();
+        expect_matches_reopened();
     }
 
     // A far node and a third pipe on the shared node; a sensor there does

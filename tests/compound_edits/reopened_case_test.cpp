@@ -154,7 +154,7 @@ std::string key_of(const flumo_item* item) {
 
 // The whole network as text, item by item in key order: keys, names, types,
 // joints and input values.
-std::string describe(flumo_model& model) {
+std::string network_text(flumo_model& model) {
     flumo_model_test_access state(model);
     std::map<std::string, std::string> items;
     for (auto* kind : {&state.physical_components(), &state.control_components()}) {
@@ -348,15 +348,16 @@ class reopened_case_test : public compound_fixture,
 TEST_P(reopened_case_test, built_and_reopened_networks_give_the_same_result) {
     const edit_case& c = GetParam();
     build_both();
-    ASSERT_EQ(describe(*reopened), describe(*model));
+    ASSERT_EQ(network_text(*reopened), network_text(*model));
 
     for (flumo_model* edited : {model.get(), reopened.get()}) {
         SCOPED_TRACE(edited == model.get() ? "built in memory" : "saved and reopened");
         ASSERT_EQ(refusal_of([&] { c.edit(*edited); }), "none");
         EXPECT_THAT(joint_integrity_problems(*edited), ::testing::IsEmpty());
+        EXPECT_TRUE(matches_reopened(*edited, FLUMO_SAMPLE_BIN, !c.saves));
     }
-    const std::string edited = describe(*model);
-    EXPECT_EQ(describe(*reopened), edited);
+    const std::string edited = network_text(*model);
+    EXPECT_EQ(network_text(*reopened), edited);
 
     for (flumo_model* saved : {model.get(), reopened.get()}) {
         SCOPED_TRACE(saved == model.get() ? "built in memory" : "saved and reopened");
@@ -367,7 +368,7 @@ TEST_P(reopened_case_test, built_and_reopened_networks_give_the_same_result) {
         // What the case file holds now is what the model holds.
         flumo_model again(saved->get_case_path(), FLUMO_SAMPLE_BIN);
         read_settings(again);
-        EXPECT_EQ(describe(again), edited);
+        EXPECT_EQ(network_text(again), edited);
     }
 }
 

@@ -127,6 +127,7 @@ TEST_P(split_pipe_cases, parts_share_the_profile_and_a_new_node_at_the_cut) {
     expect_rows(cut, c.geometry.mode, c.pipe_rows);
     expect_rows(copy, c.geometry.mode, c.copy_rows);
     expect_sound();
+    expect_matches_reopened();
 }
 
 INSTANTIATE_TEST_SUITE_P(each_geometry_mode, split_pipe_cases, ::testing::ValuesIn(split_cases),

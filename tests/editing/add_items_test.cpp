@@ -75,6 +75,7 @@ TEST_F(add_items_test, refused_types_change_nothing_and_use_no_number) {
         }
         EXPECT_TRUE(take_snapshot() == before) << c.type_name;
         expect_sound();
+        expect_matches_reopened();
     }
     const snapshot before = take_snapshot();
     EXPECT_EQ(refusal_of([&] {
@@ -137,6 +138,8 @@ TEST_F(add_items_test, a_named_add_takes_a_free_name_and_leaves_nothing_behind_w
         EXPECT_EQ(access().num_phys_comps(), 1);
         expect_sound();
     }
+    // Not between the calls: a save draws key numbers, which the calls count.
+    expect_matches_reopened();
 }
 
 TEST_F(add_items_test, a_copy_keeps_a_free_source_key_and_later_copies_take_suffixed_names) {

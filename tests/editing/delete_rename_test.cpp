@@ -77,6 +77,8 @@ TEST_F(delete_rename_test, a_deleted_item_stays_readable_and_is_refused_like_a_f
     }
     EXPECT_EQ(access().deleted_phys_comps().size(), 1u);
     EXPECT_EQ(access().deleted_nodes().size(), 1u);
+    // The save frees the retired items' cells.
+    expect_matches_reopened();
 }
 
 TEST_F(delete_rename_test, items_of_another_model_with_the_same_key_are_not_deleted) {
@@ -132,6 +134,7 @@ TEST_F(delete_rename_test, renaming_moves_the_index_entry_and_refuses_taken_name
             << c.what;
         EXPECT_EQ(c.component->get_complete_name_spec(), before) << c.what;
         expect_sound();
+        expect_matches_reopened();
     }
     EXPECT_EQ(&model->get_component("Pipe inlet"), &a);
 }

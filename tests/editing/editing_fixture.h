@@ -14,6 +14,7 @@
 
 #include "joint_integrity.h"
 #include "model/flumo_model.h"
+#include "tests/support/reopened_comparison.h"
 #include "tests/support/thrown_text.h"
 
 class editing_fixture : public ::testing::Test {
@@ -25,6 +26,8 @@ class editing_fixture : public ::testing::Test {
     std::unique_ptr<flumo_model> open_case(const std::string& file_name) const;
     flumo_model_test_access access() { return flumo_model_test_access(*model); }
     void expect_sound() { EXPECT_THAT(joint_integrity_problems(*model), ::testing::IsEmpty()); }
+    // Saves the model and compares it with its case opened again.
+    void expect_matches_reopened() { EXPECT_TRUE(matches_reopened(*model)); }
 
     flumo_component& pipe(float x = 0.0f, float y = 0.0f) {
         return model->add_component("Pipe", {x, y});

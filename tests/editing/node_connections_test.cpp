@@ -96,6 +96,7 @@ TEST_F(node_connections_test, refused_connections_leave_the_model_as_it_was) {
         EXPECT_TRUE(take_snapshot() == before) << c.what;
         EXPECT_FALSE(b.is_node_connected(2)) << c.what;
         expect_sound();
+        expect_matches_reopened();
     }
 }
 
@@ -138,6 +139,7 @@ TEST_F(node_connections_test, plugging_into_a_node_checks_the_node_and_replaces_
         EXPECT_FALSE(a.is_node_connected(1)) << c.what;
         EXPECT_EQ(&a.get_connected_node(2), &first) << c.what;
         expect_sound();
+        expect_matches_reopened();
     }
 
     // A point that holds a node takes the new one; the old node forgets it.

@@ -49,6 +49,7 @@ TEST_F(retype_test, a_pipe_retyped_keeps_name_position_values_and_the_joints_the
         }
         EXPECT_EQ(access().deleted_phys_comps().back(), std::stoi(old_key.substr(1)));
         expect_sound();
+        expect_matches_reopened();
     }
 }
 
@@ -75,6 +76,8 @@ TEST_F(retype_test, a_change_of_kind_is_refused_before_anything_is_added) {
     }
     EXPECT_EQ(refusal_of([&] { model->change_comp_type("Pipe nowhere", "Tee piece"); }),
               "invalid_argument: Pipe nowheredoes not exist in FlumoModel object");
+    // Not between the calls: a save draws key numbers, which the calls count.
+    expect_matches_reopened();
 }
 
 TEST_F(retype_test, a_node_retyped_takes_over_every_point_that_held_the_old_one) {
@@ -183,6 +186,7 @@ TEST_F(control_retype_test, a_joint_the_new_type_refuses_is_found_before_anythin
     EXPECT_EQ(lines(tee, 3, false).size(), 1u);
     EXPECT_THAT(access().deleted_phys_comps(), IsEmpty());
     EXPECT_THAT(access().deleted_ctrl_comps(), IsEmpty());
+    expect_matches_reopened();
 }
 
 TEST_F(control_retype_test, a_retyped_sensor_keeps_its_node_and_its_quantity_by_text) {

@@ -89,6 +89,7 @@ TEST_F(signal_connections_test, control_lines_follow_channel_types_and_line_limi
         EXPECT_EQ(refusal_of(c.call), c.refusal) << c.what;
         EXPECT_EQ(access().signal_lines().size(), before) << c.what;
         expect_sound();
+        expect_matches_reopened();
     }
 }
 
@@ -150,6 +151,7 @@ TEST_F(signal_connections_test, a_sensor_measures_a_point_over_a_line_or_a_node_
         EXPECT_THAT(lines(free_sensor, 1, true), IsEmpty()) << c.what;
         EXPECT_THAT(free_sensor.get_property("Quantity").get_list(), IsEmpty()) << c.what;
         expect_sound();
+        expect_matches_reopened();
     }
 
     // A sensor on a node holds it at point 1, whatever point is named.

@@ -8,6 +8,7 @@ import weakref
 import pytest
 
 import pyflumo
+from model_comparison import assert_matches_reopened
 from model_network import build_network, fill_pipe
 
 # A refusal thrown as a plain text (an item that is not in the model) reaches
@@ -210,6 +211,8 @@ EDITS = [
 @pytest.mark.parametrize("edit", EDITS, ids=[edit.__name__ for edit in EDITS])
 def test_edit(net, other, edit):
     edit(net, other)
+    assert_matches_reopened(net.model)
+    assert_matches_reopened(other)
 
 
 # Routes through the sample's branch pieces and suppliers: (label, pieces as
@@ -317,6 +320,7 @@ def test_refusal(net, other, label, call, error, text):
     if text is not None:
         assert str(refused.value) == text
     assert (net.model.get_all_components_str(), net.model.get_all_nodes_str()) == before
+    assert_matches_reopened(net.model)
 
 
 def reopen(model, case_path, sample_bin):
@@ -361,6 +365,8 @@ def test_edit_of_joined_pipes_built_or_reopened(model, case_path, sample_bin, re
     if reopened:
         model = reopen(model, case_path, sample_bin)
     edit(model)
+    # A run has saved what it computed from; a save now would drop its output.
+    assert_matches_reopened(model, save=model.is_modified())
 
 
 @pytest.mark.parametrize("option", [-1, 2])

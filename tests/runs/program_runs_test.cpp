@@ -13,6 +13,7 @@
 #include "container/vexis_file.h"
 #include "runs_fixture.h"
 #include "tests/model/model_test_access.h"
+#include "tests/support/reopened_comparison.h"
 #include "tests/support/thrown_text.h"
 
 namespace fs = std::filesystem;
@@ -248,6 +249,10 @@ TEST_P(unsteady_run_test, runs_what_the_case_needs_and_raises_the_right_text) {
         // Saved before the steady program ran.
         EXPECT_TRUE(flumo_model(path, bin_directory()).component_exists("Pipe Added"));
     }
+    if (text.empty()) {
+        // What the run bound is what the case and its output give when opened.
+        EXPECT_TRUE(matches_reopened(model, bin_directory(), false));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -320,6 +325,7 @@ TEST_P(steady_save_test, saves_a_case_whose_file_lacks_a_change_and_only_that) {
         flumo_model reopened(path, bin_directory());
         EXPECT_TRUE(row.in_file(reopened));
     }
+    EXPECT_TRUE(matches_reopened(model, bin_directory(), false));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "runs_fixture.h"
-#include "tests/case_writer/model_description.h"
+#include "tests/support/reopened_comparison.h"
 #include "tests/model/model_test_access.h"
 #include "tests/support/thrown_text.h"
 
@@ -44,8 +44,7 @@ class run_results_test : public runs_fixture, public ::testing::WithParamInterfa
     flumo_property& discharge() { return line().get_property("Discharge 1"); }
     // The whole model against the case saved by the run, opened afresh.
     void expect_model_equals_its_case() {
-        flumo_model saved(path, bin_directory());
-        EXPECT_EQ(describe(*model), describe(saved));
+        EXPECT_TRUE(matches_reopened(*model, bin_directory(), false));
     }
 
     std::string path;

@@ -20,8 +20,8 @@
 #include "../support/scratch_directory.h"
 #include "model/case_file_layout.h"
 #include "model/flumo_model.h"
-#include "model_description.h"
 #include "sample_network.h"
+#include "tests/support/model_description.h"
 #include "vexis_testing.h"
 
 namespace {
