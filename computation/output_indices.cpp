@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "model/flumo_model.h"
-#include "model/species_rows.h"
+#include "model/composition_block_rows.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "model/element_blocks.h"
 #include "model/flumo_model.h"
 #include "model/load_prototypes.h"
-#include "model/species_rows.h"
+#include "model/composition_block_rows.h"
 #include "model/stored_name_form.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // of items, postfixes and index values against the rows they must read.
 #include <cmath>
 
-#include "model/species_rows.h"
+#include "model/composition_block_rows.h"
 #include "output_fixture.h"
 #include "platform/output_writer/recognisable_output.h"
 
