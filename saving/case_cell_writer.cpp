@@ -210,9 +210,16 @@ struct cell_writes::store {
     element_writes& of(const case_layout::group_def& group,
                        const case_layout::element_def& element) {
         // Most writes find their element in a small table by its addresses,
-        // without a hash; the map holds every element.
+        // without a hash; the map holds every element. The table belongs to
+        // this store, so to one save, and names only elements of the map.
         recent_element& recent = recently[recent_slot(group, element)];
         if (recent.group == &group && recent.element == &element) {
+#ifndef NDEBUG
+            const auto plain = positions.find(element_key{&group, &element});
+            if (plain == positions.end() || plain->second != recent.position) {
+                throw std::logic_error("The recent elements of a save's writes lost their map");
+            }
+#endif
             return elements[recent.position];
         }
         auto [found, added] = positions.try_emplace(element_key{&group, &element}, elements.size());
