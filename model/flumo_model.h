@@ -301,6 +301,9 @@ class FLUMO_API flumo_model {
     void recalculate_written_hcs(case_save_state& state);
     // reset_modified after a save, over the items it wrote.
     void reset_written(case_save_state& state);
+    // Everything a save writes into the case file, its checks first; true
+    // when it gave or freed the cells of items.
+    bool write_case(case_save_state& state);
 
     // ----- Editing ----------------------------------------------------------
     std::string get_unique_key(const phys_comp_map* items, char letter, int& counter);

@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "model/case_element_reader.h"
+
 namespace case_cell_writer {
 
 namespace {
@@ -28,10 +30,6 @@ void check_count(const case_layout::group_def& group, const case_layout::element
                                " takes " + std::to_string(element.count) + " values, not " +
                                std::to_string(values));
     }
-}
-
-int text_width(const case_layout::element_def& element) {
-    return element.width_set_by_file ? 0 : element.width;
 }
 
 // The width that the element's texts are padded to in the file.
@@ -206,15 +204,22 @@ void write_element(vexis_file& file, element_writes& writes) {
 
 } // namespace
 
-struct gathered_writes::store {
+struct cell_writes::store {
     explicit store(vexis_file& file) : file(file) {}
 
     element_writes& of(const case_layout::group_def& group,
                        const case_layout::element_def& element) {
         // Most writes find their element in a small table by its addresses,
-        // without a hash; the map holds every element.
+        // without a hash; the map holds every element. The table belongs to
+        // this store, so to one save, and names only elements of the map.
         recent_element& recent = recently[recent_slot(group, element)];
         if (recent.group == &group && recent.element == &element) {
+#ifndef NDEBUG
+            const auto plain = positions.find(element_key{&group, &element});
+            if (plain == positions.end() || plain->second != recent.position) {
+                throw std::logic_error("The recent elements of a save's writes lost their map");
+            }
+#endif
             return elements[recent.position];
         }
         auto [found, added] = positions.try_emplace(element_key{&group, &element}, elements.size());
@@ -228,6 +233,26 @@ struct gathered_writes::store {
         }
         recent = {&group, &element, found->second};
         return elements[found->second];
+    }
+
+    // Adds a cell's values to the gathered writes of its element.
+    template <class Value>
+    void gather(const case_layout::group_def& group, const case_layout::element_def& element,
+                int cell, std::span<const Value> values) {
+        check_count(group, element, values.size());
+        element_writes& writes = of(group, element);
+        if constexpr (std::is_same_v<Value, std::string>) {
+            writes.texts.append(values, writes.text_width);
+        } else if constexpr (std::is_same_v<Value, int>) {
+            writes.ints.insert(writes.ints.end(), values.begin(), values.end());
+        } else {
+            writes.floats.insert(writes.floats.end(), values.begin(), values.end());
+        }
+        writes.cells.push_back(cell);
+        if (writes.cells.size() >= max_run_cells) {
+            // Written out as it comes, so that what is gathered stays small.
+            write_element(file, writes);
+        }
     }
 
     // Writes out every element, in the order each was first written.
@@ -267,137 +292,116 @@ struct gathered_writes::store {
     std::array<recent_element, recent_slots> recently{};
 };
 
-namespace {
+cell_writes::cell_writes(vexis_file& file) : gathered(std::make_unique<store>(file)) {}
 
-thread_local gathered_writes::store* active_store = nullptr;
+cell_writes::~cell_writes() = default;
 
-gathered_writes::store* gathering(const vexis_file& file) {
-    return active_store != nullptr && &active_store->file == &file ? active_store : nullptr;
+void cell_writes::add(const case_layout::group_def& group, const case_layout::element_def& element,
+                      int cell, std::span<const std::string> values) {
+    gathered->gather(group, element, cell, values);
 }
 
-} // namespace
-
-gathered_writes::gathered_writes(vexis_file& file)
-    : gathered(std::make_unique<store>(file)), outer(active_store) {
-    active_store = gathered.get();
+void cell_writes::add(const case_layout::group_def& group, const case_layout::element_def& element,
+                      int cell, std::span<const int> values) {
+    gathered->gather(group, element, cell, values);
 }
 
-gathered_writes::~gathered_writes() {
-    active_store = outer;
+void cell_writes::add(const case_layout::group_def& group, const case_layout::element_def& element,
+                      int cell, std::span<const float> values) {
+    gathered->gather(group, element, cell, values);
 }
 
-void write_out(vexis_file& file) {
-    if (gathered_writes::store* store = gathering(file)) {
-        store->write_out_all();
-    }
+std::vector<int> cell_writes::read_ints(const case_layout::group_def& group,
+                                        const case_layout::element_def& element, int first_cell,
+                                        int last_cell) {
+    gathered->write_out_one(group, element);
+    return case_element_reader::read_ints(gathered->file, group, element, first_cell, last_cell);
 }
 
-void write_out(vexis_file& file, const case_layout::group_def& group,
-               const case_layout::element_def& element) {
-    if (gathered_writes::store* store = gathering(file)) {
-        store->write_out_one(group, element);
-    }
+std::vector<float> cell_writes::read_floats(const case_layout::group_def& group,
+                                            const case_layout::element_def& element, int first_cell,
+                                            int last_cell) {
+    gathered->write_out_one(group, element);
+    return case_element_reader::read_floats(gathered->file, group, element, first_cell, last_cell);
 }
 
-namespace {
-
-// Adds a cell's values to the gathered writes of the file, if they are
-// gathered.
-template <class Value>
-bool gather(const vexis_file& file, const case_layout::group_def& group,
-            const case_layout::element_def& element, int cell, std::span<const Value> values) {
-    check_count(group, element, values.size());
-    gathered_writes::store* store = gathering(file);
-    if (store == nullptr) {
-        return false;
-    }
-    element_writes& writes = store->of(group, element);
-    if constexpr (std::is_same_v<Value, std::string>) {
-        writes.texts.append(values, writes.text_width);
-    } else if constexpr (std::is_same_v<Value, int>) {
-        writes.ints.insert(writes.ints.end(), values.begin(), values.end());
-    } else {
-        writes.floats.insert(writes.floats.end(), values.begin(), values.end());
-    }
-    writes.cells.push_back(cell);
-    if (writes.cells.size() >= max_run_cells) {
-        // Written out as it comes, so that what is gathered stays small.
-        write_element(store->file, writes);
-    }
-    return true;
+std::vector<std::string> cell_writes::read_texts(const case_layout::group_def& group,
+                                                 const case_layout::element_def& element,
+                                                 int first_cell, int last_cell) {
+    gathered->write_out_one(group, element);
+    return case_element_reader::read_texts(gathered->file, group, element, first_cell, last_cell);
 }
 
-} // namespace
+int cell_writes::highest_cell(const case_layout::group_def& group) {
+    // Any element's cells count.
+    return written_out().get_maxdim_index(std::string(group.name));
+}
 
-void write_texts(vexis_file& file, const case_layout::group_def& group,
+vexis_file& cell_writes::written_out() {
+    gathered->write_out_all();
+    return gathered->file;
+}
+
+void write_texts(cell_writes& writes, const case_layout::group_def& group,
                  const case_layout::element_def& element, int cell,
                  std::span<const std::string> values) {
-    if (!gather(file, group, element, cell, values)) {
-        file.write_string_elements(std::string(group.name), std::string(element.name), cell, cell,
-                                   1, text_width(element), values);
-    }
+    writes.add(group, element, cell, values);
 }
 
-void write_ints(vexis_file& file, const case_layout::group_def& group,
+void write_ints(cell_writes& writes, const case_layout::group_def& group,
                 const case_layout::element_def& element, int cell, std::span<const int> values) {
-    if (!gather(file, group, element, cell, values)) {
-        file.write_int_elements(std::string(group.name), std::string(element.name), cell, cell, 1,
-                                values);
-    }
+    writes.add(group, element, cell, values);
 }
 
-void write_floats(vexis_file& file, const case_layout::group_def& group,
+void write_floats(cell_writes& writes, const case_layout::group_def& group,
                   const case_layout::element_def& element, int cell,
                   std::span<const float> values) {
-    if (!gather(file, group, element, cell, values)) {
-        file.write_float_elements(std::string(group.name), std::string(element.name), cell, cell, 1,
-                                  values);
-    }
+    writes.add(group, element, cell, values);
 }
 
-void write_texts(vexis_file& file, const case_layout::group_def& group,
+void write_texts(cell_writes& writes, const case_layout::group_def& group,
                  const case_layout::element_def& element, int cell,
                  const std::vector<std::string>& values) {
-    write_texts(file, group, element, cell, std::span<const std::string>(values));
+    writes.add(group, element, cell, std::span<const std::string>(values));
 }
 
-void write_ints(vexis_file& file, const case_layout::group_def& group,
+void write_ints(cell_writes& writes, const case_layout::group_def& group,
                 const case_layout::element_def& element, int cell, std::vector<int> values) {
-    write_ints(file, group, element, cell, std::span<const int>(values));
+    writes.add(group, element, cell, std::span<const int>(values));
 }
 
-void write_floats(vexis_file& file, const case_layout::group_def& group,
+void write_floats(cell_writes& writes, const case_layout::group_def& group,
                   const case_layout::element_def& element, int cell, std::vector<float> values) {
-    write_floats(file, group, element, cell, std::span<const float>(values));
+    writes.add(group, element, cell, std::span<const float>(values));
 }
 
-void write_text(vexis_file& file, const case_layout::group_def& group,
+void write_text(cell_writes& writes, const case_layout::group_def& group,
                 const case_layout::element_def& element, int cell, const std::string& value) {
-    write_texts(file, group, element, cell, std::span<const std::string>(&value, 1));
+    writes.add(group, element, cell, std::span<const std::string>(&value, 1));
 }
 
-void write_int(vexis_file& file, const case_layout::group_def& group,
+void write_int(cell_writes& writes, const case_layout::group_def& group,
                const case_layout::element_def& element, int cell, int value) {
-    write_ints(file, group, element, cell, std::span<const int>(&value, 1));
+    writes.add(group, element, cell, std::span<const int>(&value, 1));
 }
 
-void write_float(vexis_file& file, const case_layout::group_def& group,
+void write_float(cell_writes& writes, const case_layout::group_def& group,
                  const case_layout::element_def& element, int cell, float value) {
-    write_floats(file, group, element, cell, std::span<const float>(&value, 1));
+    writes.add(group, element, cell, std::span<const float>(&value, 1));
 }
 
-void write_n_group(vexis_file& file, const case_layout::group_def& group, int value) {
-    file.set_int_attribute(std::string(group.name), std::string(case_layout::n_group_attribute),
-                           value);
+void write_n_group(cell_writes& writes, const case_layout::group_def& group, int value) {
+    // An attribute, not a cell: nothing gathered stands before it.
+    writes.gathered->file.set_int_attribute(std::string(group.name),
+                                            std::string(case_layout::n_group_attribute), value);
 }
 
-void write_table_group_sizes(vexis_file& file) {
-    // The highest cells count the gathered writes too.
-    write_out(file);
+void write_table_group_sizes(cell_writes& writes) {
     for (const case_layout::group_def* group :
          {&case_layout::groups::tables, &case_layout::groups::numcolumns,
           &case_layout::groups::charcolumns}) {
-        write_n_group(file, *group, file.get_maxdim_index(std::string(group->name)));
+        // The highest cells count the gathered writes too.
+        write_n_group(writes, *group, writes.highest_cell(*group));
     }
 }
 

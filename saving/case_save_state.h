@@ -1,7 +1,8 @@
-// What one save of a case keeps while it runs: the cells of the item groups
-// (read once per save), the type facts of the definition database it needs,
-// the nodes that got their cell in this save, and the journal that puts the
-// model back as it was when the save fails and its writes are rolled back.
+// What one save of a case keeps while it runs: its cell writes, through
+// which it also reads the file, the cells of the item groups (read once per
+// save), the type facts of the definition database it needs, the nodes that
+// got their cell in this save, and the journal that puts the model back as
+// it was when the save fails and its writes are rolled back.
 #pragma once
 
 #include <algorithm>
@@ -14,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "container/vexis_file.h"
+#include "saving/case_cell_writer.h"
 #include "saving/item_cell_directory.h"
 
 class flumo_component;
@@ -88,6 +91,11 @@ struct saved_type_facts {
 };
 
 struct case_save_state {
+    explicit case_save_state(vexis_file& file) : writes(file) {}
+
+    // Every write of the save into its case file, and every read of the
+    // file while the save runs.
+    case_cell_writer::cell_writes writes;
     item_cell_directory physical_cells;
     item_cell_directory operational_cells;
     item_cell_directory common_cells;

@@ -51,37 +51,37 @@ general_block common_values(const flumo_item& item, std::string keywords) {
     return block;
 }
 
-void write_general_block(vexis_file& file, const layout::group_def& group, int cell,
-                         const general_block& block) {
-    write_int(file, group, el::color, cell, 0);
-    write_text(file, group, el::comment, cell, block.comment);
-    write_text(file, group, el::date_time_modify, cell, block.date_mod);
-    write_int(file, group, el::is_disused, cell, block.disused ? 1 : 0);
-    write_text(file, group, el::keywords, cell, block.keywords);
+void write_general_block(case_cell_writer::cell_writes& writes, const layout::group_def& group,
+                         int cell, const general_block& block) {
+    write_int(writes, group, el::color, cell, 0);
+    write_text(writes, group, el::comment, cell, block.comment);
+    write_text(writes, group, el::date_time_modify, cell, block.date_mod);
+    write_int(writes, group, el::is_disused, cell, block.disused ? 1 : 0);
+    write_text(writes, group, el::keywords, cell, block.keywords);
     if (block.material_name) {
-        write_text(file, group, el::material_name, cell, *block.material_name);
+        write_text(writes, group, el::material_name, cell, *block.material_name);
     }
     if (block.model_name) {
-        write_text(file, group, el::model_name, cell, *block.model_name);
+        write_text(writes, group, el::model_name, cell, *block.model_name);
     }
     if (block.element_count) {
-        write_int(file, group, el::n_elements, cell, *block.element_count);
+        write_int(writes, group, el::n_elements, cell, *block.element_count);
     }
-    write_text(file, group, el::name, cell, block.name);
+    write_text(writes, group, el::name, cell, block.name);
     if (block.reference_id) {
-        write_text(file, group, el::reference_id, cell, *block.reference_id);
+        write_text(writes, group, el::reference_id, cell, *block.reference_id);
     }
-    write_int(file, group, el::rgb_color, cell, 0);
+    write_int(writes, group, el::rgb_color, cell, 0);
     if (block.angle) {
-        write_float(file, group, el::rotate_angle, cell, *block.angle);
+        write_float(writes, group, el::rotate_angle, cell, *block.angle);
     }
     if (block.sort_sequence) {
-        write_int(file, group, el::sort_sequence, cell, *block.sort_sequence);
+        write_int(writes, group, el::sort_sequence, cell, *block.sort_sequence);
     }
     if (block.use_action_table) {
-        write_int(file, group, el::use_action_table, cell, *block.use_action_table);
+        write_int(writes, group, el::use_action_table, cell, *block.use_action_table);
     }
-    write_text(file, group, el::user_name, cell, block.user_name);
+    write_text(writes, group, el::user_name, cell, block.user_name);
 }
 
 // The cell of an item that is found by its key; every such item has one by
@@ -99,13 +99,13 @@ int cell_by_key(const item_cell_directory& cells, const flumo_item& item) {
 
 void flumo_model::save_phys_comp_input() {
     case_save_state& state = running_save();
+    case_cell_writer::cell_writes& writes = state.writes;
     const auto& group = layout::groups::h_components;
-    case_cell_writer::write_out(input_file);
-    if (input_file.get_maxdim_index(std::string(group.name)) == 0) {
+    if (writes.highest_cell(group) == 0) {
         return;
     }
-    specification_writer specifications{
-        input_file, [this](flumo_table& table) { save_table(table); }, state.journal};
+    specification_writer specifications{writes, [this](flumo_table& table) { save_table(table); },
+                                        state.journal};
     // The components' specification cells are read a block of components
     // at a time.
     constexpr std::size_t read_ahead_count = 1024;
@@ -137,8 +137,8 @@ void flumo_model::save_phys_comp_input() {
             if (component.has_action_table()) {
                 block.use_action_table = component.is_action_table_used() ? 1 : 0;
             }
-            write_general_block(input_file, group, cell, block);
-            case_cell_writer::write_floats(input_file, group, el::comp_centre_pos, cell,
+            write_general_block(writes, group, cell, block);
+            case_cell_writer::write_floats(writes, group, el::comp_centre_pos, cell,
                                            component.get_position());
             std::vector<std::string> node_keys(layout::node_key_count,
                                                std::string(layout::unreferenced_key));
@@ -148,7 +148,7 @@ void flumo_model::save_phys_comp_input() {
                         component.get_connected_node(point).get_key_as_string();
                 }
             }
-            case_cell_writer::write_texts(input_file, group, el::h_node_keys, cell, node_keys);
+            case_cell_writer::write_texts(writes, group, el::h_node_keys, cell, node_keys);
         }
         specifications.write_physical(component, profile_filled);
     }
@@ -156,16 +156,17 @@ void flumo_model::save_phys_comp_input() {
 
 void flumo_model::save_ctrl_comp_input(flumo_component& component) {
     case_save_state& state = running_save();
+    case_cell_writer::cell_writes& writes = state.writes;
     const auto& group = layout::groups::c_components;
-    state.control_cells.ensure_loaded(input_file, group);
+    state.control_cells.ensure_loaded(writes, group);
     const int cell = cell_by_key(state.control_cells, component);
     if (component.is_modified()) {
         general_block block = common_values(component, keywords2_list(component.get_keywords()));
         block.reference_id = component.get_ref_id();
         block.angle = component.get_angle_rad();
         block.sort_sequence = component.get_sequence_number();
-        write_general_block(input_file, group, cell, block);
-        case_cell_writer::write_floats(input_file, group, el::comp_touch_pos, cell,
+        write_general_block(writes, group, cell, block);
+        case_cell_writer::write_floats(writes, group, el::comp_touch_pos, cell,
                                        component.get_position());
         std::string linked_key;
         int link = 0;
@@ -179,27 +180,27 @@ void flumo_model::save_ctrl_comp_input(flumo_component& component) {
             linked_key = source->get_key_as_string();
             link = source->get_connect_point(*line);
         }
-        write_text(input_file, group, el::h_comp_key, cell, linked_key);
-        write_int(input_file, group, el::c_comp_hcomp_con, cell, link);
+        write_text(writes, group, el::h_comp_key, cell, linked_key);
+        write_int(writes, group, el::c_comp_hcomp_con, cell, link);
     }
-    specification_writer specifications{
-        input_file, [this](flumo_table& table) { save_table(table); }, state.journal};
+    specification_writer specifications{writes, [this](flumo_table& table) { save_table(table); },
+                                        state.journal};
     specifications.write_control(component, cell);
 }
 
 void flumo_model::save_node_input(flumo_node& node) {
     case_save_state& state = running_save();
+    case_cell_writer::cell_writes& writes = state.writes;
     const auto& group = layout::groups::h_nodes;
     const int cell = node.get_group_index() + 1;
     if (node.is_modified()) {
         general_block block = common_values(node, keywords2_list(node.get_keywords()));
         block.sort_sequence = node.get_sequence_number();
-        write_general_block(input_file, group, cell, block);
-        case_cell_writer::write_floats(input_file, group, el::abs_position, cell,
-                                       node.get_position());
+        write_general_block(writes, group, cell, block);
+        case_cell_writer::write_floats(writes, group, el::abs_position, cell, node.get_position());
     }
-    specification_writer specifications{
-        input_file, [this](flumo_table& table) { save_table(table); }, state.journal};
+    specification_writer specifications{writes, [this](flumo_table& table) { save_table(table); },
+                                        state.journal};
     specifications.write_node(node, state.is_new_in_this_save(node));
 }
 
@@ -208,18 +209,19 @@ void flumo_model::save_sig_line_input(flumo_sig_line& line) {
         return;
     }
     case_save_state& state = running_save();
+    case_cell_writer::cell_writes& writes = state.writes;
     const auto& group = layout::groups::signal_lines;
-    state.sig_line_cells.ensure_loaded(input_file, group);
+    state.sig_line_cells.ensure_loaded(writes, group);
     const int cell = cell_by_key(state.sig_line_cells, line);
-    write_general_block(input_file, group, cell,
+    write_general_block(writes, group, cell,
                         common_values(line, keywords2_list(line.get_keywords())));
     // Both ends are set: the checks before the save refuse a line without.
     const flumo_component* source = line.get_output_component();
     const flumo_component* destination = line.get_input_component();
-    case_cell_writer::write_texts(input_file, group, el::c_comp_keys, cell,
+    case_cell_writer::write_texts(writes, group, el::c_comp_keys, cell,
                                   {source->get_key_as_string(), destination->get_key_as_string()});
     case_cell_writer::write_ints(
-        input_file, group, el::sig_chnl_ndx, cell,
+        writes, group, el::sig_chnl_ndx, cell,
         {line.get_output_connection_point(), line.get_input_connection_point()});
-    write_text(input_file, group, el::signal_type, cell, line.get_signal_line_type());
+    write_text(writes, group, el::signal_type, cell, line.get_signal_line_type());
 }

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "model/case_element_reader.h"
 #include "model/case_file_layout.h"
 #include "model/flumo_model.h"
 #include "model/global_variable_table.h"
 #include "saving/case_cell_writer.h"
+#include "saving/case_save_state.h"
 
 namespace {
 
@@ -19,8 +19,9 @@ const std::string user_unit_group = "UNIT_GROUP_USER";
 } // namespace
 
 void flumo_model::save_unit_system() {
+    case_cell_writer::cell_writes& writes = running_save().writes;
     const auto& info = layout::groups::case_information;
-    case_cell_writer::write_text(input_file, info, el::unit_group, 1, unit_group);
+    case_cell_writer::write_text(writes, info, el::unit_group, 1, unit_group);
     if (unit_group != user_unit_group) {
         return;
     }
@@ -40,19 +41,20 @@ void flumo_model::save_unit_system() {
     }
     units.resize(layout::user_unit_count);
     dimensions.resize(layout::user_unit_count);
-    case_cell_writer::write_texts(input_file, info, el::user_unit_descr, 1, units);
-    case_cell_writer::write_texts(input_file, info, el::user_unit_dims, 1, dimensions);
+    case_cell_writer::write_texts(writes, info, el::user_unit_descr, 1, units);
+    case_cell_writer::write_texts(writes, info, el::user_unit_dims, 1, dimensions);
 }
 
 void flumo_model::save_mode_and_options() {
-    case_cell_writer::write_int(input_file, layout::groups::case_information, el::view_mask, 1,
-                                get_view_mask());
+    case_cell_writer::write_int(running_save().writes, layout::groups::case_information,
+                                el::view_mask, 1, get_view_mask());
 }
 
 void flumo_model::save_glob_vars() {
     // The table variable is written once, before its rows, and then every
     // one of its columns' keys, so that no row is passed over because the
     // table's own flag was cleared by the write.
+    case_cell_writer::cell_writes& writes = running_save().writes;
     bool table_variable_saved = false;
     for (const globvar_def& row : global_variable_table) {
         auto found = global_variables.find(std::string(row.display_name));
@@ -67,11 +69,10 @@ void flumo_model::save_glob_vars() {
             if (!variable.is_modified() && !is_new_case) {
                 break;
             }
-            case_cell_writer::write_out(input_file);
-            std::vector<float> values =
-                case_element_reader::read_floats(input_file, *row.group, *row.element, 1, 1);
+            // Written at once, at the count of values the file's element has.
+            std::vector<float> values = writes.read_floats(*row.group, *row.element, 1, 1);
             values.back() = variable.get_scalar_float();
-            input_file.write_float_elements(group, element, 1, 1, 1, values);
+            writes.written_out().write_float_elements(group, element, 1, 1, 1, values);
             break;
         }
         case globvar_value_type::integer:
@@ -79,12 +80,10 @@ void flumo_model::save_glob_vars() {
             if (!variable.is_modified() && !is_new_case) {
                 break;
             }
-            case_cell_writer::write_out(input_file);
-            std::vector<int> values =
-                case_element_reader::read_ints(input_file, *row.group, *row.element, 1, 1);
+            std::vector<int> values = writes.read_ints(*row.group, *row.element, 1, 1);
             // Truncated toward zero; the checks before the save keep it in range.
             values.back() = static_cast<int>(variable.get_scalar_float());
-            input_file.write_int_elements(group, element, 1, 1, 1, values);
+            writes.written_out().write_int_elements(group, element, 1, 1, 1, values);
             break;
         }
         case globvar_value_type::table: {
@@ -96,7 +95,7 @@ void flumo_model::save_glob_vars() {
                 table_variable_saved = true;
             }
             const flumo_table& table = std::as_const(variable).get_table();
-            case_cell_writer::write_text(input_file, *row.group, *row.element, 1,
+            case_cell_writer::write_text(writes, *row.group, *row.element, 1,
                                          table.get_key(std::string(row.column_description)));
             break;
         }

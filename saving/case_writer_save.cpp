@@ -31,12 +31,12 @@ void delete_file_quietly(const std::string& path) {
 
 // Frees the cells of the deleted items of one kind; numbers whose key no
 // cell holds (an item added and deleted between two saves) are passed over.
-bool free_deleted_cells(vexis_file& file, item_cell_directory& cells,
+bool free_deleted_cells(case_cell_writer::cell_writes& writes, item_cell_directory& cells,
                         const layout::group_def& group, const std::vector<int>& numbers) {
     if (numbers.empty()) {
         return false;
     }
-    cells.ensure_loaded(file, group);
+    cells.ensure_loaded(writes, group);
     bool freed = false;
     for (int number : numbers) {
         if (number < 0 || number > layout::max_key_number) {
@@ -44,7 +44,7 @@ bool free_deleted_cells(vexis_file& file, item_cell_directory& cells,
         }
         const int cell = cells.free_cell(layout::make_key_text(group.key_letter, number));
         if (cell > 0) {
-            case_cell_writer::write_text(file, group, *group.key_element, cell,
+            case_cell_writer::write_text(writes, group, *group.key_element, cell,
                                          std::string(layout::free_key));
             freed = true;
         }
@@ -151,6 +151,67 @@ void flumo_model::reset_written(case_save_state& state) {
     }
 }
 
+bool flumo_model::write_case(case_save_state& state) {
+    case_cell_writer::cell_writes& writes = state.writes;
+    bool changed = false;
+    check_before_save(state);
+    const auto& info = layout::groups::case_information;
+    case_cell_writer::write_text(writes, info, el::case_tag, 1, std::string(layout::program_tag));
+    recalculate_written_hcs(state);
+    save_unit_system();
+    save_mode_and_options();
+    save_glob_vars();
+
+    changed |= free_deleted_cells(writes, state.node_cells, layout::groups::h_nodes, deleted_nodes);
+    changed |= free_deleted_cells(writes, state.physical_cells, layout::groups::h_components,
+                                  deleted_phys_comps);
+    for (const auto* group : {&layout::groups::h_components, &layout::groups::h_com_spec_val,
+                              &layout::groups::h_ope_spec_val}) {
+        case_cell_writer::write_n_group(writes, *group, num_phys_comps);
+    }
+    changed |= free_deleted_cells(writes, state.control_cells, layout::groups::c_components,
+                                  deleted_ctrl_comps);
+    case_cell_writer::write_n_group(writes, layout::groups::c_components, num_ctrl_comps);
+    changed |= free_deleted_cells(writes, state.sig_line_cells, layout::groups::signal_lines,
+                                  deleted_sig_lines);
+
+    changed |= save_new_phys_comp();
+    save_phys_comp_input();
+    for (auto& entry : control_components) {
+        // Named apart from the loop head: the journal's lambda captures it.
+        flumo_component& component = entry.second;
+        if (component.is_new()) {
+            save_new_ctrl_comp(component);
+            changed = true;
+        }
+        save_ctrl_comp_input(component);
+        if (component.is_new()) {
+            component.set_new(false);
+            state.journal.record([&component] { component.set_new(true); });
+        }
+    }
+    changed |= save_new_node();
+    for (flumo_node* node : state.nodes_to_write) {
+        save_node_input(*node);
+    }
+    for (auto& [key, line] : signal_lines) {
+        if (line.is_new()) {
+            save_new_sig_line(line);
+            changed = true;
+        }
+        save_sig_line_input(line);
+    }
+    if (state.tables_written) {
+        case_cell_writer::write_table_group_sizes(writes);
+    }
+    case_cell_writer::write_int(writes, info, el::next_seq_nr, 1, seq_counter + 1);
+
+    std::string version;
+    GetFileVersion((flumobin + "steady.exe").c_str(), version);
+    case_cell_writer::write_text(writes, layout::groups::flumo, el::flumo_version, 1, version);
+    return changed;
+}
+
 void flumo_model::save_model_input() {
     if (is_loaded) {
         if (!input_file.is_open()) {
@@ -185,76 +246,17 @@ void flumo_model::save_model_input() {
     case_stamp = flushed_stamp;
     lock_unchanged_case(flushed_stamp);
 
-    case_save_state state;
-    save_state = &state;
     // The item writers' cells go out in runs before the commit.
-    case_cell_writer::gathered_writes gathered(input_file);
+    case_save_state state(input_file);
+    save_state = &state;
     state.journal.keep(seq_counter);
     state.journal.keep(num_tables);
     state.journal.keep(num_numcolumns);
     state.journal.keep(num_charcolumns);
     bool changed = false;
     try {
-        check_before_save(state);
-        const auto& info = layout::groups::case_information;
-        case_cell_writer::write_text(input_file, info, el::case_tag, 1,
-                                     std::string(layout::program_tag));
-        recalculate_written_hcs(state);
-        save_unit_system();
-        save_mode_and_options();
-        save_glob_vars();
-
-        changed |= free_deleted_cells(input_file, state.node_cells, layout::groups::h_nodes,
-                                      deleted_nodes);
-        changed |= free_deleted_cells(input_file, state.physical_cells,
-                                      layout::groups::h_components, deleted_phys_comps);
-        for (const auto* group : {&layout::groups::h_components, &layout::groups::h_com_spec_val,
-                                  &layout::groups::h_ope_spec_val}) {
-            case_cell_writer::write_n_group(input_file, *group, num_phys_comps);
-        }
-        changed |= free_deleted_cells(input_file, state.control_cells, layout::groups::c_components,
-                                      deleted_ctrl_comps);
-        case_cell_writer::write_n_group(input_file, layout::groups::c_components, num_ctrl_comps);
-        changed |= free_deleted_cells(input_file, state.sig_line_cells,
-                                      layout::groups::signal_lines, deleted_sig_lines);
-
-        changed |= save_new_phys_comp();
-        save_phys_comp_input();
-        for (auto& entry : control_components) {
-            // Named apart from the loop head: the journal's lambda captures it.
-            flumo_component& component = entry.second;
-            if (component.is_new()) {
-                save_new_ctrl_comp(component);
-                changed = true;
-            }
-            save_ctrl_comp_input(component);
-            if (component.is_new()) {
-                component.set_new(false);
-                state.journal.record([&component] { component.set_new(true); });
-            }
-        }
-        changed |= save_new_node();
-        for (flumo_node* node : state.nodes_to_write) {
-            save_node_input(*node);
-        }
-        for (auto& [key, line] : signal_lines) {
-            if (line.is_new()) {
-                save_new_sig_line(line);
-                changed = true;
-            }
-            save_sig_line_input(line);
-        }
-        if (state.tables_written) {
-            case_cell_writer::write_table_group_sizes(input_file);
-        }
-        case_cell_writer::write_int(input_file, info, el::next_seq_nr, 1, seq_counter + 1);
-
-        std::string version;
-        GetFileVersion((flumobin + "steady.exe").c_str(), version);
-        case_cell_writer::write_text(input_file, layout::groups::flumo, el::flumo_version, 1,
-                                     version);
-        case_cell_writer::write_out(input_file);
-        input_file.flush();
+        changed = write_case(state);
+        state.writes.written_out().flush();
         case_stamp = next_stamp(flushed_stamp);
     } catch (...) {
         save_state = nullptr;

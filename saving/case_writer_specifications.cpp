@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "items/flumo_sig_line.h"
-#include "model/case_element_reader.h"
 #include "model/case_file_layout.h"
+#include "model/item_slot_cells.h"
 #include "saving/case_cell_writer.h"
 
 namespace {
@@ -38,22 +38,16 @@ struct slot_arrays {
     slots<int> visibility{};
 };
 
-// The elements of one kind of specification cell.
-struct slot_elements {
+// The group of one kind of specification cell, and its three arrays.
+struct slot_cells {
     const layout::group_def& group;
-    const layout::element_def& numbers;
-    const layout::element_def& statuses;
-    const layout::element_def& texts;
+    const spec_cell_arrays& arrays;
 };
 
-const slot_elements operational_slots{layout::groups::h_ope_spec_val, el::spec_numval_his,
-                                      el::spec_status_his, el::spec_chrval_his};
-const slot_elements common_slots{layout::groups::h_com_spec_val, el::spec_numval_his,
-                                 el::spec_status_his, el::spec_chrval_his};
-const slot_elements node_slots{layout::groups::h_nodes, el::spec_numval_nis, el::spec_status_nis,
-                               el::spec_chrval_nis};
-const slot_elements control_slots{layout::groups::c_components, el::spec_numval_cis,
-                                  el::spec_status_cis, el::spec_chrval_cis};
+const slot_cells operational_slots{layout::groups::h_ope_spec_val, his_cell_arrays};
+const slot_cells common_slots{layout::groups::h_com_spec_val, his_cell_arrays};
+const slot_cells node_slots{layout::groups::h_nodes, nis_cell_arrays};
+const slot_cells control_slots{layout::groups::c_components, cis_cell_arrays};
 
 // The slot's position; a slot outside the 36 of a cell is refused (the
 // checks before the save find it first).
@@ -66,17 +60,50 @@ std::size_t slot(int index, const std::string& owner, const std::string& descrip
     return static_cast<std::size_t>(index);
 }
 
-// Moves the whole values of one cell into its slots; an element whose file
-// count differs from the slot count is refused rather than read short.
+// The values of cells first to last of one element; an element whose file
+// count per cell differs from the slot count is refused rather than read
+// short.
 template <class Value>
-void exactly_one_cell(std::vector<Value> values, const layout::element_def& element,
-                      slot_arrays::slots<Value>& into) {
-    if (values.size() != into.size()) {
+std::vector<Value> whole_cells(std::vector<Value> values, const layout::element_def& element,
+                               int first, int last) {
+    const std::size_t cells = static_cast<std::size_t>(last - first + 1);
+    const std::size_t count = static_cast<std::size_t>(layout::spec_slot_count);
+    if (values.size() != cells * count) {
         throw std::runtime_error(std::string(element.name) + " holds " +
-                                 std::to_string(values.size()) + " values per cell, not " +
-                                 std::to_string(into.size()));
+                                 std::to_string(values.size() / cells) + " values per cell, not " +
+                                 std::to_string(count));
     }
-    std::move(values.begin(), values.end(), into.begin());
+    return values;
+}
+
+// Moves the slots of the cell at `position` in a block read by whole_cells.
+template <class Value>
+void move_cell(std::vector<Value>& values, std::size_t position, slot_arrays::slots<Value>& into) {
+    const auto start = values.begin() + static_cast<std::ptrdiff_t>(position * into.size());
+    std::move(start, start + static_cast<std::ptrdiff_t>(into.size()), into.begin());
+}
+
+// Reads the specification cells first to last, each into the arrays that
+// `arrays_of` gives for it (nullptr: a cell between those wanted), whose
+// visibility is left as it is.
+template <class ArraysOf>
+void read_slot_block(case_cell_writer::cell_writes& writes, const slot_cells& kind, int first,
+                     int last, ArraysOf arrays_of) {
+    const spec_cell_arrays& arrays = kind.arrays;
+    std::vector<float> numbers = whole_cells(
+        writes.read_floats(kind.group, arrays.values, first, last), arrays.values, first, last);
+    std::vector<std::string> texts = whole_cells(
+        writes.read_texts(kind.group, arrays.texts, first, last), arrays.texts, first, last);
+    std::vector<std::string> statuses = whole_cells(
+        writes.read_texts(kind.group, arrays.status, first, last), arrays.status, first, last);
+    for (int cell = first; cell <= last; ++cell) {
+        if (slot_arrays* into = arrays_of(cell)) {
+            const std::size_t position = static_cast<std::size_t>(cell - first);
+            move_cell(numbers, position, into->numbers);
+            move_cell(texts, position, into->texts);
+            move_cell(statuses, position, into->statuses);
+        }
+    }
 }
 
 } // namespace
@@ -87,96 +114,53 @@ struct read_ahead_slots {
 
 namespace {
 
-// Reads the specification cell into `arrays`, whose visibility is left as it
-// is.
-void read_slots(vexis_file& file, const slot_elements& cell_kind, int cell, slot_arrays& arrays,
-                read_ahead_slots* ahead = nullptr) {
+// Reads one specification cell into `arrays`, whose visibility is left as it
+// is; a cell read ahead is taken from there.
+void read_slots(case_cell_writer::cell_writes& writes, const slot_cells& kind, int cell,
+                slot_arrays& arrays, read_ahead_slots* ahead = nullptr) {
     if (ahead != nullptr) {
-        auto found = ahead->cells.find({&cell_kind.group, cell});
+        auto found = ahead->cells.find({&kind.group, cell});
         if (found != ahead->cells.end()) {
             arrays = std::move(found->second);
             ahead->cells.erase(found);
             return;
         }
     }
-    for (const layout::element_def* element :
-         {&cell_kind.numbers, &cell_kind.texts, &cell_kind.statuses}) {
-        case_cell_writer::write_out(file, cell_kind.group, *element);
-    }
-    exactly_one_cell(
-        case_element_reader::read_floats(file, cell_kind.group, cell_kind.numbers, cell, cell),
-        cell_kind.numbers, arrays.numbers);
-    exactly_one_cell(
-        case_element_reader::read_texts(file, cell_kind.group, cell_kind.texts, cell, cell),
-        cell_kind.texts, arrays.texts);
-    exactly_one_cell(
-        case_element_reader::read_texts(file, cell_kind.group, cell_kind.statuses, cell, cell),
-        cell_kind.statuses, arrays.statuses);
+    read_slot_block(writes, kind, cell, cell, [&arrays](int) { return &arrays; });
 }
 
 // Cells further apart than this are read in separate blocks.
 constexpr int read_ahead_gap = 8;
 
-// Reads the cells, ascending and each once, block by block into `ahead`. A
-// block that does not read as the layout expects is left to the writers'
-// own reads, which report it where they always did.
-void read_slots_ahead(vexis_file& file, const slot_elements& kind, const std::vector<int>& cells,
-                      read_ahead_slots& ahead) {
-    for (const layout::element_def* element : {&kind.numbers, &kind.texts, &kind.statuses}) {
-        case_cell_writer::write_out(file, kind.group, *element);
-    }
+// Reads the cells, ascending and each once, block by block into `ahead`.
+void read_slots_ahead(case_cell_writer::cell_writes& writes, const slot_cells& kind,
+                      const std::vector<int>& cells, read_ahead_slots& ahead) {
     for (std::size_t begin = 0; begin < cells.size();) {
         std::size_t end = begin + 1;
         while (end < cells.size() && cells[end] - cells[end - 1] <= read_ahead_gap) {
             ++end;
         }
-        const int first = cells[begin];
-        const int last = cells[end - 1];
-        const std::size_t span = static_cast<std::size_t>(last - first + 1);
-        std::vector<float> numbers;
-        std::vector<std::string> texts;
-        std::vector<std::string> statuses;
-        try {
-            numbers = case_element_reader::read_floats(file, kind.group, kind.numbers, first, last);
-            texts = case_element_reader::read_texts(file, kind.group, kind.texts, first, last);
-            statuses =
-                case_element_reader::read_texts(file, kind.group, kind.statuses, first, last);
-        } catch (const std::exception&) {
-            begin = end;
-            continue;
-        }
-        const std::size_t count = static_cast<std::size_t>(layout::spec_slot_count);
-        if (numbers.size() == span * static_cast<std::size_t>(kind.numbers.count) &&
-            texts.size() == span * static_cast<std::size_t>(kind.texts.count) &&
-            statuses.size() == span * static_cast<std::size_t>(kind.statuses.count) &&
-            kind.numbers.count == layout::spec_slot_count &&
-            kind.texts.count == layout::spec_slot_count &&
-            kind.statuses.count == layout::spec_slot_count) {
-            for (std::size_t at = begin; at < end; ++at) {
-                const std::size_t from = static_cast<std::size_t>(cells[at] - first) * count;
-                auto move_into = [from, count]<class Value>(std::vector<Value>& values,
-                                                            slot_arrays::slots<Value>& into) {
-                    const auto start = values.begin() + static_cast<std::ptrdiff_t>(from);
-                    std::move(start, start + static_cast<std::ptrdiff_t>(count), into.begin());
-                };
-                slot_arrays& arrays = ahead.cells[{&kind.group, cells[at]}];
-                arrays = slot_arrays();
-                move_into(numbers, arrays.numbers);
-                move_into(texts, arrays.texts);
-                move_into(statuses, arrays.statuses);
+        std::size_t next = begin;
+        read_slot_block(writes, kind, cells[begin], cells[end - 1], [&](int cell) -> slot_arrays* {
+            if (cells[next] != cell) {
+                return nullptr;
             }
-        }
+            ++next;
+            return &(ahead.cells[{&kind.group, cell}] = slot_arrays());
+        });
         begin = end;
     }
 }
 
 // Writes the values, texts and statuses of one cell (not the visibility).
-void write_slots(vexis_file& file, const slot_elements& kind, int cell, const slot_arrays& a) {
+void write_slots(case_cell_writer::cell_writes& writes, const slot_cells& kind, int cell,
+                 const slot_arrays& a) {
     using case_cell_writer::write_floats;
     using case_cell_writer::write_texts;
-    write_floats(file, kind.group, kind.numbers, cell, std::span<const float>(a.numbers));
-    write_texts(file, kind.group, kind.texts, cell, std::span<const std::string>(a.texts));
-    write_texts(file, kind.group, kind.statuses, cell, std::span<const std::string>(a.statuses));
+    const spec_cell_arrays& arrays = kind.arrays;
+    write_floats(writes, kind.group, arrays.values, cell, std::span<const float>(a.numbers));
+    write_texts(writes, kind.group, arrays.texts, cell, std::span<const std::string>(a.texts));
+    write_texts(writes, kind.group, arrays.status, cell, std::span<const std::string>(a.statuses));
 }
 
 bool any_takes_part(const flumo_item& item, flumo_property_types input_type) {
@@ -230,13 +214,14 @@ void store_column_keys(const flumo_table& table, const std::string& owner, Choos
     }
 }
 
-// A plain value or a choice of a node or control component: the value and
-// "H" with an input, "-" once the input was cleared (a slot left at "H"
-// would bring the old value back at the next load). A node's choice keeps
-// its entry's text also without an input, a control component's does not.
-void store_value(slot_arrays& arrays, std::size_t at, const flumo_property& property,
-                 const std::string& choice_text, bool control_slots) {
-    const bool choice = property.get_property_spec_inp_fld() == choice_field;
+// A plain value or a choice: the value and "H" with an input, "-" once the
+// input was cleared (a slot left at "H" would bring the old value back at
+// the next load). A choice's slot takes the entry's text that `choice_text`
+// gives; the slots of physical components and nodes keep it also without an
+// input, those of control components do not, and mark it shown as a choice.
+template <class ChoiceText>
+void store_value(slot_arrays& arrays, std::size_t at, const flumo_property& property, bool choice,
+                 bool control_slots, ChoiceText choice_text) {
     if (property.get_spec_status()) {
         arrays.numbers[at] = property.get_scalar_float();
         arrays.statuses[at] = has_input;
@@ -247,9 +232,8 @@ void store_value(slot_arrays& arrays, std::size_t at, const flumo_property& prop
         }
     }
     if (choice) {
-        const bool mark_visible = control_slots;
-        arrays.texts[at] = choice_text;
-        if (mark_visible) {
+        arrays.texts[at] = choice_text();
+        if (control_slots) {
             arrays.visibility[at] = shown_as_choice;
         }
     }
@@ -276,6 +260,19 @@ std::string sensor_quantity_text(flumo_component& sensor, const flumo_property& 
     return chosen;
 }
 
+// The keys of a physical component's action table, once the table is saved:
+// its own, and the one its runs use when the table is used.
+void write_action_table_keys(case_cell_writer::cell_writes& writes,
+                             const flumo_component& component, const flumo_table& table) {
+    const std::string key = table.get_key("Time");
+    const int cell = component.get_comp_num();
+    const auto& group = layout::groups::h_components;
+    case_cell_writer::write_text(writes, group, el::org_act_tbl_key, cell, key);
+    case_cell_writer::write_text(
+        writes, group, el::action_table_key, cell,
+        component.is_action_table_used() ? key : std::string(layout::unreferenced_key));
+}
+
 } // namespace
 
 void specification_writer::write_physical(flumo_component& component, bool profile_filled) {
@@ -293,8 +290,8 @@ void specification_writer::write_physical(flumo_component& component, bool profi
     slot_arrays operational;
     slot_arrays common;
     if (!was_new) {
-        read_slots(file, operational_slots, operational_cell, operational, read_ahead.get());
-        read_slots(file, common_slots, common_cell, common, read_ahead.get());
+        read_slots(writes, operational_slots, operational_cell, operational, read_ahead.get());
+        read_slots(writes, common_slots, common_cell, common, read_ahead.get());
     }
     auto arrays_of_column = [&operational,
                              &common](const flumo_table::column_view& column) -> slot_arrays& {
@@ -323,58 +320,37 @@ void specification_writer::write_physical(flumo_component& component, bool profi
             if (description == "Profile" && !profile_filled) {
                 component.fill_profile_table();
             }
-            if (code == operational_code) {
-                const std::size_t at = slot(index, owner, description);
-                operational.statuses[at] = no_input;
-                if (table_kind) {
-                    if (std::as_const(property).get_table().is_modified()) {
-                        flumo_table& table = property.get_table();
-                        save_table(table);
-                        store_column_keys(table, owner, arrays_of_column, false);
-                    }
-                } else {
-                    if (property.get_spec_status()) {
-                        operational.numbers[at] = property.get_scalar_float();
-                        operational.statuses[at] = has_input;
-                    }
-                    if (field == choice_field) {
-                        operational.texts[at] = property.get_selected_item();
+            if (code == operational_code || code == common_code) {
+                slot_arrays& arrays = code == operational_code ? operational : common;
+                if (!table_kind) {
+                    store_value(arrays, slot(index, owner, description), property,
+                                field == choice_field, false,
+                                [&property] { return property.get_selected_item(); });
+                    return;
+                }
+                if (code == operational_code) {
+                    // The slot of an operational table holds no input of
+                    // its own; the table is written only when it changed.
+                    arrays.statuses[slot(index, owner, description)] = no_input;
+                    if (!std::as_const(property).get_table().is_modified()) {
+                        return;
                     }
                 }
-            } else if (code == common_code) {
-                if (table_kind) {
-                    flumo_table& table = property.get_table();
-                    save_table(table);
-                    store_column_keys(table, owner, arrays_of_column, false);
-                } else {
-                    const std::size_t at = slot(index, owner, description);
-                    common.statuses[at] = no_input;
-                    if (property.get_spec_status()) {
-                        common.numbers[at] = property.get_scalar_float();
-                        common.statuses[at] = has_input;
-                    }
-                    if (field == choice_field) {
-                        common.texts[at] = property.get_selected_item();
-                    }
-                }
+                flumo_table& table = property.get_table();
+                save_table(table);
+                store_column_keys(table, owner, arrays_of_column, false);
             } else if (description == "Action table") {
                 flumo_table& table = property.get_table();
                 save_table(table);
-                const std::string key = table.get_key("Time");
-                const int cell = component.get_comp_num();
-                const auto& group = layout::groups::h_components;
-                case_cell_writer::write_text(file, group, el::org_act_tbl_key, cell, key);
-                case_cell_writer::write_text(
-                    file, group, el::action_table_key, cell,
-                    component.is_action_table_used() ? key : std::string(layout::unreferenced_key));
+                write_action_table_keys(writes, component, table);
             }
         });
-    write_slots(file, operational_slots, operational_cell, operational);
-    write_slots(file, common_slots, common_cell, common);
+    write_slots(writes, operational_slots, operational_cell, operational);
+    write_slots(writes, common_slots, common_cell, common);
     if (letters) {
-        case_cell_writer::write_texts(file, common_slots.group, el::spec_ip_fld_his, common_cell,
+        case_cell_writer::write_texts(writes, common_slots.group, el::spec_ip_fld_his, common_cell,
                                       std::span<const std::string>(letters->common));
-        case_cell_writer::write_texts(file, operational_slots.group, el::spec_ip_fld_his,
+        case_cell_writer::write_texts(writes, operational_slots.group, el::spec_ip_fld_his,
                                       operational_cell,
                                       std::span<const std::string>(letters->operational));
     }
@@ -398,7 +374,7 @@ void specification_writer::read_ahead_physical(std::span<flumo_component* const>
         std::sort(cells->begin(), cells->end());
         cells->erase(std::unique(cells->begin(), cells->end()), cells->end());
         if (!cells->empty()) {
-            read_slots_ahead(file, *kind, *cells, *read_ahead);
+            read_slots_ahead(writes, *kind, *cells, *read_ahead);
         }
     }
 }
@@ -411,7 +387,7 @@ void specification_writer::write_node(flumo_node& node, bool new_in_this_save) {
     const std::string owner = node.get_key_as_string();
     slot_arrays arrays;
     if (!new_in_this_save) {
-        read_slots(file, node_slots, cell, arrays);
+        read_slots(writes, node_slots, cell, arrays);
     }
     auto own_arrays = [&arrays](const flumo_table::column_view&) -> slot_arrays& { return arrays; };
     node.for_each_property_in_order([&](const std::string& description, flumo_property& property) {
@@ -424,10 +400,11 @@ void specification_writer::write_node(flumo_node& node, bool new_in_this_save) {
             store_column_keys(table, owner, own_arrays, false);
         } else {
             store_value(arrays, slot(property.get_index(), owner, description), property,
-                        property.get_selected_item(), false);
+                        property.get_property_spec_inp_fld() == choice_field, false,
+                        [&property] { return property.get_selected_item(); });
         }
     });
-    write_slots(file, node_slots, cell, arrays);
+    write_slots(writes, node_slots, cell, arrays);
 }
 
 void specification_writer::write_control(flumo_component& component, int cell) {
@@ -438,11 +415,11 @@ void specification_writer::write_control(flumo_component& component, int cell) {
     const std::string owner = component.get_key_as_string();
     slot_arrays arrays;
     if (!was_new) {
-        read_slots(file, control_slots, cell, arrays);
-        case_cell_writer::write_out(file, control_slots.group, el::spec_isvisb_cis);
-        exactly_one_cell(case_element_reader::read_ints(file, control_slots.group,
-                                                        el::spec_isvisb_cis, cell, cell),
-                         el::spec_isvisb_cis, arrays.visibility);
+        read_slots(writes, control_slots, cell, arrays);
+        std::vector<int> visibility =
+            whole_cells(writes.read_ints(control_slots.group, el::spec_isvisb_cis, cell, cell),
+                        el::spec_isvisb_cis, cell, cell);
+        move_cell(visibility, 0, arrays.visibility);
     }
     auto own_arrays = [&arrays](const flumo_table::column_view&) -> slot_arrays& { return arrays; };
     const bool sensor = is_sensor_component(component);
@@ -456,14 +433,15 @@ void specification_writer::write_control(flumo_component& component, int cell) {
             store_column_keys(table, owner, own_arrays, true);
             continue;
         }
-        const bool measured_quantity = sensor && description == "Quantity" &&
-                                       property.get_property_spec_inp_fld() == choice_field &&
-                                       property.get_spec_status();
+        const bool choice = property.get_property_spec_inp_fld() == choice_field;
+        const bool measured_quantity =
+            sensor && description == "Quantity" && choice && property.get_spec_status();
         const std::string text = measured_quantity ? sensor_quantity_text(component, property)
                                                    : property.get_selected_item();
-        store_value(arrays, slot(property.get_index(), owner, description), property, text, true);
+        store_value(arrays, slot(property.get_index(), owner, description), property, choice, true,
+                    [&text] { return text; });
     }
-    write_slots(file, control_slots, cell, arrays);
-    case_cell_writer::write_ints(file, control_slots.group, el::spec_isvisb_cis, cell,
+    write_slots(writes, control_slots, cell, arrays);
+    case_cell_writer::write_ints(writes, control_slots.group, el::spec_isvisb_cis, cell,
                                  std::span<const int>(arrays.visibility));
 }

@@ -9,10 +9,10 @@
 #include <memory>
 #include <span>
 
-#include "container/vexis_file.h"
 #include "items/flumo_component.h"
 #include "items/flumo_node.h"
 #include "items/flumo_table.h"
+#include "saving/case_cell_writer.h"
 #include "saving/case_save_state.h"
 
 // Whether a property's slots are written in this save: a changed input of
@@ -36,7 +36,7 @@ inline bool is_sensor_component(const flumo_item& item) {
 struct read_ahead_slots;
 
 struct specification_writer {
-    vexis_file& file;
+    case_cell_writer::cell_writes& writes;
     // Writes a table into its chains and gives its new columns their keys.
     std::function<void(flumo_table&)> save_table;
     save_undo_journal& journal;

@@ -99,69 +99,68 @@ int checked_row_count(std::size_t rows, const std::string& description) {
     return static_cast<int>(rows);
 }
 
+// Records in the journal the keys of the table's columns and its modified
+// flag as they are before the save writes the table.
+void journal_column_keys(save_undo_journal& journal, flumo_table& table) {
+    // By column position: a save changes keys, never the columns. The
+    // columns of a table not saved before share one key (none), which
+    // is kept alone instead of a list.
+    const std::size_t columns = table.get_column_count();
+    const bool modified_before = table.is_modified();
+    bool one_key = true;
+    if (columns > 1) {
+        const std::string& first_key = table.get_column(0).key;
+        for (std::size_t position = 1; position < columns && one_key; ++position) {
+            one_key = table.get_column(position).key == first_key;
+        }
+    }
+    if (one_key) {
+        journal.record([&table, key = columns == 0 ? std::string() : table.get_column(0).key,
+                        modified_before] {
+            for (std::size_t position = 0; position < table.get_column_count(); ++position) {
+                table.set_key(table.get_column(position).description, key);
+            }
+            table.set_modified(modified_before);
+        });
+    } else {
+        std::vector<std::string> keys_before;
+        keys_before.reserve(columns);
+        for (std::size_t position = 0; position < columns; ++position) {
+            keys_before.push_back(table.get_column(position).key);
+        }
+        journal.record([&table, keys_before = std::move(keys_before), modified_before] {
+            for (std::size_t position = 0; position < keys_before.size(); ++position) {
+                table.set_key(table.get_column(position).description, keys_before[position]);
+            }
+            table.set_modified(modified_before);
+        });
+    }
+}
+
 } // namespace
 
 void flumo_model::save_table(flumo_table& table) {
-    // A table index emptied by close is built again before any key is used.
+    case_save_state& state = running_save();
+    case_cell_writer::cell_writes& writes = state.writes;
+    // A table index emptied by close is built again before any key is used,
+    // from the file as this save has written it so far.
     if (!tables_loaded || !numcolumns_loaded || !charcolumns_loaded) {
-        case_cell_writer::write_out(input_file);
+        writes.written_out();
     }
     load_table();
-    if (save_state != nullptr) {
-        // By column position: a save changes keys, never the columns. The
-        // columns of a table not saved before share one key (none), which
-        // is kept alone instead of a list.
-        const std::size_t columns = table.get_column_count();
-        const bool modified_before = table.is_modified();
-        bool one_key = true;
-        if (columns > 1) {
-            const std::string& first_key = table.get_column(0).key;
-            for (std::size_t position = 1; position < columns && one_key; ++position) {
-                one_key = table.get_column(position).key == first_key;
-            }
-        }
-        if (one_key) {
-            save_state->journal.record(
-                [&table, key = columns == 0 ? std::string() : table.get_column(0).key,
-                 modified_before] {
-                    for (std::size_t position = 0; position < table.get_column_count();
-                         ++position) {
-                        table.set_key(table.get_column(position).description, key);
-                    }
-                    table.set_modified(modified_before);
-                });
-        } else {
-            std::vector<std::string> keys_before;
-            keys_before.reserve(columns);
-            for (std::size_t position = 0; position < columns; ++position) {
-                keys_before.push_back(table.get_column(position).key);
-            }
-            save_state->journal.record([&table, keys_before = std::move(keys_before),
-                                        modified_before] {
-                for (std::size_t position = 0; position < keys_before.size(); ++position) {
-                    table.set_key(table.get_column(position).description, keys_before[position]);
-                }
-                table.set_modified(modified_before);
-            });
-        }
-    }
-    auto journal_index_entry = [this](const std::string& key) {
-        if (save_state == nullptr) {
-            return;
-        }
+    journal_column_keys(state.journal, table);
+    auto journal_index_entry = [this, &state](const std::string& key) {
         auto found = table_index.find(key);
         if (found == table_index.end()) {
-            save_state->journal.record([this, key] { table_index.erase(key); });
+            state.journal.record([this, key] { table_index.erase(key); });
         } else {
-            save_state->journal.record(
+            state.journal.record(
                 [this, key, before = found->second] { table_index.insert_or_assign(key, before); });
         }
     };
     auto new_chain_key = [&](const std::string& description) {
         const std::string key = get_new_table_key(description, table);
-        if (save_state != nullptr) {
-            save_state->journal.record([this, key] { table_index.erase(key); });
-        }
+        state.journal.record([this, key] { table_index.erase(key); });
         return key;
     };
     auto index_entry = [this](const std::string& key) -> tabcol_meta_record& {
@@ -195,7 +194,7 @@ void flumo_model::save_table(flumo_table& table) {
                     journal_index_entry(key);
                     tabcol_meta_record& linked = index_entry(key);
                     linked.next_key = next;
-                    write_text(input_file, chain.group, chain.next_key, linked.index + 1, next);
+                    write_text(writes, chain.group, chain.next_key, linked.index + 1, next);
                     key = next;
                 }
             }
@@ -243,19 +242,19 @@ void flumo_model::save_table(flumo_table& table) {
                                 chunk_into(std::span<const float>(xs), chunk, 0.0f, first_rows);
                                 chunk_into(std::span<const float>(ys), chunk, 0.0f, second_rows);
                                 const auto& tables = layout::groups::tables;
-                                case_cell_writer::write_floats(input_file, tables, el::table_values,
+                                case_cell_writer::write_floats(writes, tables, el::table_values,
                                                                cell,
                                                                std::span<const float>(values));
-                                write_int(input_file, tables, el::table_size, cell, rows);
-                                write_texts(input_file, tables, el::table_descr, cell,
+                                write_int(writes, tables, el::table_size, cell, rows);
+                                write_texts(writes, tables, el::table_descr, cell,
                                             std::span<const std::string>(descriptions));
-                                write_texts(input_file, tables, el::table_unit_dim, cell,
+                                write_texts(writes, tables, el::table_unit_dim, cell,
                                             std::span<const std::string>(units));
-                                write_text(input_file, tables, el::table_key, cell, key);
-                                write_text(input_file, tables, el::table_name, cell, key);
-                                write_text(input_file, tables, el::table_type_key, cell,
+                                write_text(writes, tables, el::table_key, cell, key);
+                                write_text(writes, tables, el::table_name, cell, key);
+                                write_text(writes, tables, el::table_type_key, cell,
                                            std::string(layout::unreferenced_key));
-                                write_text(input_file, tables, el::table_key_next, cell, next_key);
+                                write_text(writes, tables, el::table_key_next, cell, next_key);
                             });
             } else if (table_type == layout::key_letter::number_column_chain) {
                 const std::vector<float> values = table.get_float_column(d);
@@ -267,13 +266,13 @@ void flumo_model::save_table(flumo_table& table) {
                                 const auto& group = layout::groups::numcolumns;
                                 chunk_into(std::span<const float>(values), chunk, 0.0f,
                                            std::span<float>(cell_rows));
-                                case_cell_writer::write_floats(input_file, group, el::column_numval,
+                                case_cell_writer::write_floats(writes, group, el::column_numval,
                                                                cell,
                                                                std::span<const float>(cell_rows));
-                                write_int(input_file, group, el::column_size, cell, rows);
-                                write_text(input_file, group, el::column_key, cell, key);
-                                write_text(input_file, group, el::column_key_next, cell, next_key);
-                                write_text(input_file, group, el::column_descr, cell, d);
+                                write_int(writes, group, el::column_size, cell, rows);
+                                write_text(writes, group, el::column_key, cell, key);
+                                write_text(writes, group, el::column_key_next, cell, next_key);
+                                write_text(writes, group, el::column_descr, cell, d);
                             });
             } else if (table_type == layout::key_letter::text_column_chain) {
                 const std::vector<std::string> values = table.get_string_column(d);
@@ -282,12 +281,12 @@ void flumo_model::save_table(flumo_table& table) {
                             [&](std::size_t chunk, int cell, const std::string& key,
                                 const std::string& next_key) {
                                 const auto& group = layout::groups::charcolumns;
-                                write_texts(input_file, group, el::column_charval, cell,
+                                write_texts(writes, group, el::column_charval, cell,
                                             chunk_of(values, chunk, std::string()));
-                                write_int(input_file, group, el::column_size, cell, rows);
-                                write_text(input_file, group, el::column_key, cell, key);
-                                write_text(input_file, group, el::column_key_next, cell, next_key);
-                                write_text(input_file, group, el::column_descr, cell, d);
+                                write_int(writes, group, el::column_size, cell, rows);
+                                write_text(writes, group, el::column_key, cell, key);
+                                write_text(writes, group, el::column_key_next, cell, next_key);
+                                write_text(writes, group, el::column_descr, cell, d);
                             });
             }
         } else if (!is_unset_key(column.key)) {
@@ -296,7 +295,7 @@ void flumo_model::save_table(flumo_table& table) {
             const std::string key = column.key;
             const chain_group chain = chain_group_of(table_type);
             const tabcol_meta_record& entry = index_entry(key);
-            write_text(input_file, chain.group, chain.key, entry.index + 1,
+            write_text(writes, chain.group, chain.key, entry.index + 1,
                        std::string(layout::free_key));
             journal_index_entry(key);
             table_index.erase(key);
@@ -309,11 +308,7 @@ void flumo_model::save_table(flumo_table& table) {
             }
         }
     }
-    if (save_state != nullptr) {
-        // A save sets them once, after its last table.
-        save_state->tables_written = true;
-    } else {
-        case_cell_writer::write_table_group_sizes(input_file);
-    }
+    // The save sets them once, after its last table.
+    state.tables_written = true;
     table.set_modified(false);
 }

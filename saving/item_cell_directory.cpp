@@ -1,9 +1,7 @@
 #include "saving/item_cell_directory.h"
 
 #include <algorithm>
-
-#include "model/case_element_reader.h"
-#include "saving/case_cell_writer.h"
+#include <string>
 
 namespace {
 
@@ -17,15 +15,14 @@ template <class Entries> auto* entry_of(Entries& entries, const std::string& key
 
 } // namespace
 
-void item_cell_directory::ensure_loaded(vexis_file& file, const case_layout::group_def& group) {
+void item_cell_directory::ensure_loaded(case_cell_writer::cell_writes& writes,
+                                        const case_layout::group_def& group) {
     if (loaded) {
         return;
     }
-    case_cell_writer::write_out(file);
-    highest = file.get_maxdim_index(std::string(group.name));
+    highest = writes.highest_cell(group);
     if (highest > 0) {
-        const auto keys =
-            case_element_reader::read_texts(file, group, *group.key_element, 1, highest);
+        const auto keys = writes.read_texts(group, *group.key_element, 1, highest);
         // An element of more than one value per cell gives each cell's first.
         const std::size_t stride = keys.size() / static_cast<std::size_t>(highest);
         in_order.reserve(static_cast<std::size_t>(highest));

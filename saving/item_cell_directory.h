@@ -10,13 +10,13 @@
 #include <utility>
 #include <vector>
 
-#include "container/vexis_file.h"
 #include "model/case_file_layout.h"
+#include "saving/case_cell_writer.h"
 
 class item_cell_directory {
   public:
     // Reads the key element of every cell of the group, unless done before.
-    void ensure_loaded(vexis_file& file, const case_layout::group_def& group);
+    void ensure_loaded(case_cell_writer::cell_writes& writes, const case_layout::group_def& group);
     bool is_loaded() const { return loaded; }
 
     // The cell number (from 1) that holds the key, or 0 when none does. Of
