@@ -94,51 +94,10 @@ void check_position(const owner_name& owner, const std::vector<float>& position)
     }
 }
 
-// A table that check_table passed whatever its cells hold, kept for the
-// next table. The copies of one table share what their columns are (their
-// order, descriptions, units, types, slots and related columns); only the
-// cells and keys are a copy's own. A copy whose columns are the very objects
-// of the table kept passes too, so long as no check looks at its cells: no
-// column holds texts. The objects are known by their addresses, which stay
-// while the checks run, as they change nothing; so this lives no longer
-// than one run of the checks.
-class passed_table {
-  public:
-    bool passes(const flumo_table& table, bool check_slots) const {
-        return descriptions == &table.column_descriptions() && (slots_checked || !check_slots) &&
-               table.get_column_count() > 0 && &table.get_column(0).unit == first_unit;
-    }
-    // After check_table passed the table.
-    void remember(const flumo_table& table, bool check_slots) {
-        descriptions = nullptr;
-        if (table.get_column_count() == 0) {
-            return;
-        }
-        for (std::size_t position = 0; position < table.get_column_count(); ++position) {
-            const flumo_table::column_view column = table.get_column(position);
-            if (column.table_type == layout::key_letter::text_column_chain ||
-                column.description.size() > column_description_width ||
-                column.unit.size() > column_unit_width) {
-                return;
-            }
-        }
-        descriptions = &table.column_descriptions();
-        // In the shared column types, or in the table's own whole records.
-        first_unit = &table.get_column(0).unit;
-        slots_checked = check_slots;
-    }
-
-  private:
-    const std::vector<std::string>* descriptions = nullptr;
-    const std::string* first_unit = nullptr;
-    bool slots_checked = false;
-};
-
-void check_table(const owner_name& owner, const flumo_table& table, bool check_slots,
-                 passed_table& passed) {
-    if (passed.passes(table, check_slots)) {
-        return;
-    }
+// The columns of a table: the widths of their texts, their slots with
+// `check_slots`, their table types and related columns. Every table is
+// checked on its own, copies of one table too.
+void check_table(const owner_name& owner, const flumo_table& table, bool check_slots) {
     for (std::size_t position = 0; position < table.get_column_count(); ++position) {
         const flumo_table::column_view column = table.get_column(position);
         const std::string& description = column.description;
@@ -170,7 +129,6 @@ void check_table(const owner_name& owner, const flumo_table& table, bool check_s
             }
         }
     }
-    passed.remember(table, check_slots);
 }
 
 // Both columns of an x/y table are stored in one chain with one row count:
@@ -287,14 +245,13 @@ void check_in_description_order(flumo_item& item, const new_component_properties
 // The slot and the table of a property of a new physical component that
 // slot_checked_as_new names; `data` is the property's type data.
 void check_new_slot(const owner_name& owner, const std::string& description,
-                    const flumo_property& property, const flumo_property_type_data& data,
-                    passed_table& last_passed) {
+                    const flumo_property& property, const flumo_property_type_data& data) {
     const int index = data.index;
     if (index < 0 || index >= layout::spec_slot_count) {
         check_slot(owner(), description, index);
     }
     if (flumo_property::is_table_field(data.property_spec_inp_fld)) {
-        check_table(owner, property.get_table(), true, last_passed);
+        check_table(owner, property.get_table(), true);
     }
 }
 
@@ -302,15 +259,14 @@ void check_new_slot(const owner_name& owner, const std::string& description,
 // check_properties describes them; `data` is the property's type data.
 void check_input_or_table(const owner_name& owner, const std::string& description,
                           const flumo_property& property, const flumo_property_type_data& data,
-                          flumo_property_types input_type, bool new_slots_checked, bool sensor,
-                          passed_table& last_passed) {
+                          flumo_property_types input_type, bool new_slots_checked, bool sensor) {
     const char code = data.property_spec_code;
     const bool in_slots = input_type != HIS || code == 'C' || code == 'O';
     const bool checked = new_slots_checked && slot_checked_as_new(data);
     if (flumo_property::is_table_field(data.property_spec_inp_fld)) {
         const flumo_table& table = property.get_table();
         if (!checked) {
-            check_table(owner, table, in_slots, last_passed);
+            check_table(owner, table, in_slots);
         }
         check_xy_rows([&] { return owner() + ", table " + description; }, table);
         if (description == "Action table" && !table.has_description("Time")) {
@@ -334,7 +290,7 @@ void check_input_or_table(const owner_name& owner, const std::string& descriptio
 // `gathered`, when given, holds every property of the item for which
 // is_input_or_table holds (and maybe others), in description order.
 void check_properties(const owner_name& owner, flumo_item& item, flumo_property_types input_type,
-                      passed_table& last_passed, bool written_whole, bool new_slots_checked = false,
+                      bool written_whole, bool new_slots_checked = false,
                       const new_component_properties* gathered = nullptr) {
     if (!written_whole && item.properties_unchanged()) {
         return;
@@ -350,7 +306,7 @@ void check_properties(const owner_name& owner, flumo_item& item, flumo_property_
                 return;
             }
             check_input_or_table(owner, description, property, data, input_type, new_slots_checked,
-                                 sensor, last_passed);
+                                 sensor);
         });
 }
 
@@ -444,7 +400,6 @@ struct save_check_pass {
     // The width of the name element of the case file, read once the global
     // variables passed.
     std::size_t name_width = 0;
-    passed_table last_passed;
     new_component_properties gathered;
     // The pipes shorter than the rise of their nodes, refused together.
     std::vector<std::string> short_pipes;
@@ -519,7 +474,7 @@ struct physical_kind {
             [&](const std::string& description, const flumo_property& property) {
                 const flumo_property_type_data& data = property.type_data();
                 if (slot_checked_as_new(data)) {
-                    check_new_slot(owner, description, property, data, pass.last_passed);
+                    check_new_slot(owner, description, property, data);
                 }
             });
     }
@@ -533,8 +488,7 @@ struct physical_kind {
     void check_every(save_check_pass& pass, const owner_name& owner,
                      flumo_component& component) const {
         const bool is_new = component.is_new();
-        check_properties(owner, component, HIS, pass.last_passed, is_new, is_new,
-                         is_new ? &pass.gathered : nullptr);
+        check_properties(owner, component, HIS, is_new, is_new, is_new ? &pass.gathered : nullptr);
     }
 };
 
@@ -575,9 +529,8 @@ struct control_kind {
             throw std::runtime_error(owner() + ": the signal line into channel 1 has no source");
         }
     }
-    void check_every(save_check_pass& pass, const owner_name& owner,
-                     flumo_component& component) const {
-        check_properties(owner, component, CIS, pass.last_passed, component.is_new());
+    void check_every(save_check_pass&, const owner_name& owner, flumo_component& component) const {
+        check_properties(owner, component, CIS, component.is_new());
         check_sensor_lookups(component);
     }
 };
@@ -611,8 +564,8 @@ struct node_kind {
     void check_changed(const owner_name& owner, const flumo_node& node) const {
         check_changed_position(owner, node);
     }
-    void check_every(save_check_pass& pass, const owner_name& owner, flumo_node& node) const {
-        check_properties(owner, node, NIS, pass.last_passed, node.is_new());
+    void check_every(save_check_pass&, const owner_name& owner, flumo_node& node) const {
+        check_properties(owner, node, NIS, node.is_new());
     }
 };
 
@@ -637,7 +590,7 @@ struct signal_line_kind {
 // The global variables that the save writes: those changed, or all of
 // them in a new case.
 void check_global_variables(const std::map<std::string, flumo_property>& global_variables,
-                            bool is_new_case, passed_table& last_passed) {
+                            bool is_new_case) {
     for (const globvar_def& row : global_variable_table) {
         auto found = global_variables.find(std::string(row.display_name));
         if (found == global_variables.end()) {
@@ -660,7 +613,7 @@ void check_global_variables(const std::map<std::string, flumo_property>& global_
             }
         } else if (row.value_type == globvar_value_type::table) {
             const owner_name owner(std::string(row.display_name));
-            check_table(owner, variable.get_table(), false, last_passed);
+            check_table(owner, variable.get_table(), false);
             check_xy_rows([&] { return owner(); }, variable.get_table());
         }
     }
@@ -677,7 +630,7 @@ void flumo_model::check_before_save(case_save_state& state) {
         }
     }
     save_check_pass pass(state, *this, *definitions);
-    check_global_variables(global_variables, is_new_case, pass.last_passed);
+    check_global_variables(global_variables, is_new_case);
     pass.name_width =
         static_cast<std::size_t>(input_file.get_element_size(std::string(el::name.name)));
     state.physical_to_write.clear();
