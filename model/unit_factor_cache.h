@@ -20,7 +20,6 @@
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "items/flumo_property.h"
@@ -49,8 +48,9 @@ class unit_factor_cache {
   private:
     float factor_of(const std::string& dimension, std::size_t position,
                     const flumo_property& property) {
-        if (position < last_at_position.size() && last_at_position[position].first == dimension) {
-            return last_at_position[position].second;
+        if (position < last_at_position.size() && last_at_position[position].held &&
+            last_at_position[position].dimension == dimension) {
+            return last_at_position[position].factor;
         }
         float factor = 0.0f;
         if (const auto known = by_dimension.find(dimension); known != by_dimension.end()) {
@@ -62,14 +62,21 @@ class unit_factor_cache {
         if (position >= last_at_position.size()) {
             last_at_position.resize(position + 1);
         }
-        last_at_position[position] = {dimension, factor};
+        last_at_position[position] = {dimension, factor, true};
         return factor;
     }
 
     const flumo_unit_tables& tables;
     const flumo_units_in_use& units;
     std::unordered_map<std::string, float> by_dimension;
-    std::vector<std::pair<std::string, float>> last_at_position;
+    // By position: the dimension met there last and its factor; a position
+    // not met yet holds none, not even the empty dimension.
+    struct position_hint {
+        std::string dimension;
+        float factor = 0.0f;
+        bool held = false;
+    };
+    std::vector<position_hint> last_at_position;
     // The parts blocks that the factors made, kept for the pass.
     std::unique_ptr<property_parts_setting::remembered_settings> remembered =
         std::make_unique<property_parts_setting::remembered_settings>();
