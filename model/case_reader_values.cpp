@@ -9,14 +9,16 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <vector>
 
 #include "model/case_element_reader.h"
 #include "model/case_file_layout.h"
+#include "model/case_load_pass.h"
 #include "model/element_blocks.h"
 #include "model/flumo_model.h"
 #include "model/item_slot_cells.h"
-#include "model/table_chain_blocks.h"
-#include "model/unit_factor_cache.h"
 
 namespace {
 
@@ -187,24 +189,24 @@ void read_own_cell_slots(flumo_item& item, flumo_property_types kind, int cell,
                          ReadTable read_table) {
     const std::string owner = item.get_complete_name_spec();
     std::size_t position = 0;
-    for (auto& [description, property] : item) {
+    item.for_each_property_in_order([&](const std::string&, flumo_property& property) {
         if (factors != nullptr) {
             factors->apply(property, position);
         }
         ++position;
         if (property.get_property_type() != kind) {
-            continue;
+            return;
         }
         property.set_group_index(cell);
         if (is_scalar_slot(property)) {
             read_scalar_slot(property, slots, owner);
-            continue;
+            return;
         }
         flumo_table& table = property.get_table();
         read_column_keys(
             table, [&slots](char) -> const spec_cell_view& { return slots; }, owner);
         read_table(table);
-    }
+    });
 }
 
 // Clears the modified flags of an item whose input was just read, while its
@@ -215,11 +217,257 @@ void clear_flags_while_at_hand(flumo_item& item) {
     item.reset_modified();
 }
 
-// Lets go of what `held` holds when the scope ends.
-template <typename Held> struct release_at_end {
-    std::shared_ptr<Held>& held;
-    ~release_at_end() { held.reset(); }
+// Items are found by the cells the last save gave them: a reload refuses an
+// item without a cell, and links the file does not hold yet, as they would
+// be read from cells that are not theirs.
+void refuse_new_items(const flumo_model::phys_comp_map& physical,
+                      const flumo_model::ctrl_comp_map& controls,
+                      const flumo_model::node_map& nodes, const flumo_model::sig_line_map& lines) {
+    auto refuse_new = [](const auto& items) {
+        for (const auto& [key, item] : items) {
+            if (item.is_new()) {
+                throw refused_reload(item.get_complete_name_spec() + " was added");
+            }
+        }
+    };
+    refuse_new(physical);
+    refuse_new(controls);
+    refuse_new(nodes);
+    refuse_new(lines);
+}
+
+void refuse_changed_component_nodes(vexis_file& file, flumo_model::phys_comp_map& physical,
+                                    flumo_model::node_map& nodes) {
+    const layout::group_def& components = layout::groups::h_components;
+    const int component_count = case_element_reader::item_cell_count(file, components);
+    if (physical.empty() || component_count <= 0) {
+        return;
+    }
+    const auto keys = read_layout_texts(file, components, elements::h_comp_key, 1, component_count);
+    const auto node_keys =
+        read_layout_texts(file, components, elements::h_node_keys, 1, component_count);
+    const auto cells = case_element_reader::cells_by_key(keys, components);
+    for (auto& [key, component] : physical) {
+        const int cell =
+            case_element_reader::cell_of_key(key, component.get_group_index(), keys, cells);
+        if (cell < 0) {
+            continue; // refused by the read itself
+        }
+        for (int point = 1; point <= layout::node_key_count; ++point) {
+            const auto at = static_cast<std::size_t>(cell) * layout::node_key_count +
+                            static_cast<std::size_t>(point - 1);
+            if (node_named(nodes, node_keys[at]) != node_at(component, point)) {
+                throw refused_reload("the nodes of " + component.get_complete_name_spec() +
+                                     " were changed");
+            }
+        }
+    }
+}
+
+void refuse_changed_control_nodes(vexis_file& file, flumo_model::ctrl_comp_map& controls,
+                                  flumo_model::node_map& nodes) {
+    const layout::group_def& group = layout::groups::c_components;
+    const int control_count = case_element_reader::item_cell_count(file, group);
+    if (controls.empty() || control_count <= 0) {
+        return;
+    }
+    const auto keys = read_layout_texts(file, group, elements::c_comp_key, 1, control_count);
+    const auto linked_keys = read_layout_texts(file, group, elements::h_comp_key, 1, control_count);
+    const auto links = read_layout_ints(file, group, elements::c_comp_hcomp_con, 1, control_count);
+    for (auto& [key, component] : controls) {
+        const auto c = static_cast<std::size_t>(control_cell(component, keys));
+        if (linked_node(nodes, linked_keys[c], links[c]) != node_at(component, 1)) {
+            throw refused_reload("the node of " + component.get_complete_name_spec() +
+                                 " was changed");
+        }
+    }
+}
+
+// The ints or floats of an element of the physical component cells; none
+// when the group has no cells.
+template <typename Value>
+std::vector<Value> component_values(vexis_file& file, const layout::element_def& element,
+                                    int count) {
+    if (count <= 0) {
+        return {};
+    }
+    if constexpr (std::is_same_v<Value, float>) {
+        return read_layout_floats(file, layout::groups::h_components, element, 1, count);
+    } else {
+        return read_layout_ints(file, layout::groups::h_components, element, 1, count);
+    }
+}
+
+// What the value pass reads of the physical component cells, apart from
+// their keys and slots, in the order of the members: the texts a block of
+// cells at a time, as the walk in key order mostly asks for them in cell
+// order.
+struct component_cell_data {
+    component_cell_data(vexis_file& file, int count)
+        : action_keys(file, group, elements::org_act_tbl_key, count),
+          use_action_table(component_values<int>(file, elements::use_action_table, count)),
+          comments(file, group, elements::comment, count),
+          user_names(file, group, elements::user_name, count),
+          dates(file, group, elements::date_time_modify, count),
+          model_names(file, group, elements::model_name, count),
+          reference_ids(file, group, elements::reference_id, count),
+          material_names(file, group, elements::material_name, count),
+          sequence(component_values<int>(file, elements::sort_sequence, count)),
+          angles(component_values<float>(file, elements::rotate_angle, count)),
+          flipped(component_values<int>(file, elements::flip_horizontal, count)),
+          node_keys(file, group, elements::h_node_keys, count),
+          element_counts(component_values<int>(file, elements::n_elements, count)) {}
+
+    // The descriptive data of the component at the 0-based cell.
+    void set_texts(flumo_component& component, std::size_t at) {
+        component.set_comment(std::string(comments.text(at)));
+        component.set_date_mod(std::string(dates.text(at)));
+        if (component.is_pipe()) {
+            component.set_material_name(std::string(material_names.text(at)));
+        }
+        component.set_model_name(std::string(model_names.text(at)));
+        component.set_ref_id(std::string(reference_ids.text(at)));
+        component.set_sequence_number(sequence[at]);
+        component.set_user_name(std::string(user_names.text(at)));
+        component.set_angle(angles[at]);
+        component.set_flipped(flipped[at] != 0);
+    }
+
+    static constexpr const layout::group_def& group = layout::groups::h_components;
+    layout_text_blocks action_keys;
+    std::vector<int> use_action_table;
+    layout_text_blocks comments;
+    layout_text_blocks user_names;
+    layout_text_blocks dates;
+    layout_text_blocks model_names;
+    layout_text_blocks reference_ids;
+    layout_text_blocks material_names;
+    std::vector<int> sequence;
+    std::vector<float> angles;
+    std::vector<int> flipped;
+    layout_text_blocks node_keys;
+    std::vector<int> element_counts;
 };
+
+// The nodes that components in key order name: mostly the node named last,
+// or the one after it in key order; both are tried before a search.
+class node_finder {
+  public:
+    explicit node_finder(flumo_model::node_map& nodes) : nodes(nodes), last(nodes.end()) {}
+
+    flumo_node* find(const std::string& key) {
+        if (last != nodes.end()) {
+            if ((*last).first == key) {
+                return &(*last).second;
+            }
+            auto after = last;
+            ++after;
+            if (after != nodes.end() && (*after).first == key) {
+                last = after;
+                return &(*last).second;
+            }
+        }
+        const auto found = nodes.find(key);
+        if (found == nodes.end()) {
+            return nullptr;
+        }
+        last = found;
+        return &(*last).second;
+    }
+
+  private:
+    flumo_model::node_map& nodes;
+    flumo_model::node_map::iterator last;
+};
+
+// Connects the component to the nodes its cell names.
+void connect_cell_nodes(flumo_component& component, layout_text_blocks& node_keys, std::size_t at,
+                        node_finder& nodes, const std::string& owner) {
+    for (int point = 1; point <= layout::node_key_count; ++point) {
+        const std::string node_key(node_keys.text(at, static_cast<std::size_t>(point - 1)));
+        flumo_node* node = node_key == layout::unreferenced_key ? nullptr : nodes.find(node_key);
+        if (node == nullptr) {
+            continue;
+        }
+        if (point > component.get_number_of_connnect_points()) {
+            throw std::runtime_error(owner + ": node " + node_key +
+                                     " is named at connection point " + std::to_string(point) +
+                                     ", but the component has " +
+                                     std::to_string(component.get_number_of_connnect_points()));
+        }
+        component.connect(*node, point);
+        node->connect(component);
+    }
+}
+
+// The input properties of a physical component, from the slots of its
+// common and operational cells, walked in description order: each property
+// is read on its own, so the refusal given is the one the first property in
+// that order meets.
+template <typename ReadTable>
+void read_component_slots(flumo_component& component, int cell, const spec_cell_view& common_slots,
+                          const spec_cell_view& oper_slots, component_cell_data& data,
+                          std::size_t at, const std::string& owner, ReadTable read_table) {
+    component.for_each_property_in_order(
+        [&](const std::string& description, flumo_property& property) {
+            if (property.get_property_type() != HIS) {
+                return;
+            }
+            property.set_group_index(cell);
+            if (is_scalar_slot(property)) {
+                const char code = property.get_property_spec_code();
+                if (code == 'C') {
+                    read_scalar_slot(property, common_slots, owner);
+                } else if (code == 'O') {
+                    read_scalar_slot(property, oper_slots, owner);
+                }
+                property.set_modified(false);
+                return;
+            }
+            flumo_table& table = property.get_table();
+            if (description == action_table) {
+                table.set_keys(std::string(data.action_keys.text(at)));
+                component.set_use_action_table(data.use_action_table[at] == 1);
+            } else {
+                read_column_keys(
+                    table,
+                    [&](char code) -> const spec_cell_view& {
+                        return code == 'C' ? common_slots : oper_slots;
+                    },
+                    owner);
+            }
+            read_table(table);
+        });
+}
+
+// The element count of a pipe, from its calculated specifications or else
+// its cell's count; `is_loaded` when the model was loaded before the pass.
+void set_pipe_elements(flumo_component& component, int cell_count,
+                       const std::vector<float>& global_hcs, const case_load_pass& pass,
+                       bool is_loaded, const std::string& owner) {
+    // A pipe of an old input type has neither a profile nor calculated
+    // specifications, and keeps the element count of its cell.
+    if (!component.is_pipe() || !component.contains_property(pipe_profile) ||
+        !component.contains_property(pipe_element_count)) {
+        return;
+    }
+    // A component of the first pass has its properties set to its element
+    // count already; only another count walks them again.
+    const int calculated_count = component.recalculate_hcs_values(global_hcs);
+    if (calculated_count >= 0 &&
+        (!pass.after_first_pass || calculated_count != component.get_num_elements())) {
+        component.set_num_elements(calculated_count);
+    }
+    int elements_count = element_count_of(component.get_property(pipe_element_count), owner);
+    if (elements_count == 0) {
+        elements_count = cell_count;
+    }
+    // A component read just now has set its properties to its count
+    // already; one of a loaded model may have been edited since.
+    if (is_loaded || elements_count != component.get_num_elements()) {
+        component.set_num_elements(elements_count);
+    }
+}
 
 } // namespace
 
@@ -228,88 +476,31 @@ void flumo_model::reload_input() {
         input_file.open('u');
     }
     if (is_loaded) {
-        // Items are found by the cells the last save gave them; an item
-        // without a cell, or links the file does not hold yet, would be read
-        // from cells that are not theirs.
-        auto refuse_new = [](auto& items) {
-            for (auto& [key, item] : items) {
-                if (item.is_new()) {
-                    throw refused_reload(item.get_complete_name_spec() + " was added");
-                }
-            }
-        };
-        refuse_new(physical_components);
-        refuse_new(control_components);
-        refuse_new(nodes);
-        refuse_new(signal_lines);
-
-        const layout::group_def& components = layout::groups::h_components;
-        const int component_count = case_element_reader::item_cell_count(input_file, components);
-        if (!physical_components.empty() && component_count > 0) {
-            const auto keys =
-                read_layout_texts(input_file, components, elements::h_comp_key, 1, component_count);
-            const auto node_keys = read_layout_texts(input_file, components, elements::h_node_keys,
-                                                     1, component_count);
-            const auto cells = case_element_reader::cells_by_key(keys, components);
-            for (auto& [key, component] : physical_components) {
-                const int cell =
-                    case_element_reader::cell_of_key(key, component.get_group_index(), keys, cells);
-                if (cell < 0) {
-                    continue; // refused by the read itself
-                }
-                for (int point = 1; point <= layout::node_key_count; ++point) {
-                    const auto at = static_cast<std::size_t>(cell) * layout::node_key_count +
-                                    static_cast<std::size_t>(point - 1);
-                    if (node_named(nodes, node_keys[at]) != node_at(component, point)) {
-                        throw refused_reload("the nodes of " + component.get_complete_name_spec() +
-                                             " were changed");
-                    }
-                }
-            }
-        }
-        const layout::group_def& controls = layout::groups::c_components;
-        const int control_count = case_element_reader::item_cell_count(input_file, controls);
-        if (!control_components.empty() && control_count > 0) {
-            const auto keys =
-                read_layout_texts(input_file, controls, elements::c_comp_key, 1, control_count);
-            const auto linked_keys =
-                read_layout_texts(input_file, controls, elements::h_comp_key, 1, control_count);
-            const auto links = read_layout_ints(input_file, controls, elements::c_comp_hcomp_con, 1,
-                                                control_count);
-            for (auto& [key, component] : control_components) {
-                const auto c = static_cast<std::size_t>(control_cell(component, keys));
-                if (linked_node(nodes, linked_keys[c], links[c]) != node_at(component, 1)) {
-                    throw refused_reload("the node of " + component.get_complete_name_spec() +
-                                         " was changed");
-                }
-            }
-        }
+        refuse_new_items(physical_components, control_components, nodes, signal_lines);
+        refuse_changed_component_nodes(input_file, physical_components, nodes);
+        refuse_changed_control_nodes(input_file, control_components, nodes);
     }
+    read_values(false);
+}
+
+void flumo_model::read_values(bool after_first_pass) {
     tables_loaded = false;
     numcolumns_loaded = false;
     charcolumns_loaded = false;
     table_index.clear();
     load_table();
-    // The pass reads the tables of every item, mostly in the order their
-    // chains were written: the chain cells are read a block at a time while
-    // it runs, and read one by one again after it.
-    table_blocks = std::make_shared<table_chain_blocks>(input_file, num_tables, num_numcolumns,
-                                                        num_charcolumns);
-    const release_at_end<table_chain_blocks> forget_blocks{table_blocks};
-    // A first load sets the unit factors of the items' properties in the
-    // walks of the value pass over them; a reload sets them all first.
-    read_general_items(is_loaded);
-    if (!is_loaded) {
-        load_unit_factors = std::make_shared<unit_factor_cache>(unit_factors, current_units);
+    case_load_pass pass(input_file, num_tables, num_numcolumns, num_charcolumns, after_first_pass);
+    read_general_items(pass);
+    if (after_first_pass) {
+        pass.control_factors.emplace(unit_factors, current_units);
     }
-    const release_at_end<unit_factor_cache> forget_factors{load_unit_factors};
-    read_phys_node_input();
-    read_phys_component_input();
-    read_ctrl_component_input();
+    read_phys_node_input(pass);
+    read_phys_component_input(pass);
+    read_ctrl_component_input(pass);
     reset_modified();
 }
 
-void flumo_model::read_phys_node_input() {
+void flumo_model::read_phys_node_input(case_load_pass& pass) {
     if (nodes.empty()) {
         return;
     }
@@ -338,8 +529,9 @@ void flumo_model::read_phys_node_input() {
         index_cells();
     }
     spec_cell_blocks spec_cells(input_file, group, nis_cell_arrays, count);
-    unit_factor_cache* node_factors =
-        items_prepared_by_first_pass ? nullptr : load_unit_factors.get();
+    // The nodes have their unit factors set already, by the first pass or
+    // before the walks.
+    auto read_node_table = [this, &pass](flumo_table& table) { read_table(table, &pass.tables); };
 
     for (auto& [key, node] : nodes) {
         const int guess = node.get_group_index();
@@ -357,92 +549,37 @@ void flumo_model::read_phys_node_input() {
         node.set_date_mod(std::string(dates.text(c)));
         node.set_sequence_number(sequence[c]);
         node.set_user_name(std::string(user_names.text(c)));
-        read_own_cell_slots(node, NIS, cell, spec_cells.at(cell), node_factors,
-                            [this](flumo_table& table) { read_table(table); });
+        read_own_cell_slots(node, NIS, cell, spec_cells.at(cell), nullptr, read_node_table);
         clear_flags_while_at_hand(node);
     }
 }
 
-void flumo_model::read_phys_component_input() {
+void flumo_model::read_phys_component_input(case_load_pass& pass) {
     if (physical_components.empty()) {
         return;
     }
-    const layout::group_def& group = layout::groups::h_components;
     // The first pass of a load refused two component cells of one key.
     physical_cell_keys keys = read_physical_cell_keys(input_file, is_loaded);
-    const int count = keys.component_count;
-    // The texts are read a block of cells at a time, as the walk in key
-    // order mostly asks for them in cell order.
-    layout_text_blocks action_keys(input_file, group, elements::org_act_tbl_key, count);
-    std::vector<int> use_action_table, sequence, flipped;
-    std::vector<int> element_counts;
-    std::vector<float> angles;
-    if (count > 0) {
-        use_action_table =
-            read_layout_ints(input_file, group, elements::use_action_table, 1, count);
-    }
-    layout_text_blocks comments(input_file, group, elements::comment, count);
-    layout_text_blocks user_names(input_file, group, elements::user_name, count);
-    layout_text_blocks dates(input_file, group, elements::date_time_modify, count);
-    layout_text_blocks model_names(input_file, group, elements::model_name, count);
-    layout_text_blocks reference_ids(input_file, group, elements::reference_id, count);
-    layout_text_blocks material_names(input_file, group, elements::material_name, count);
-    if (count > 0) {
-        sequence = read_layout_ints(input_file, group, elements::sort_sequence, 1, count);
-        angles = read_layout_floats(input_file, group, elements::rotate_angle, 1, count);
-        flipped = read_layout_ints(input_file, group, elements::flip_horizontal, 1, count);
-    }
-    layout_text_blocks node_keys(input_file, group, elements::h_node_keys, count);
-    if (count > 0) {
-        element_counts = read_layout_ints(input_file, group, elements::n_elements, 1, count);
-    }
+    component_cell_data data(input_file, keys.component_count);
     spec_cell_blocks common_cells(input_file, layout::groups::h_com_spec_val, his_cell_arrays,
                                   keys.common_count);
     spec_cell_blocks oper_cells(input_file, layout::groups::h_ope_spec_val, his_cell_arrays,
                                 keys.operational_count);
     const std::vector<float> global_hcs = get_globvar_hcs();
-    // Components in key order mostly name the node named last, or the one
-    // after it in key order: both are tried before a search.
-    auto last_node = nodes.end();
-    auto find_node = [&](const std::string& key) -> flumo_node* {
-        if (last_node != nodes.end()) {
-            if ((*last_node).first == key) {
-                return &(*last_node).second;
-            }
-            auto after = last_node;
-            ++after;
-            if (after != nodes.end() && (*after).first == key) {
-                last_node = after;
-                return &(*last_node).second;
-            }
-        }
-        const auto found = nodes.find(key);
-        if (found == nodes.end()) {
-            return nullptr;
-        }
-        last_node = found;
-        return &(*last_node).second;
+    node_finder cell_nodes(nodes);
+    auto read_component_table = [this, &pass](flumo_table& table) {
+        read_table(table, &pass.tables);
     };
-    unit_factor_cache* component_factors =
-        items_prepared_by_first_pass ? nullptr : load_unit_factors.get();
 
+    // The components have their unit factors set already, by the first pass
+    // or before the walks.
     for (auto& [key, component] : physical_components) {
         component.set_number_of_species(&number_of_species);
         const int c = component_cell(keys, component);
         const auto at = static_cast<std::size_t>(c);
         const int cell = c + 1;
         const std::string owner = component.get_complete_name_spec();
-        component.set_comment(std::string(comments.text(at)));
-        component.set_date_mod(std::string(dates.text(at)));
-        if (component.is_pipe()) {
-            component.set_material_name(std::string(material_names.text(at)));
-        }
-        component.set_model_name(std::string(model_names.text(at)));
-        component.set_ref_id(std::string(reference_ids.text(at)));
-        component.set_sequence_number(sequence[at]);
-        component.set_user_name(std::string(user_names.text(at)));
-        component.set_angle(angles[at]);
-        component.set_flipped(flipped[at] != 0);
+        data.set_texts(component, at);
 
         const int oper =
             spec_cell_of(keys.component_oper_keys[at], std::min(cell, keys.operational_count),
@@ -452,115 +589,20 @@ void flumo_model::read_phys_component_input() {
                                         std::min(oper, keys.common_count), keys.comm_keys,
                                         keys.comm_cells, layout::groups::h_com_spec_val, owner);
         component.set_com_index(common);
-
-        for (int point = 1; point <= layout::node_key_count; ++point) {
-            const std::string node_key(node_keys.text(at, static_cast<std::size_t>(point - 1)));
-            flumo_node* node = node_key == layout::unreferenced_key ? nullptr : find_node(node_key);
-            if (node == nullptr) {
-                continue;
-            }
-            if (point > component.get_number_of_connnect_points()) {
-                throw std::runtime_error(owner + ": node " + node_key +
-                                         " is named at connection point " + std::to_string(point) +
-                                         ", but the component has " +
-                                         std::to_string(component.get_number_of_connnect_points()));
-            }
-            component.connect(*node, point);
-            node->connect(component);
-        }
+        connect_cell_nodes(component, data.node_keys, at, cell_nodes, owner);
 
         // The operational cell is read after the common one, so a block of
         // each is read at a time; a view lasts until its source moves on.
         const spec_cell_view common_slots = common_cells.at(common);
         const spec_cell_view oper_slots = oper_cells.at(oper);
-        // The lambdas use this name: not every compiler lets them capture a
-        // structured binding.
-        flumo_component& item = component;
-        auto read_property = [&](flumo_property& property, bool is_action_table) {
-            if (property.get_property_type() != HIS) {
-                return;
-            }
-            property.set_group_index(cell);
-            if (is_scalar_slot(property)) {
-                const char code = property.get_property_spec_code();
-                if (code == 'C') {
-                    read_scalar_slot(property, common_slots, owner);
-                } else if (code == 'O') {
-                    read_scalar_slot(property, oper_slots, owner);
-                }
-                property.set_modified(false);
-                return;
-            }
-            flumo_table& table = property.get_table();
-            if (is_action_table) {
-                table.set_keys(std::string(action_keys.text(at)));
-                item.set_use_action_table(use_action_table[at] == 1);
-            } else {
-                read_column_keys(
-                    table,
-                    [&](char code) -> const spec_cell_view& {
-                        return code == 'C' ? common_slots : oper_slots;
-                    },
-                    owner);
-            }
-            read_table(table);
-        };
-        auto read_in_order = [&] {
-            std::size_t position = 0;
-            for (auto& [description, property] : item) {
-                if (component_factors != nullptr) {
-                    component_factors->apply(property, position);
-                }
-                ++position;
-                read_property(property, description == action_table);
-            }
-        };
-        if (component_factors != nullptr) {
-            read_in_order();
-        } else {
-            // Each property is read on its own, so the walk that needs no
-            // descriptions does; a refusal is made again in description
-            // order, so that the one the first property in that order meets
-            // is given, as every step before it is made again alike.
-            const auto found = component.find(action_table);
-            const flumo_property* action = found == component.end() ? nullptr : &(*found).second;
-            try {
-                component.for_each_property_unordered([&](flumo_property& property) {
-                    read_property(property, &property == action);
-                });
-            } catch (...) {
-                read_in_order();
-                throw;
-            }
-        }
-
-        // A pipe of an old input type has neither a profile nor calculated
-        // specifications, and keeps the element count of its cell.
-        if (component.is_pipe() && component.contains_property(pipe_profile) &&
-            component.contains_property(pipe_element_count)) {
-            // A component of the first pass has its properties set to its
-            // element count already; only another count walks them again.
-            const int calculated_count = component.recalculate_hcs_values(global_hcs);
-            if (calculated_count >= 0 && (!items_prepared_by_first_pass ||
-                                          calculated_count != component.get_num_elements())) {
-                component.set_num_elements(calculated_count);
-            }
-            int elements_count =
-                element_count_of(component.get_property(pipe_element_count), owner);
-            if (elements_count == 0) {
-                elements_count = element_counts[at];
-            }
-            // A component read just now has set its properties to its count
-            // already; one of a loaded model may have been edited since.
-            if (is_loaded || elements_count != component.get_num_elements()) {
-                component.set_num_elements(elements_count);
-            }
-        }
+        read_component_slots(component, cell, common_slots, oper_slots, data, at, owner,
+                             read_component_table);
+        set_pipe_elements(component, data.element_counts[at], global_hcs, pass, is_loaded, owner);
         clear_flags_while_at_hand(component);
     }
 }
 
-void flumo_model::read_ctrl_component_input() {
+void flumo_model::read_ctrl_component_input(case_load_pass& pass) {
     if (control_components.empty()) {
         return;
     }
@@ -581,6 +623,7 @@ void flumo_model::read_ctrl_component_input() {
         links = read_layout_ints(input_file, group, elements::c_comp_hcomp_con, 1, count);
     }
     spec_cell_blocks spec_cells(input_file, group, cis_cell_arrays, count);
+    unit_factor_cache* factors = pass.control_factors ? &*pass.control_factors : nullptr;
 
     for (auto& [key, component] : control_components) {
         if (component.get_comp_num() < 0) {
@@ -607,8 +650,8 @@ void flumo_model::read_ctrl_component_input() {
             }
         }
 
-        read_own_cell_slots(component, CIS, cell, spec_cells.at(cell), load_unit_factors.get(),
-                            [this](flumo_table& table) { read_table(table); });
+        read_own_cell_slots(component, CIS, cell, spec_cells.at(cell), factors,
+                            [this, &pass](flumo_table& table) { read_table(table, &pass.tables); });
 
         if (component.get_class_sort_key() != sensor_class) {
             continue;

@@ -52,7 +52,9 @@
 #include "model/tabcol_meta_record.h"
 
 class flumo_definitions;
+struct case_load_pass;
 struct case_save_state;
+struct table_chain_blocks;
 
 class FLUMO_API flumo_model {
   public:
@@ -223,15 +225,18 @@ class FLUMO_API flumo_model {
     int GetFileVersion(const char* path, std::string& version);
 
     // ----- Global variables, modes and options, units -----------------------
-    void get_globvar_data();
+    // With `tables`, the table chains are read through the value pass's blocks.
+    void get_globvar_data(table_chain_blocks* tables = nullptr);
     bool glob_var_modified();
     void read_mode_and_options();
     std::map<std::string, flumo_property> make_mode_option_properties();
     int get_view_mask();
+    // The units and the unit factors of the items' properties, the global
+    // variables, modes and options.
     void read_general_items();
-    // The units, the global variables, modes and options; the unit factors
-    // of the items' properties as well with set_item_factors.
-    void read_general_items(bool set_item_factors);
+    // As read_general_items, in the value pass: after a first load's first
+    // pass the units and the factors are in place already.
+    void read_general_items(case_load_pass& pass);
     // The unit factors of the definition database and the units in use that
     // the case names.
     void read_unit_system();
@@ -248,16 +253,21 @@ class FLUMO_API flumo_model {
     void read_nodes();
     void read_control_comp();
     void read_signal_lines();
-    void read_phys_node_input();
-    void read_phys_component_input();
-    void read_ctrl_component_input();
+    // The value pass: after the first pass of a first load, or to read the
+    // input values of the loaded items again.
+    void read_values(bool after_first_pass);
+    void read_phys_node_input(case_load_pass& pass);
+    void read_phys_component_input(case_load_pass& pass);
+    void read_ctrl_component_input(case_load_pass& pass);
     void reset_modified();
     void load_table();
-    void read_table(flumo_table& table);
+    // With `tables`, the chains are read through the value pass's blocks.
+    void read_table(flumo_table& table, table_chain_blocks* tables = nullptr);
     void load_table_data(flumo_table_data* column, std::string group, std::string element);
     // The values of a float column along its chain of xy table or number
     // column cells.
-    std::vector<float> read_float_chain(const flumo_table_data& column, bool xy_table);
+    std::vector<float> read_float_chain(const flumo_table_data& column, bool xy_table,
+                                        table_chain_blocks* tables);
     std::vector<std::string> get_table_description(const std::string& key);
     void load_message(std::string group);
 
@@ -485,16 +495,6 @@ class FLUMO_API flumo_model {
     int num_numcolumns = 0;
     int num_charcolumns = 0;
     std::map<std::string, tabcol_meta_record> table_index;
-    // While the value pass reads the tables of every item: their chain cells,
-    // read a block at a time; null otherwise.
-    std::shared_ptr<struct table_chain_blocks> table_blocks;
-    // While the value pass of a first load runs: the unit factors that it
-    // sets in each property it walks.
-    std::shared_ptr<class unit_factor_cache> load_unit_factors;
-    // While a first load runs: its first pass made the physical components
-    // and nodes with their unit factors and element counts set, so the value
-    // pass sets neither again unless a step changes them.
-    bool items_prepared_by_first_pass = false;
     // Shared so that properties can hold weak handles into a record.
     std::map<std::string, std::shared_ptr<const flumo_output_record>> output_cache;
     // The handle on the output file that the records in the cache read

@@ -36,7 +36,7 @@ float scalar_of(flumo_model& model, std::string_view name) {
 
 } // namespace
 
-void flumo_model::get_globvar_data() {
+void flumo_model::get_globvar_data(table_chain_blocks* tables) {
     for (const globvar_def& row : global_variable_table) {
         const std::string name(row.display_name);
         flumo_property fresh;
@@ -80,7 +80,7 @@ void flumo_model::get_globvar_data() {
                 table.add_column(description, std::string(row.unit_dimension), key,
                                  number_column_field, 1, 0, description, table_column_spec_code);
             }
-            read_table(table);
+            read_table(table, tables);
             break;
         }
         }

@@ -113,22 +113,15 @@ void flumo_model::initialize(std::string path) {
     seq_counter = next_seq_nr[0] - 1;
     max_species = definitions->max_species;
 
-    {
-        // The first pass gives the items the factors of the case's units.
-        read_unit_system();
-        const struct clear_at_end {
-            bool& flag;
-            ~clear_at_end() { flag = false; }
-        } prepared{items_prepared_by_first_pass};
-        read_physical_comp();
-        read_nodes();
-        items_prepared_by_first_pass = true;
-        read_control_comp();
-        read_signal_lines();
-        reload_input();
-    }
+    // The first pass gives the items the factors of the case's units.
+    read_unit_system();
+    read_physical_comp();
+    read_nodes();
+    read_control_comp();
+    read_signal_lines();
+    read_values(true);
 
-    // reload_input has cleared the modified flags; what the output's indices
+    // The value pass has cleared the modified flags; what the output's indices
     // and messages set is cleared again.
     if (file_exists(output_path)) {
         load_output_state();
@@ -264,7 +257,6 @@ void flumo_model::empty_model() {
     unsteady_messages_pending = true;
     modified = false;
     is_loaded = false;
-    items_prepared_by_first_pass = false;
 }
 
 void flumo_model::retire_all_items() {

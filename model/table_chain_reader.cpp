@@ -187,20 +187,20 @@ void flumo_model::load_table_data(flumo_table_data* column, std::string group,
     if (group != chain_group.name || element != values_element.name) {
         throw std::invalid_argument("Table columns are not read from " + group + "/" + element);
     }
-    column->float_data = read_float_chain(*column, xy_table);
+    column->float_data = read_float_chain(*column, xy_table, nullptr);
 }
 
-std::vector<float> flumo_model::read_float_chain(const flumo_table_data& column, bool xy_table) {
+std::vector<float> flumo_model::read_float_chain(const flumo_table_data& column, bool xy_table,
+                                                 table_chain_blocks* tables) {
     const layout::group_def& chain_group =
         xy_table ? layout::groups::tables : layout::groups::numcolumns;
     const layout::element_def& values_element =
         xy_table ? layout::elements::table_values : layout::elements::column_numval;
     std::vector<float> read;
     return walk_chain<float>(
-        table_index, table_blocks.get(), column, values_element,
-        [&](int cell) -> std::span<const float> {
-            if (table_blocks) {
-                return (xy_table ? table_blocks->tables : table_blocks->numcolumns).cell(cell);
+        table_index, tables, column, values_element, [&](int cell) -> std::span<const float> {
+            if (tables != nullptr) {
+                return (xy_table ? tables->tables : tables->numcolumns).cell(cell);
             }
             read = case_element_reader::read_floats(input_file, chain_group, values_element, cell,
                                                     cell);
@@ -208,7 +208,7 @@ std::vector<float> flumo_model::read_float_chain(const flumo_table_data& column,
         });
 }
 
-void flumo_model::read_table(flumo_table& table) {
+void flumo_model::read_table(flumo_table& table, table_chain_blocks* tables) {
     load_table();
     const std::vector<std::string>& descriptions = table.column_descriptions();
     for (std::size_t position = 0; position < descriptions.size(); ++position) {
@@ -228,17 +228,16 @@ void flumo_model::read_table(flumo_table& table) {
         }
         switch (column.table_type) {
         case layout::key_letter::xy_table_chain:
-            table.set_float_column(description, read_float_chain(column, true));
+            table.set_float_column(description, read_float_chain(column, true, tables));
             break;
         case layout::key_letter::number_column_chain:
-            table.set_float_column(description, read_float_chain(column, false));
+            table.set_float_column(description, read_float_chain(column, false, tables));
             break;
         case layout::key_letter::text_column_chain:
             column.string_data = walk_chain<std::string>(
-                table_index, table_blocks.get(), column, layout::elements::column_charval,
-                [&](int cell) {
-                    if (table_blocks) {
-                        return cell_copy(table_blocks->charcolumns.cell(cell));
+                table_index, tables, column, layout::elements::column_charval, [&](int cell) {
+                    if (tables != nullptr) {
+                        return cell_copy(tables->charcolumns.cell(cell));
                     }
                     return case_element_reader::read_texts(input_file, layout::groups::charcolumns,
                                                            layout::elements::column_charval, cell,

@@ -11,6 +11,7 @@
 #include "items/flumo_refusal.h"
 #include "model/case_element_reader.h"
 #include "model/case_file_layout.h"
+#include "model/case_load_pass.h"
 #include "model/flumo_model.h"
 #include "model/unit_factor_cache.h"
 
@@ -49,7 +50,10 @@ void use_fixed_unit_system(flumo_definitions& definitions, const std::string& sy
 } // namespace
 
 void flumo_model::read_general_items() {
-    read_general_items(true);
+    read_unit_system();
+    set_unit_factors();
+    get_globvar_data();
+    read_mode_and_options();
 }
 
 void flumo_model::read_unit_system() {
@@ -63,15 +67,14 @@ void flumo_model::read_unit_system() {
     }
 }
 
-void flumo_model::read_general_items(bool set_item_factors) {
-    // A first load read the unit system before its first pass.
-    if (!items_prepared_by_first_pass) {
+void flumo_model::read_general_items(case_load_pass& pass) {
+    // A first load read the unit system before its first pass, which gave
+    // the items their factors.
+    if (!pass.after_first_pass) {
         read_unit_system();
-    }
-    if (set_item_factors) {
         set_unit_factors();
     }
-    get_globvar_data();
+    get_globvar_data(&pass.tables);
     read_mode_and_options();
 }
 

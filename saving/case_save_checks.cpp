@@ -5,6 +5,7 @@
 // save writes nothing.
 #include <cmath>
 #include <limits>
+#include <map>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -93,51 +94,10 @@ void check_position(const owner_name& owner, const std::vector<float>& position)
     }
 }
 
-// A table that check_table passed whatever its cells hold, kept for the
-// next table. The copies of one table share what their columns are (their
-// order, descriptions, units, types, slots and related columns); only the
-// cells and keys are a copy's own. A copy whose columns are the very objects
-// of the table kept passes too, so long as no check looks at its cells: no
-// column holds texts. The objects are known by their addresses, which stay
-// while the checks run, as they change nothing; so this lives no longer
-// than one run of the checks.
-class passed_table {
-  public:
-    bool passes(const flumo_table& table, bool check_slots) const {
-        return descriptions == &table.column_descriptions() && (slots_checked || !check_slots) &&
-               table.get_column_count() > 0 && &table.get_column(0).unit == first_unit;
-    }
-    // After check_table passed the table.
-    void remember(const flumo_table& table, bool check_slots) {
-        descriptions = nullptr;
-        if (table.get_column_count() == 0) {
-            return;
-        }
-        for (std::size_t position = 0; position < table.get_column_count(); ++position) {
-            const flumo_table::column_view column = table.get_column(position);
-            if (column.table_type == layout::key_letter::text_column_chain ||
-                column.description.size() > column_description_width ||
-                column.unit.size() > column_unit_width) {
-                return;
-            }
-        }
-        descriptions = &table.column_descriptions();
-        // In the shared column types, or in the table's own whole records.
-        first_unit = &table.get_column(0).unit;
-        slots_checked = check_slots;
-    }
-
-  private:
-    const std::vector<std::string>* descriptions = nullptr;
-    const std::string* first_unit = nullptr;
-    bool slots_checked = false;
-};
-
-void check_table(const owner_name& owner, const flumo_table& table, bool check_slots,
-                 passed_table& passed) {
-    if (passed.passes(table, check_slots)) {
-        return;
-    }
+// The columns of a table: the widths of their texts, their slots with
+// `check_slots`, their table types and related columns. Every table is
+// checked on its own, copies of one table too.
+void check_table(const owner_name& owner, const flumo_table& table, bool check_slots) {
     for (std::size_t position = 0; position < table.get_column_count(); ++position) {
         const flumo_table::column_view column = table.get_column(position);
         const std::string& description = column.description;
@@ -169,7 +129,6 @@ void check_table(const owner_name& owner, const flumo_table& table, bool check_s
             }
         }
     }
-    passed.remember(table, check_slots);
 }
 
 // Both columns of an x/y table are stored in one chain with one row count:
@@ -229,71 +188,22 @@ bool slot_checked_as_new(const flumo_property_type_data& data) {
     return (code == 'C' || code == 'O') && is_input_kind(data.property_type);
 }
 
-// Properties of one item in the order they are stored.
-using property_list = std::span<const flumo_property* const>;
+// The properties of a new physical component that its checks look at
+// further than their type data, with their descriptions, in description
+// order: those that slot_checked_as_new or is_input_or_table(HIS) names.
+// Gathered in one walk; the memory is kept from one component to the next.
+class new_component_properties {
+  public:
+    struct entry {
+        const std::string* description;
+        const flumo_property* property;
+    };
+    void gather(flumo_item& component);
+    std::span<const entry> gathered() const { return properties; }
 
-// The description of a property as its type data hold it.
-struct type_data_description {
-    const flumo_property* property;
-    const std::string& operator()() const { return property->type_data().description; }
+  private:
+    std::vector<entry> properties;
 };
-
-// Runs first_visit(), which runs check(description, property) on
-// properties of the item, where description() gives the property's
-// description. Only when a check refuses a property there are all the
-// properties visited again in description order, so that the refusal is the
-// one the first refused property in that order gives.
-template <class Check, class FirstVisit>
-void refuse_in_description_order(const flumo_item& item, Check& check, FirstVisit first_visit) {
-    try {
-        first_visit();
-    } catch (...) {
-        for (const auto& entry : item) {
-            // A named reference: clang 14 cannot capture a structured binding.
-            const std::string& description = entry.first;
-            check([&description]() -> const std::string& { return description; }, entry.second);
-        }
-        throw;
-    }
-}
-
-// Runs check(description, property) on every property of the item, as
-// refuse_in_description_order describes. The properties are visited first
-// in the order they are stored, which costs less.
-template <class Check> void check_each_property(const flumo_item& item, Check check) {
-    refuse_in_description_order(item, check, [&item, &check] {
-        item.any_property_unordered([&check](const flumo_property& property) {
-            check(type_data_description{&property}, property);
-            return false;
-        });
-    });
-}
-
-// As check_each_property, with the first visit going to the listed
-// properties alone, where the caller knows that check refuses no other.
-template <class Check>
-void check_listed_properties(const flumo_item& item, property_list listed, Check check) {
-    refuse_in_description_order(item, check, [&listed, &check] {
-        for (const flumo_property* property : listed) {
-            check(type_data_description{property}, *property);
-        }
-    });
-}
-
-// The slot and the table of a property of a new physical component that
-// slot_checked_as_new names; `data` is the property's type data.
-template <class Description>
-void check_new_slot(const owner_name& owner, Description description,
-                    const flumo_property& property, const flumo_property_type_data& data,
-                    passed_table& last_passed) {
-    const int index = data.index;
-    if (index < 0 || index >= layout::spec_slot_count) {
-        check_slot(owner(), description(), index);
-    }
-    if (flumo_property::is_table_field(data.property_spec_inp_fld)) {
-        check_table(owner, property.get_table(), true, last_passed);
-    }
-}
 
 // Whether check_properties looks at a property further than its type data:
 // an input of the item's kind or a table. Most properties are neither.
@@ -302,87 +212,102 @@ bool is_input_or_table(const flumo_property_type_data& data, flumo_property_type
            flumo_property::is_table_field(data.property_spec_inp_fld);
 }
 
-// The properties of a new physical component that its checks look at
-// further than their type data, in the order they are stored: those that
-// slot_checked_as_new or is_input_or_table(HIS) names. Gathered in one pass
-// over the type data; the memory is kept from one component to the next.
-class new_component_properties {
-  public:
-    void gather(const flumo_item& component) {
-        properties.clear();
-        component.any_property_unordered([this](const flumo_property& property) {
+void new_component_properties::gather(flumo_item& component) {
+    properties.clear();
+    component.for_each_property_in_order(
+        [this](const std::string& description, const flumo_property& property) {
             const flumo_property_type_data& data = property.type_data();
             if (slot_checked_as_new(data) || is_input_or_table(data, HIS)) {
-                properties.push_back(&property);
+                properties.push_back({&description, &property});
             }
-            return false;
         });
-    }
-    std::span<const flumo_property* const> gathered() const { return properties; }
+}
 
-  private:
-    std::vector<const flumo_property*> properties;
-};
+// Runs check(description, property) on the properties of the item in
+// description order, so that a refusal is the one the first refused
+// property in that order gives: on the gathered ones when `gathered` is
+// given (where the caller knows that check refuses no other), else on all.
+template <class Check>
+void check_in_description_order(flumo_item& item, const new_component_properties* gathered,
+                                Check check) {
+    if (gathered != nullptr) {
+        for (const new_component_properties::entry& entry : gathered->gathered()) {
+            check(*entry.description, *entry.property);
+        }
+        return;
+    }
+    item.for_each_property_in_order(
+        [&check](const std::string& description, const flumo_property& property) {
+            check(description, property);
+        });
+}
+
+// The slot and the table of a property of a new physical component that
+// slot_checked_as_new names; `data` is the property's type data.
+void check_new_slot(const owner_name& owner, const std::string& description,
+                    const flumo_property& property, const flumo_property_type_data& data) {
+    const int index = data.index;
+    if (index < 0 || index >= layout::spec_slot_count) {
+        check_slot(owner(), description, index);
+    }
+    if (flumo_property::is_table_field(data.property_spec_inp_fld)) {
+        check_table(owner, property.get_table(), true);
+    }
+}
 
 // The checks of one property of the item's input kind or with a table, as
 // check_properties describes them; `data` is the property's type data.
-template <class Description>
-void check_input_or_table(const owner_name& owner, Description description,
+void check_input_or_table(const owner_name& owner, const std::string& description,
                           const flumo_property& property, const flumo_property_type_data& data,
-                          flumo_property_types input_type, bool new_slots_checked, bool sensor,
-                          passed_table& last_passed) {
+                          flumo_property_types input_type, bool new_slots_checked, bool sensor) {
     const char code = data.property_spec_code;
     const bool in_slots = input_type != HIS || code == 'C' || code == 'O';
     const bool checked = new_slots_checked && slot_checked_as_new(data);
     if (flumo_property::is_table_field(data.property_spec_inp_fld)) {
         const flumo_table& table = property.get_table();
         if (!checked) {
-            check_table(owner, table, in_slots, last_passed);
+            check_table(owner, table, in_slots);
         }
-        check_xy_rows([&] { return owner() + ", table " + description(); }, table);
-        if (description() == "Action table" && !table.has_description("Time")) {
+        check_xy_rows([&] { return owner() + ", table " + description; }, table);
+        if (description == "Action table" && !table.has_description("Time")) {
             throw std::invalid_argument(owner() + ": the action table has no column Time");
         }
     } else if (data.property_spec_inp_fld == 'C' &&
-               !(sensor && property.get_spec_status() && description() == "Quantity")) {
+               !(sensor && property.get_spec_status() && description == "Quantity")) {
         // A sensor's chosen quantity with an input: its slot holds the
         // short name of the measured property, not the chosen entry.
-        check_width_made([&] { return owner() + ", " + description(); }, "the chosen entry",
+        check_width_made([&] { return owner() + ", " + description; }, "the chosen entry",
                          property.get_selected_item(),
                          static_cast<std::size_t>(el::spec_chrval_his.width));
     }
     if (in_slots && !checked && (data.index < 0 || data.index >= layout::spec_slot_count)) {
-        check_slot(owner(), description(), data.index);
+        check_slot(owner(), description, data.index);
     }
 }
 
 // The properties whose slots the save writes. With `new_slots_checked`, the
 // slots and tables that slot_checked_as_new names are not checked again.
-// `listed`, when given, holds every property of the item for which
-// is_input_or_table holds (and maybe others), in the order they are stored.
+// `gathered`, when given, holds every property of the item for which
+// is_input_or_table holds (and maybe others), in description order.
 void check_properties(const owner_name& owner, flumo_item& item, flumo_property_types input_type,
-                      passed_table& last_passed, bool written_whole, bool new_slots_checked = false,
-                      const property_list* listed = nullptr) {
+                      bool written_whole, bool new_slots_checked = false,
+                      const new_component_properties* gathered = nullptr) {
     if (!written_whole && item.properties_unchanged()) {
         return;
     }
     const bool sensor = is_sensor_component(item);
-    auto check = [&](auto description, const flumo_property& property) {
-        const flumo_property_type_data& data = property.type_data();
-        if (!is_input_or_table(data, input_type)) {
-            return;
-        }
-        if (!written_whole && !takes_part_in_save(property, input_type)) {
-            return;
-        }
-        check_input_or_table(owner, description, property, data, input_type, new_slots_checked,
-                             sensor, last_passed);
-    };
-    if (listed != nullptr) {
-        check_listed_properties(item, *listed, check);
-    } else {
-        check_each_property(item, check);
-    }
+    check_in_description_order(
+        item, gathered, [&](const std::string& description, const flumo_property& property) {
+            const flumo_property_type_data& data = property.type_data();
+            if (!is_input_or_table(data, input_type)) {
+                return;
+            }
+            if (!written_whole && !takes_part_in_save(property, input_type)) {
+                return;
+            }
+            check_input_or_table(owner, description, property, data, input_type, new_slots_checked,
+                                 sensor);
+        });
 }
 
 // Whether a save writes anything of the item: it is new, or it or one of
@@ -454,17 +379,218 @@ void refuse_short_pipes(const std::vector<std::string>& names) {
     throw std::runtime_error(joined + " are shorter than the height difference of their nodes");
 }
 
-} // namespace
+// The state of one run of the checks before a save: made by
+// check_before_save and handed to each step; gone when the checks end.
+struct save_check_pass {
+    save_check_pass(case_save_state& state, flumo_model& model, flumo_definitions& definitions)
+        : state(state), model(model), definitions(definitions) {}
 
-void flumo_model::check_before_save(case_save_state& state) {
-    check_width("The unit system", el::unit_group, unit_group);
-    if (unit_group == "UNIT_GROUP_USER") {
-        for (const auto& [dimension, unit] : current_units) {
-            check_width("The user unit of " + dimension, el::user_unit_descr, unit);
-            check_width("The user unit dimension " + dimension, el::user_unit_dims, dimension);
+    // Gathers the facts of a type that its new items need, once per save.
+    template <class Gather> void gather_facts(const std::string& type_key, Gather gather) {
+        if (!state.type_facts.contains(type_key)) {
+            saved_type_facts facts;
+            gather(facts);
+            state.type_facts.emplace(type_key, std::move(facts));
         }
     }
-    passed_table last_passed;
+
+    case_save_state& state;
+    flumo_model& model;
+    flumo_definitions& definitions;
+    // The width of the name element of the case file, read once the global
+    // variables passed.
+    std::size_t name_width = 0;
+    new_component_properties gathered;
+    // The pipes shorter than the rise of their nodes, refused together.
+    std::vector<std::string> short_pipes;
+};
+
+// The checks of every item of one kind, in key order. The kind says which
+// items take part and adds the checks of its own: those of a new item, those
+// of a changed one (after the texts of its general block, which every
+// changed item has checked) and those that follow for every item that takes
+// part. Only a new or changed item has its own checks.
+template <class Items, class Kind>
+void check_items(save_check_pass& pass, Items& items, const Kind& kind) {
+    // Each item is named apart from the loop head, since the lambdas of the
+    // kinds capture it.
+    for (auto& entry : items) {
+        auto& item = entry.second;
+        if (!kind.takes_part(pass, item)) {
+            continue;
+        }
+        const bool modified = item.is_modified();
+        const owner_name owner(item);
+        if (item.is_new()) {
+            kind.check_new(pass, owner, item);
+        }
+        if (modified) {
+            kind.check_changed_first(owner, item);
+            check_general_texts(owner, item, pass.model.keywords2_list(item.get_keywords()),
+                                pass.name_width);
+            kind.check_changed(owner, item);
+        }
+        kind.check_every(pass, owner, item);
+    }
+}
+
+// The position of a changed item that is not new: a new item's position
+// was checked with its other new checks, and nothing changed it since.
+void check_changed_position(const owner_name& owner, const flumo_item& item) {
+    if (!item.is_new()) {
+        check_position(owner, item.get_position());
+    }
+}
+
+struct physical_kind {
+    bool takes_part(save_check_pass& pass, flumo_component& component) const {
+        if (!is_written_in_save(component)) {
+            return false;
+        }
+        pass.state.physical_to_write.push_back(&component);
+        if (component.is_pipe() && component.is_shorter_than_its_rise()) {
+            pass.short_pipes.push_back(component.get_complete_name_spec());
+        }
+        return true;
+    }
+    void check_new(save_check_pass& pass, const owner_name& owner,
+                   flumo_component& component) const {
+        const std::string type_key = component.get_class_sort_key();
+        check_type_key(owner, type_key);
+        check_width(owner, el::comp_type, component.get_physcomp_type());
+        check_position(owner, component.get_position());
+        pass.gather_facts(type_key, [&](saved_type_facts& facts) {
+            facts.spec_counts = pass.definitions.get_spec_counts(type_key);
+            if (facts.spec_counts.size() < 3) {
+                throw std::invalid_argument(owner() +
+                                            ": the definitions give no "
+                                            "specification counts for the type " +
+                                            type_key);
+            }
+        });
+        pass.gathered.gather(component);
+        check_in_description_order(
+            component, &pass.gathered,
+            [&](const std::string& description, const flumo_property& property) {
+                const flumo_property_type_data& data = property.type_data();
+                if (slot_checked_as_new(data)) {
+                    check_new_slot(owner, description, property, data);
+                }
+            });
+    }
+    void check_changed_first(const owner_name&, const flumo_component&) const {}
+    void check_changed(const owner_name& owner, const flumo_component& component) const {
+        check_width(owner, el::material_name, component.get_material_name());
+        check_width(owner, el::model_name, component.get_model_name());
+        check_width(owner, el::reference_id, component.get_ref_id());
+        check_changed_position(owner, component);
+    }
+    void check_every(save_check_pass& pass, const owner_name& owner,
+                     flumo_component& component) const {
+        const bool is_new = component.is_new();
+        check_properties(owner, component, HIS, is_new, is_new, is_new ? &pass.gathered : nullptr);
+    }
+};
+
+struct control_kind {
+    bool takes_part(save_check_pass&, const flumo_component&) const { return true; }
+    void check_new(save_check_pass& pass, const owner_name& owner,
+                   flumo_component& component) const {
+        check_type_key(owner, component.get_class_sort_key());
+        check_position(owner, component.get_position());
+        const int outputs = component.get_num_output_channels();
+        if (outputs < 0 || outputs > layout::output_channel_count) {
+            throw std::out_of_range(owner() + ": " + std::to_string(outputs) +
+                                    " output channels; the case file holds at most " +
+                                    std::to_string(layout::output_channel_count));
+        }
+        for (int channel = 1; channel <= outputs; ++channel) {
+            check_width(owner, el::chanl_out_type, component.get_output_channel_type(channel));
+        }
+        pass.gather_facts(component.get_class_sort_key(), [&](saved_type_facts& facts) {
+            pass.definitions.get_ctrl_input_field_letters(component.get_class_sort_key(),
+                                                          facts.input_field_letters);
+            if (facts.input_field_letters.size() >
+                static_cast<std::size_t>(layout::spec_slot_count)) {
+                throw std::out_of_range(owner() + ": the type has more input fields than a "
+                                                  "cell has slots");
+            }
+            facts.input_field_count = static_cast<int>(facts.input_field_letters.size());
+            facts.input_field_letters.resize(layout::spec_slot_count, " ");
+        });
+    }
+    void check_changed_first(const owner_name&, const flumo_component&) const {}
+    void check_changed(const owner_name& owner, flumo_component& component) const {
+        check_width(owner, el::reference_id, component.get_ref_id());
+        check_changed_position(owner, component);
+        if (!component.is_node_connected(1) && component.get_type_name() == "Sensor" &&
+            component.is_sigline_connected(1, true) &&
+            component.get_connected_sigline(1, true).front()->get_output_component() == nullptr) {
+            throw std::runtime_error(owner() + ": the signal line into channel 1 has no source");
+        }
+    }
+    void check_every(save_check_pass&, const owner_name& owner, flumo_component& component) const {
+        check_properties(owner, component, CIS, component.is_new());
+        check_sensor_lookups(component);
+    }
+};
+
+struct node_kind {
+    bool takes_part(save_check_pass& pass, flumo_node& node) const {
+        if (!is_written_in_save(node)) {
+            return false;
+        }
+        pass.state.nodes_to_write.push_back(&node);
+        return true;
+    }
+    void check_new(save_check_pass& pass, const owner_name& owner, flumo_node& node) const {
+        const std::string type_key = node.get_class_sort_key();
+        check_type_key(owner, type_key);
+        check_position(owner, node.get_position());
+        pass.gather_facts(type_key, [&](saved_type_facts& facts) {
+            facts.spec_counts = pass.definitions.get_spec_counts(type_key);
+            facts.input_field_letters = pass.definitions.get_input_field_letters(type_key);
+            if (facts.spec_counts.empty() ||
+                facts.input_field_letters.size() !=
+                    static_cast<std::size_t>(layout::spec_slot_count)) {
+                throw std::invalid_argument(owner() +
+                                            ": the definitions give no node "
+                                            "specifications for the type " +
+                                            type_key);
+            }
+        });
+    }
+    void check_changed_first(const owner_name&, const flumo_node&) const {}
+    void check_changed(const owner_name& owner, const flumo_node& node) const {
+        check_changed_position(owner, node);
+    }
+    void check_every(save_check_pass&, const owner_name& owner, flumo_node& node) const {
+        check_properties(owner, node, NIS, node.is_new());
+    }
+};
+
+// A signal line has checks only when it changed; a new line is changed.
+struct signal_line_kind {
+    bool takes_part(save_check_pass&, const flumo_sig_line& line) const {
+        return line.is_modified();
+    }
+    void check_new(save_check_pass&, const owner_name&, const flumo_sig_line&) const {}
+    void check_changed_first(const owner_name& owner, const flumo_sig_line& line) const {
+        if (line.get_input_component() == nullptr || line.get_output_component() == nullptr) {
+            throw std::runtime_error(owner() + ": the signal line has an end that is not "
+                                               "connected, so it cannot be saved");
+        }
+    }
+    void check_changed(const owner_name& owner, const flumo_sig_line& line) const {
+        check_width(owner, el::signal_type, line.get_signal_line_type());
+    }
+    void check_every(save_check_pass&, const owner_name&, const flumo_sig_line&) const {}
+};
+
+// The global variables that the save writes: those changed, or all of
+// them in a new case.
+void check_global_variables(const std::map<std::string, flumo_property>& global_variables,
+                            bool is_new_case) {
     for (const globvar_def& row : global_variable_table) {
         auto found = global_variables.find(std::string(row.display_name));
         if (found == global_variables.end()) {
@@ -487,173 +613,31 @@ void flumo_model::check_before_save(case_save_state& state) {
             }
         } else if (row.value_type == globvar_value_type::table) {
             const owner_name owner(std::string(row.display_name));
-            check_table(owner, variable.get_table(), false, last_passed);
+            check_table(owner, variable.get_table(), false);
             check_xy_rows([&] { return owner(); }, variable.get_table());
         }
     }
+}
 
-    const std::size_t name_width =
-        static_cast<std::size_t>(input_file.get_element_size(std::string(el::name.name)));
-    auto gather_facts = [&](const std::string& type_key, auto gather) {
-        if (!state.type_facts.contains(type_key)) {
-            saved_type_facts facts;
-            gather(facts);
-            state.type_facts.emplace(type_key, std::move(facts));
+} // namespace
+
+void flumo_model::check_before_save(case_save_state& state) {
+    check_width("The unit system", el::unit_group, unit_group);
+    if (unit_group == "UNIT_GROUP_USER") {
+        for (const auto& [dimension, unit] : current_units) {
+            check_width("The user unit of " + dimension, el::user_unit_descr, unit);
+            check_width("The user unit dimension " + dimension, el::user_unit_dims, dimension);
         }
-    };
-
-    new_component_properties gathered;
-    std::vector<std::string> short_pipes;
-    // Each item is named apart from the loop head, since the lambdas below
-    // capture it.
+    }
+    save_check_pass pass(state, *this, *definitions);
+    check_global_variables(global_variables, is_new_case);
+    pass.name_width =
+        static_cast<std::size_t>(input_file.get_element_size(std::string(el::name.name)));
     state.physical_to_write.clear();
     state.nodes_to_write.clear();
-    for (auto& entry : physical_components) {
-        auto& component = entry.second;
-        if (!is_written_in_save(component)) {
-            continue;
-        }
-        state.physical_to_write.push_back(&component);
-        if (component.is_pipe() && component.is_shorter_than_its_rise()) {
-            short_pipes.push_back(component.get_complete_name_spec());
-        }
-        // Only a new or changed item has its own checks.
-        const bool modified = component.is_modified();
-        const owner_name owner(component);
-        if (component.is_new()) {
-            const std::string type_key = component.get_class_sort_key();
-            check_type_key(owner, type_key);
-            check_width(owner, el::comp_type, component.get_physcomp_type());
-            check_position(owner, component.get_position());
-            gather_facts(type_key, [&](saved_type_facts& facts) {
-                facts.spec_counts = definitions->get_spec_counts(type_key);
-                if (facts.spec_counts.size() < 3) {
-                    throw std::invalid_argument(owner() +
-                                                ": the definitions give no "
-                                                "specification counts for the type " +
-                                                type_key);
-                }
-            });
-            gathered.gather(component);
-            check_listed_properties(component, gathered.gathered(),
-                                    [&](auto description, const flumo_property& property) {
-                                        const flumo_property_type_data& data = property.type_data();
-                                        if (slot_checked_as_new(data)) {
-                                            check_new_slot(owner, description, property, data,
-                                                           last_passed);
-                                        }
-                                    });
-        }
-        if (modified) {
-            check_general_texts(owner, component, keywords2_list(component.get_keywords()),
-                                name_width);
-            check_width(owner, el::material_name, component.get_material_name());
-            check_width(owner, el::model_name, component.get_model_name());
-            check_width(owner, el::reference_id, component.get_ref_id());
-            // A new component's position was checked above, and nothing changed it since.
-            if (!component.is_new()) {
-                check_position(owner, component.get_position());
-            }
-        }
-        const property_list listed = gathered.gathered();
-        check_properties(owner, component, HIS, last_passed, component.is_new(), component.is_new(),
-                         component.is_new() ? &listed : nullptr);
-    }
-    refuse_short_pipes(short_pipes);
-
-    for (auto& entry : control_components) {
-        auto& component = entry.second;
-        // Only a new or changed item has its own checks.
-        const bool modified = component.is_modified();
-        const owner_name owner(component);
-        if (component.is_new()) {
-            check_type_key(owner, component.get_class_sort_key());
-            check_position(owner, component.get_position());
-            const int outputs = component.get_num_output_channels();
-            if (outputs < 0 || outputs > layout::output_channel_count) {
-                throw std::out_of_range(owner() + ": " + std::to_string(outputs) +
-                                        " output channels; the case file holds at most " +
-                                        std::to_string(layout::output_channel_count));
-            }
-            for (int channel = 1; channel <= outputs; ++channel) {
-                check_width(owner, el::chanl_out_type, component.get_output_channel_type(channel));
-            }
-            gather_facts(component.get_class_sort_key(), [&](saved_type_facts& facts) {
-                definitions->get_ctrl_input_field_letters(component.get_class_sort_key(),
-                                                          facts.input_field_letters);
-                if (facts.input_field_letters.size() >
-                    static_cast<std::size_t>(layout::spec_slot_count)) {
-                    throw std::out_of_range(owner() + ": the type has more input fields than a "
-                                                      "cell has slots");
-                }
-                facts.input_field_count = static_cast<int>(facts.input_field_letters.size());
-                facts.input_field_letters.resize(layout::spec_slot_count, " ");
-            });
-        }
-        if (modified) {
-            check_general_texts(owner, component, keywords2_list(component.get_keywords()),
-                                name_width);
-            check_width(owner, el::reference_id, component.get_ref_id());
-            if (!component.is_new()) {
-                check_position(owner, component.get_position());
-            }
-            if (!component.is_node_connected(1) && component.get_type_name() == "Sensor" &&
-                component.is_sigline_connected(1, true) &&
-                component.get_connected_sigline(1, true).front()->get_output_component() ==
-                    nullptr) {
-                throw std::runtime_error(owner() +
-                                         ": the signal line into channel 1 has no source");
-            }
-        }
-        check_properties(owner, component, CIS, last_passed, component.is_new());
-        check_sensor_lookups(component);
-    }
-
-    for (auto& entry : nodes) {
-        auto& node = entry.second;
-        if (!is_written_in_save(node)) {
-            continue;
-        }
-        state.nodes_to_write.push_back(&node);
-        // Only a new or changed item has its own checks.
-        const bool modified = node.is_modified();
-        const owner_name owner(node);
-        if (node.is_new()) {
-            const std::string type_key = node.get_class_sort_key();
-            check_type_key(owner, type_key);
-            check_position(owner, node.get_position());
-            gather_facts(type_key, [&](saved_type_facts& facts) {
-                facts.spec_counts = definitions->get_spec_counts(type_key);
-                facts.input_field_letters = definitions->get_input_field_letters(type_key);
-                if (facts.spec_counts.empty() ||
-                    facts.input_field_letters.size() !=
-                        static_cast<std::size_t>(layout::spec_slot_count)) {
-                    throw std::invalid_argument(owner() +
-                                                ": the definitions give no node "
-                                                "specifications for the type " +
-                                                type_key);
-                }
-            });
-        }
-        if (modified) {
-            check_general_texts(owner, node, keywords2_list(node.get_keywords()), name_width);
-            if (!node.is_new()) {
-                check_position(owner, node.get_position());
-            }
-        }
-        check_properties(owner, node, NIS, last_passed, node.is_new());
-    }
-
-    for (auto& [key, line] : signal_lines) {
-        if (!line.is_modified()) {
-            continue;
-        }
-        const owner_name owner(line);
-        if (line.get_input_component() == nullptr || line.get_output_component() == nullptr) {
-            throw std::runtime_error(owner() + ": the signal line has an end that is not "
-                                               "connected, so it cannot be saved");
-        }
-        check_general_texts(owner, line, keywords2_list(line.get_keywords()), name_width);
-        check_width(owner, el::signal_type, line.get_signal_line_type());
-    }
+    check_items(pass, physical_components, physical_kind{});
+    refuse_short_pipes(pass.short_pipes);
+    check_items(pass, control_components, control_kind{});
+    check_items(pass, nodes, node_kind{});
+    check_items(pass, signal_lines, signal_line_kind{});
 }

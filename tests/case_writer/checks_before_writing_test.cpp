@@ -123,6 +123,26 @@ TEST_F(case_writer_test, what_a_save_cannot_write_is_refused_before_the_first_wr
              });
          },
          "invalid_argument: ", "Res R5: the action table has no column Time"},
+        {"an action table without a Time column and a chosen entry too wide: the table, first in "
+         "description order",
+         [](flumo_model& m) {
+             flumo_component& reservoir = m.get_component("Res R5");
+             flumo_table& action = reservoir.get_property("Action table").get_table();
+             flumo_property& mode = reservoir.get_property("Level mode");
+             const flumo_table kept = action;
+             const std::vector<std::string> list = mode.get_list();
+             action = flumo_table();
+             action.set_modified(true);
+             mode.set_list({"A choice wider than 16"});
+             mode.set_scalar("A choice wider than 16");
+             return std::function<void()>([&action, &mode, kept, list] {
+                 action = kept;
+                 action.set_modified(true);
+                 mode.set_list(list);
+                 mode.set_scalar(list.front());
+             });
+         },
+         "invalid_argument: ", "Res R5: the action table has no column Time"},
         {"a signal line with an end unset",
          [](flumo_model& m) {
              flumo_model_test_access access(m);
