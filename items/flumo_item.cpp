@@ -227,7 +227,8 @@ void flumo_item::reset_modified() {
             }
         });
         summary.revision = properties.revision();
-        summary.unchanged = true;
+        // Properties that cannot report to the summary leave it unsure.
+        summary.unchanged = flumo_change_link::reaches(&summary);
     }
     modified = false;
 }
