@@ -29,17 +29,11 @@ constexpr float max_element_count = 1.0e6f;
 const std::string action_table = "Action table";
 
 // The arrays of the library call, one entry per specification slot, and the
-// calculated specifications with their results. A thread keeps one set and
-// clears it for each recalculation, so that recalculating many components
-// allocates nothing once it holds enough.
+// calculated specifications with their results: made for one recalculation.
 struct specification_slots {
-    void clear(std::size_t count) {
-        values.assign(count, 0.0f);
-        columns.assign(count, nullptr);
-        second_columns.assign(count, nullptr);
-        lengths.assign(count, 0);
-        calculated.clear();
-    }
+    explicit specification_slots(std::size_t count)
+        : values(count, 0.0f), columns(count, nullptr), second_columns(count, nullptr),
+          lengths(count, 0) {}
 
     std::vector<float> values;
     std::vector<const float*> columns;
@@ -49,42 +43,17 @@ struct specification_slots {
     std::vector<float> results;
 };
 
-specification_slots& slots_of_this_thread() {
-    thread_local specification_slots slots;
-    return slots;
-}
-
 std::string type_key_field(const std::string& class_sort_key) {
     std::string field = class_sort_key.substr(0, type_key_width);
     field.resize(type_key_width, ' ');
     return field;
 }
 
-} // namespace
-
-void flumo_component::recalculate_hcs(const std::vector<float>& globals) {
-    const int count = recalculate_hcs_values(globals);
-    if (count >= 0) {
-        set_num_elements(count);
-    }
-}
-
-int flumo_component::recalculate_hcs_values(const std::vector<float>& globals) {
-    // The name is made only for a refusal: most recalculations pass.
-    auto spec = [this] { return get_complete_name_spec(); };
-    if (globals.size() < global_values_needed) {
-        throw std::invalid_argument(spec() + " needs " + std::to_string(global_values_needed) +
-                                    " global values to recalculate, not " +
-                                    std::to_string(globals.size()));
-    }
-    const int common = std::max(get_num_common_specs(), 0);
-    const int slot_count = common + std::max(get_num_oper_specs(), 0);
-    specification_slots& slots = slots_of_this_thread();
-    slots.clear(static_cast<std::size_t>(slot_count));
-    std::vector<flumo_property*>& calculated = slots.calculated;
-
-    fill_profile_table();
-
+// Puts the component's inputs into their slots and lists its calculated
+// specifications. `spec` gives the component's name for a refusal.
+template <class Spec>
+void fill_slots(flumo_component& component, int common, int slot_count, Spec spec,
+                specification_slots& slots) {
     // The slot of a property or column, refused when the definition database
     // placed it outside the component's specifications.
     auto checked_slot = [&](const flumo_property& property, char spec_code, int index) {
@@ -99,15 +68,15 @@ int flumo_component::recalculate_hcs_values(const std::vector<float>& globals) {
 
     // In description order: where two properties name one slot, the later
     // one's value is passed, and the first refusal met is the one given.
-    properties.for_each_in_description_order([&](const std::string& description,
-                                                 flumo_property& property) {
+    component.for_each_property_in_order([&](const std::string& description,
+                                             flumo_property& property) {
         const flumo_property_type_data& data = property.type_data();
         if (data.property_type == HCS) {
             if (data.index < 0) {
                 throw std::runtime_error(spec() + ": calculated specification " + description +
                                          " has the negative index " + std::to_string(data.index));
             }
-            calculated.push_back(&property);
+            slots.calculated.push_back(&property);
             return;
         }
         if (data.property_type != HIS || description == action_table) {
@@ -137,19 +106,21 @@ int flumo_component::recalculate_hcs_values(const std::vector<float>& globals) {
             slots.lengths[slot] = static_cast<std::int32_t>(cells.size());
         }
     });
-    if (calculated.empty()) {
-        return -1;
-    }
+}
 
+// Calls the library on the filled slots and gives each calculated
+// specification its result where the library computed one.
+void calculate(const std::string& class_sort_key, const std::vector<float>& globals, int slot_count,
+               specification_slots& slots) {
     // Room for the highest index, even where the indexes leave gaps.
     int result_count = 0;
-    for (const flumo_property* property : calculated) {
+    for (const flumo_property* property : slots.calculated) {
         result_count = std::max(result_count, property->get_index() + 1);
     }
     std::vector<float>& results = slots.results;
     results.assign(static_cast<std::size_t>(result_count), 0.0f);
     const char mode = globals.back() == 1.0f ? 'T' : 'E';
-    const std::string type_key = type_key_field(get_class_sort_key());
+    const std::string type_key = type_key_field(class_sort_key);
     const std::int32_t passed_globals = global_values_passed;
     const std::int32_t passed_slots = slot_count;
     const std::int32_t passed_results = result_count;
@@ -161,12 +132,41 @@ int flumo_component::recalculate_hcs_values(const std::vector<float>& globals) {
                slots.second_columns.data(), slots.lengths.data(), &passed_globals,
                passed_values.data(), &passed_results, results.data(), 1, type_key_width);
 
-    for (flumo_property* property : calculated) {
+    for (flumo_property* property : slots.calculated) {
         const float result = results[static_cast<std::size_t>(property->get_index())];
         if (result > 0.0f) {
             property->set_scalar(result);
         }
     }
+}
+
+} // namespace
+
+void flumo_component::recalculate_hcs(const std::vector<float>& globals) {
+    const int count = recalculate_hcs_values(globals);
+    if (count >= 0) {
+        set_num_elements(count);
+    }
+}
+
+int flumo_component::recalculate_hcs_values(const std::vector<float>& globals) {
+    // The name is made only for a refusal: most recalculations pass.
+    auto spec = [this] { return get_complete_name_spec(); };
+    if (globals.size() < global_values_needed) {
+        throw std::invalid_argument(spec() + " needs " + std::to_string(global_values_needed) +
+                                    " global values to recalculate, not " +
+                                    std::to_string(globals.size()));
+    }
+    const int common = std::max(get_num_common_specs(), 0);
+    const int slot_count = common + std::max(get_num_oper_specs(), 0);
+    specification_slots slots(static_cast<std::size_t>(slot_count));
+
+    fill_profile_table();
+    fill_slots(*this, common, slot_count, spec, slots);
+    if (slots.calculated.empty()) {
+        return -1;
+    }
+    calculate(get_class_sort_key(), globals, slot_count, slots);
 
     flumo_property& element_count = get_property("Pipe element count");
     const float count = element_count.get_spec_status() ? element_count.get_scalar_float() : NAN;

@@ -1,13 +1,11 @@
 #include "items/flumo_change_tracking.h"
 
-#include <atomic>
+flumo_revision& flumo_revision::operator=(const flumo_revision&) {
+    // Taking another set's members is a change of this set.
+    advance();
+    return *this;
+}
 
-namespace {
-
-std::atomic<std::uint64_t> revisions{0};
-
-} // namespace
-
-std::uint64_t flumo_revision::next() {
-    return revisions.fetch_add(1, std::memory_order_relaxed) + 1;
+void flumo_revision::advance() {
+    ++value;
 }

@@ -1,6 +1,6 @@
 // How an item learns, without looking at each of its properties, that none
-// of them changed since it was last saved: each property reports the
-// setting of its modified flag to its item's change summary. The summary
+// of them changed since it was last saved: each property reports every
+// change of its flags to its item's change summary. The summary
 // holds only while the item's property set is the one it was made for (the
 // set's revision): a property added, erased, copied or moved in since then
 // reports to no summary, but its set has a new revision, so the item looks
@@ -81,62 +81,89 @@ struct FLUMO_API flumo_change_summary {
     flumo_table_properties tables;
 };
 
-// Kept by a property: the summary its changes go to, and beside it, in the
-// low bits of the summary's address, the property's own flags (a large case
-// holds millions of properties, so they take no word of their own). A copy
-// keeps the flags and belongs to no summary; assigning to a property is a
-// change of it and takes the other's flags.
+// Kept by a property: the summary its changes go to and, in the same word,
+// the property's own flags (a large case holds millions of properties, so
+// they take no word of their own). The summary's address takes the low
+// bits of the word, as many as a user-space address needs on the 64-bit
+// systems the library runs on; the flags take the bits above it. A summary
+// whose address does not fit is not attached: its item then counts as
+// changed (flumo_change_link::reaches).
+//
+// Every change of a flag goes through set() and is noted in the summary, so
+// that no setter of a property can change it without its item learning of
+// it. A copy keeps the flags and belongs to no summary; assigning to a
+// property is a change of it and takes the other's flags.
 class FLUMO_API flumo_change_link {
   public:
-    // The flags kept beside the summary; each is a bit below the alignment
-    // of a summary.
-    enum flag : std::uintptr_t { modified = 1, spec_status = 2, disused = 4 };
+    // The flags; each is one bit of flag_room. A new flag takes the next
+    // bit, and its setter calls set().
+    enum flag : std::uint64_t { modified = 1, spec_status = 2, disused = 4 };
+    // How many flags the word holds.
+    static constexpr int flag_room = 16;
 
     flumo_change_link() = default;
-    flumo_change_link(const flumo_change_link& other) : bits(other.bits & flag_bits) {}
+    flumo_change_link(const flumo_change_link& other) : word(other.word & flag_bits) {}
     flumo_change_link& operator=(const flumo_change_link& other) {
+        word = (word & address_bits) | (other.word & flag_bits);
         note();
-        bits = (bits & ~flag_bits) | (other.bits & flag_bits);
         return *this;
     }
-    void attach(flumo_change_summary* summary) {
-        bits = reinterpret_cast<std::uintptr_t>(summary) | (bits & flag_bits);
+
+    // Whether a link can hold the summary's address; a summary that no link
+    // reaches must not count its item as unchanged.
+    static bool reaches(const flumo_change_summary* summary) {
+        return (reinterpret_cast<std::uintptr_t>(summary) & ~address_bits) == 0;
     }
-    void detach() { bits &= flag_bits; }
+    // Reports to the summary from now on; to none when the link does not
+    // reach it.
+    void attach(flumo_change_summary* summary) {
+        const std::uintptr_t address =
+            reaches(summary) ? reinterpret_cast<std::uintptr_t>(summary) : 0;
+        word = (word & flag_bits) | address;
+    }
+    void detach() { word &= flag_bits; }
+
+    bool is_set(flag which) const { return (word & (std::uint64_t{which} << flag_shift)) != 0; }
+    // The one way a flag changes. The summary learns of it, whether or not
+    // the flag had the value before: the summary then holds for the item
+    // only while no property set a flag.
+    void set(flag which, bool on) {
+        const std::uint64_t bit = std::uint64_t{which} << flag_shift;
+        word = on ? (word | bit) : (word & ~bit);
+        note();
+    }
+
+  private:
+    static_assert(sizeof(std::uintptr_t) == sizeof(std::uint64_t), "a link is one 64-bit word");
+    static constexpr int flag_shift = 64 - flag_room;
+    static constexpr std::uint64_t address_bits = (std::uint64_t{1} << flag_shift) - 1;
+    static constexpr std::uint64_t flag_bits = ~address_bits;
+    static_assert(modified < (1u << flag_room) && spec_status < (1u << flag_room) &&
+                      disused < (1u << flag_room),
+                  "every flag has its bit in the room for flags");
+
     void note() const {
-        if (flumo_change_summary* owner = summary()) {
+        if (auto* owner = reinterpret_cast<flumo_change_summary*>(word & address_bits)) {
             owner->unchanged = false;
         }
     }
 
-    bool is_set(flag which) const { return (bits & which) != 0; }
-    void set(flag which, bool on) { bits = on ? (bits | which) : (bits & ~std::uintptr_t{which}); }
-
-  private:
-    static constexpr std::uintptr_t flag_bits = modified | spec_status | disused;
-    static_assert(alignof(flumo_change_summary) > flag_bits, "the flags fit below the address");
-
-    flumo_change_summary* summary() const {
-        return reinterpret_cast<flumo_change_summary*>(bits & ~flag_bits);
-    }
-
-    std::uintptr_t bits = 0; // the summary's address and the flags
+    std::uint64_t word = 0; // the flags above the summary's address
 };
 
-// A revision number that no other property set had or will have: a copy,
-// an assignment and every change of the set's members draw a new one.
+// The revision of one property set: it changes with every change of the
+// set's members and when the set is assigned to or moved from. Revisions
+// are compared only within one set, by the change summary of the item that
+// holds it: a copy of an item, and of its set, starts with a summary of
+// nothing.
 class FLUMO_API flumo_revision {
   public:
-    flumo_revision() : value(next()) {}
-    flumo_revision(const flumo_revision&) : value(next()) {}
-    flumo_revision& operator=(const flumo_revision&) {
-        value = next();
-        return *this;
-    }
-    void advance() { value = next(); }
+    flumo_revision() = default;
+    flumo_revision(const flumo_revision&) {}
+    flumo_revision& operator=(const flumo_revision&);
+    void advance();
     std::uint64_t get() const { return value; }
 
   private:
-    static std::uint64_t next();
-    std::uint64_t value;
+    std::uint64_t value = 0;
 };

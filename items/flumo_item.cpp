@@ -1,7 +1,6 @@
 #include "items/flumo_item.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <iomanip>
 #include <set>
@@ -42,23 +41,6 @@ std::size_t stored_keyword_size(const std::vector<std::string>& keywords) {
 
 bool is_input_kind(flumo_property_types type) {
     return type == HIS || type == CIS || type == NIS;
-}
-
-// A class name that items took lately, shared: the items of a case take few
-// class names, each many times. A name is never changed in place, only
-// replaced, so the items that share it never see another's change.
-flumo_copy_on_write<std::string> recent_class_name(const std::string& value) {
-    thread_local std::array<flumo_copy_on_write<std::string>, 8> recent;
-    thread_local std::size_t next = 0;
-    for (const flumo_copy_on_write<std::string>& name : recent) {
-        if (!name.empty() && name.read() == value) {
-            return name;
-        }
-    }
-    flumo_copy_on_write<std::string>& taken = recent[next];
-    next = (next + 1) % recent.size();
-    taken = flumo_copy_on_write<std::string>(value);
-    return taken;
 }
 
 } // namespace
@@ -106,7 +88,7 @@ void flumo_item::set_class_name(const std::string& value) {
 
 void flumo_item::set_class_name_text(const std::string& value) {
     if (class_name.read() != value) {
-        class_name = recent_class_name(value);
+        class_name = flumo_copy_on_write<std::string>(value);
     }
 }
 
@@ -227,7 +209,8 @@ void flumo_item::reset_modified() {
             }
         });
         summary.revision = properties.revision();
-        summary.unchanged = true;
+        // Properties that cannot report to the summary leave it unsure.
+        summary.unchanged = flumo_change_link::reaches(&summary);
     }
     modified = false;
 }

@@ -198,8 +198,8 @@ class FLUMO_API flumo_item {
     std::int32_t com_index = 0;
     std::array<float, 2> position{0.0f, 0.0f};
     std::string name;
-    // Items take few class names, each many times: the items that have one
-    // share it. It is replaced when set, never changed in place.
+    // Shared by the copies of an item, as a prototype's is by the items made
+    // from it. It is replaced when set, never changed in place.
     flumo_copy_on_write<std::string> class_name;
     flumo_copy_on_write<flumo_item_type_data> shared_type;
     flumo_copy_on_write<flumo_item_texts> texts;

@@ -98,7 +98,6 @@ void flumo_property::set_stored_scalar(float value) {
     scalar = value;
     set_flag(flumo_change_link::spec_status, true);
     set_flag(flumo_change_link::modified, true);
-    change_link.note();
 }
 
 void flumo_property::set_scalar(const std::string& text) {
@@ -127,7 +126,6 @@ void flumo_property::choose_text(const std::string& text, bool refuse) {
 void flumo_property::assign_choice(float position) {
     scalar = position;
     set_flag(flumo_change_link::modified, true);
-    change_link.note();
     set_flag(flumo_change_link::spec_status, true);
 }
 
@@ -235,9 +233,6 @@ bool flumo_property::is_modified() const {
 
 void flumo_property::set_modified(bool m) {
     set_flag(flumo_change_link::modified, m);
-    if (m) {
-        change_link.note();
-    }
     if (has_table() && table().is_modified() != m) {
         parts.write().table.write().set_modified(m);
     }

@@ -142,9 +142,8 @@ class FLUMO_API flumo_property {
         clear_table_modified();
         return true;
     }
-    // The change summary that the setting of the modified flag goes to
-    // (flumo_change_tracking.h); a copy of the property reports to none.
-    void attach_changes(flumo_change_summary* summary) { change_link.attach(summary); }
+    // From now on the property reports its changes to no summary
+    // (flumo_change_tracking.h), as a copy of it does.
     void detach_changes() { change_link.detach(); }
 
     // Output. The getters refuse on a disused property before anything else.
@@ -222,12 +221,12 @@ class FLUMO_API flumo_property {
     float get_max_input_value() const { return shared().max_input_value; }
     int get_number_of_elements() const { return parts.read().number_of_elements; }
     bool get_spec_status() const { return change_link.is_set(flumo_change_link::spec_status); }
-    void set_spec_status(bool status) { change_link.set(flumo_change_link::spec_status, status); }
+    void set_spec_status(bool status) { set_flag(flumo_change_link::spec_status, status); }
     bool is_con_point_quant() const { return shared().con_point_quant; }
     void set_con_point_quant(bool flag);
     char get_input_type_code() const { return shared().input_type_code; }
     int get_view_mask() const { return shared().view_mask; }
-    void set_disused(bool flag) { change_link.set(flumo_change_link::disused, flag); }
+    void set_disused(bool flag) { set_flag(flumo_change_link::disused, flag); }
     int get_species_number() const { return shared().species_number; }
     void set_species_number(int number);
     int get_connection_point() const { return shared().connection_point; }
@@ -260,6 +259,8 @@ class FLUMO_API flumo_property {
     const flumo_table& table() const { return parts.read().table.read(); }
     const flumo_output_binding& output() const { return parts.read().output.read(); }
     flumo_output_binding& output_for_write() { return parts.write().output.write(); }
+    // Every setter of a flag goes through here; the item's change summary
+    // learns of the change (flumo_change_link::set).
     void set_flag(flumo_change_link::flag which, bool on) { change_link.set(which, on); }
     void refuse_unmeasurable(float position) const;
     void assign_choice(float position);
@@ -299,7 +300,8 @@ class FLUMO_API flumo_property {
     // Marked when a reference to the table is handed out: a copy of the
     // property then takes its own table, and the mark moves with the parts.
     flumo_copy_on_write<flumo_property_parts, true> parts;
-    // Holds the modified, input and disused flags beside the summary.
+    // Holds the modified, input and disused flags beside the summary; they
+    // change through set_flag alone.
     flumo_change_link change_link;
     float scalar = -999.0f; // -999 means no value; for a choice the 1-based position
     std::int32_t group_index = 0;

@@ -86,7 +86,8 @@ class FLUMO_API flumo_table {
 
     // What one column is and holds, read by its position in the column
     // order without a lookup or a copy. The references stay valid while the
-    // table is not changed.
+    // table is not changed: a caller that changes the table, a key
+    // included, copies what it needs of the view first.
     struct column_view {
         const std::string& description;
         const std::string& unit;

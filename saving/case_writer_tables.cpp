@@ -74,6 +74,32 @@ bool xy_pair_holds_data(const flumo_table& table, const flumo_table::column_view
     return true;
 }
 
+// What the writer takes of a column, copied out of the table's view of it
+// before any key of the table is set: setting a key may move the cells
+// and the key the view refers to.
+struct column_facts {
+    std::string description;
+    std::string key;
+    char table_type;
+    int col_num;
+    bool holds_data;
+    // The columns stored under the same key; taken only for a column that
+    // holds data, the one whose chain is written.
+    std::vector<std::string> related;
+};
+
+column_facts facts_of_column(const flumo_table& table, std::size_t position) {
+    const flumo_table::column_view view = table.get_column(position);
+    const bool xy = view.table_type == layout::key_letter::xy_table_chain;
+    const bool holds_data = xy ? xy_pair_holds_data(table, view) : view.holds_data();
+    return {.description = view.description,
+            .key = view.key,
+            .table_type = view.table_type,
+            .col_num = view.col_num,
+            .holds_data = holds_data,
+            .related = holds_data ? view.related_prop : std::vector<std::string>()};
+}
+
 // Puts the rows of the chunk into `cells`, one chain cell's rows, and `fill`
 // into the rows beyond the column's end.
 template <class Value>
@@ -204,26 +230,21 @@ void flumo_model::save_table(flumo_table& table) {
     };
 
     for (std::size_t position = 0; position < table.get_column_count(); ++position) {
-        // The view is read before the first key is set, which may move the
-        // table's cells; the descriptions stay where they are.
-        const flumo_table::column_view column = table.get_column(position);
+        const column_facts column = facts_of_column(table, position);
         const std::string& d = column.description;
         const char table_type = column.table_type;
         const bool xy = table_type == layout::key_letter::xy_table_chain;
-        const bool holds_data = xy ? xy_pair_holds_data(table, column) : column.holds_data();
-        if (holds_data) {
+        if (column.holds_data) {
             const bool first_xy_column = xy && column.col_num == 0;
             if (!first_xy_column && is_unset_key(column.key)) {
                 const std::string key = new_chain_key(d);
                 table.set_key(d, key);
-                // The related columns are the column's type data, which no
-                // key change moves.
-                for (const std::string& related : column.related_prop) {
+                for (const std::string& related : column.related) {
                     table.set_key(related, key);
                 }
             }
             if (xy && !first_xy_column) {
-                const std::string first = first_column_of(table, d, column.related_prop);
+                const std::string first = first_column_of(table, d, column.related);
                 const std::vector<float> xs = table.get_float_column(first);
                 const int rows = checked_row_count(xs.size(), first);
                 // Rows of the second column beyond the first's are not stored.

@@ -75,6 +75,97 @@ TEST_F(case_writer_test, cleared_inputs_stay_cleared) {
     EXPECT_EQ(loaded, describe(*model));
 }
 
+// Each setter that changes a flag of a property, called on a case opened
+// from its file, makes the next save write the change: the case opened
+// again reads back what the model held. A setter that left its item's
+// change summary unaware would have the save skip the item.
+TEST_F(case_writer_test, flag_changes_on_an_opened_case_are_saved) {
+    const std::string pipe_name =
+        model->add_component("Pipe", {0.0f, 0.0f}).get_complete_name_spec();
+    const std::string node_name =
+        model->add_node("Hydraulic node", {0.0f, 0.0f}).get_complete_name_spec();
+    const std::string controller_name =
+        model->add_component("PID controller", {0.0f, 0.0f}).get_complete_name_spec();
+    model->get_component(pipe_name).get_property("Inner diameter").set_scalar(0.3f);
+    model->save_model_input();
+
+    struct flag_case {
+        const char* what;
+        // The item the setter changes, in the opened model.
+        std::function<flumo_item&(flumo_model&)> item;
+        std::function<void(flumo_item&)> change;
+        // What the case opened again holds.
+        std::function<void(flumo_model&)> check;
+    };
+    auto pipe = [&](flumo_model& m) -> flumo_item& { return m.get_component(pipe_name); };
+    auto node = [&](flumo_model& m) -> flumo_item& { return m.get_node(node_name); };
+    auto controller = [&](flumo_model& m) -> flumo_item& {
+        return m.get_component(controller_name);
+    };
+    auto value = [](flumo_item& item, const char* description) {
+        return item.get_property(description).get_scalar_float();
+    };
+    const flag_case cases[] = {
+        {"set_scalar", pipe,
+         [](flumo_item& item) { item.get_property("Length").set_scalar(150.0f); },
+         [&](flumo_model& m) { EXPECT_EQ(value(pipe(m), "Length"), 150.0f); }},
+        {"set_scalar_by_ref", node,
+         [](flumo_item& item) { item.get_property("Elevation").set_scalar_by_ref(3.5f); },
+         [&](flumo_model& m) { EXPECT_EQ(value(node(m), "Elevation"), 3.5f); }},
+        {"set_stored_scalar", controller,
+         [](flumo_item& item) { item.get_property("Integration time").set_stored_scalar(2.5f); },
+         [&](flumo_model& m) { EXPECT_EQ(value(controller(m), "Integration time"), 2.5f); }},
+        {"copy_data", pipe,
+         [](flumo_item& item) {
+             flumo_property source = item.get_property("Length");
+             source.set_scalar(120.0f);
+             item.get_property("Length").copy_data(source);
+         },
+         [&](flumo_model& m) { EXPECT_EQ(value(pipe(m), "Length"), 120.0f); }},
+        {"set_value_from_template", node,
+         [](flumo_item& item) {
+             item.get_property("Elevation")
+                 .set_value_from_template({"Elevation", flumo_prop_template{"7", {}}});
+         },
+         [&](flumo_model& m) { EXPECT_EQ(value(node(m), "Elevation"), 7.0f); }},
+        {"set_spec_status with set_modified", pipe,
+         [](flumo_item& item) {
+             flumo_property& diameter = item.get_property("Inner diameter");
+             diameter.set_spec_status(false);
+             diameter.set_modified(true);
+         },
+         [&](flumo_model& m) {
+             EXPECT_FALSE(pipe(m).get_property("Inner diameter").get_spec_status());
+         }},
+        {"set_disused of the item", pipe, [](flumo_item& item) { item.set_disused(true); },
+         [&](flumo_model& m) {
+             flumo_item& reopened = pipe(m);
+             EXPECT_TRUE(reopened.is_disused());
+             int refused = 0;
+             for (flumo_property* property : reopened.get_all_properties()) {
+                 if (property->has_series()) {
+                     EXPECT_THROW(property->get_series(), std::runtime_error)
+                         << property->get_description();
+                     ++refused;
+                 }
+             }
+             EXPECT_GT(refused, 0) << "the pipe has outputs that its disused flag refuses";
+         }},
+    };
+    for (const flag_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<flumo_model> opened = reopen();
+        flumo_item& item = c.item(*opened);
+        ASSERT_TRUE(item.properties_unchanged());
+        c.change(item);
+        EXPECT_FALSE(item.properties_unchanged());
+        opened->save_model_input();
+        std::unique_ptr<flumo_model> again = reopen();
+        c.check(*again);
+        EXPECT_EQ(describe(*again), describe(*opened));
+    }
+}
+
 // The slots a deleted node left in its cell are not taken over by the node
 // of another type that gets the cell.
 TEST_F(case_writer_test, a_new_node_in_a_freed_cell_starts_from_empty_slots) {
