@@ -1,5 +1,6 @@
 #include "computation/output_record_loader.h"
 
+#include <algorithm>
 #include <span>
 
 namespace {
@@ -29,6 +30,15 @@ class output_file_rows : public flumo_output_rows {
                                          static_cast<int>(first + count), 1, 1,
                                          std::span<float>(into, static_cast<std::size_t>(count)));
         }
+    }
+
+    // The container keeps an element in tiles of about 60 KiB, of whole rows
+    // where a row fits: a tile of as many rows is read with one of its
+    // tiles decoded, and none kept in the container's cache.
+    std::int64_t rows_per_tile(int values) const override {
+        constexpr std::int64_t container_tile_floats = 61440 / sizeof(float);
+        const std::int64_t columns = std::clamp<std::int64_t>(values, 1, container_tile_floats);
+        return std::max<std::int64_t>(1, container_tile_floats / columns);
     }
 
   private:
