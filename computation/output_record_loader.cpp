@@ -1,6 +1,5 @@
 #include "computation/output_record_loader.h"
 
-#include <algorithm>
 #include <span>
 
 namespace {
@@ -32,13 +31,15 @@ class output_file_rows : public flumo_output_rows {
         }
     }
 
-    // The container keeps an element in tiles of about 60 KiB, of whole rows
-    // where a row fits: a tile of as many rows is read with one of its
-    // tiles decoded, and none kept in the container's cache.
+    // The container keeps an element in tiles of about 60 KiB (15,360
+    // floats): the extremes, one column, in tiles of 15,360 rows, and the
+    // values, whose rows have no fixed length, in tiles of 240 rows of 64
+    // time steps each. A tile of ours of as many rows is read with no more
+    // of the container's tiles decoded than its rows lie in.
     std::int64_t rows_per_tile(int values) const override {
         constexpr std::int64_t container_tile_floats = 61440 / sizeof(float);
-        const std::int64_t columns = std::clamp<std::int64_t>(values, 1, container_tile_floats);
-        return std::max<std::int64_t>(1, container_tile_floats / columns);
+        constexpr std::int64_t rows_of_values = container_tile_floats / 64;
+        return values > 1 ? rows_of_values : container_tile_floats;
     }
 
   private:
