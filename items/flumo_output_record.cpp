@@ -12,6 +12,13 @@ constexpr std::int64_t tile_floats = 1 << 16;
 
 std::atomic<std::uint32_t> made_records{0};
 
+// Rows per tile of first values: whole tiles of values' rows, at least 1,024
+// rows, so that binding every item of a large output reads the first values
+// in a few reads.
+std::int64_t first_value_rows(std::int64_t value_tile_rows) {
+    return value_tile_rows * std::max<std::int64_t>(1, 1024 / value_tile_rows);
+}
+
 std::int64_t tiles_for(std::int64_t rows, std::int64_t per_tile) {
     return (rows + per_tile - 1) / per_tile;
 }
@@ -56,7 +63,8 @@ flumo_output_record::flumo_output_record(std::int64_t rows, int values_per_row, 
     value_tiles.resize(
         static_cast<std::size_t>(row_size > 0 ? tiles_for(row_count, tile_rows) : 0));
     if (row_size > 1) {
-        first_value_tiles.resize(static_cast<std::size_t>(tiles_for(row_count, tile_rows)));
+        first_value_tiles.resize(
+            static_cast<std::size_t>(tiles_for(row_count, first_value_rows(tile_rows))));
     }
     if (extremes_held) {
         extreme_tiles.resize(static_cast<std::size_t>(tiles_for(row_count, extreme_rows)));
@@ -118,9 +126,10 @@ const float* flumo_output_record::value_tile(std::int64_t index) const {
 }
 
 const float* flumo_output_record::first_value_tile(std::int64_t index) const {
-    const std::int64_t rows = rows_in(index, tile_rows);
+    const std::int64_t per_tile = first_value_rows(tile_rows);
+    const std::int64_t rows = rows_in(index, per_tile);
     return tile_in(first_value_tiles[static_cast<std::size_t>(index)], rows,
-                   [&](float* into) { source->read_values(index * tile_rows, rows, 1, into); });
+                   [&](float* into) { source->read_values(index * per_tile, rows, 1, into); });
 }
 
 const float* flumo_output_record::extreme_tile(std::int64_t index) const {
@@ -146,7 +155,8 @@ float flumo_output_record::first_value(std::int64_t row) const {
     if (row_size == 1 || value_tiles[static_cast<std::size_t>(row / tile_rows)]) {
         return *this->row(row);
     }
-    return first_value_tile(row / tile_rows)[row % tile_rows];
+    const std::int64_t per_tile = first_value_rows(tile_rows);
+    return first_value_tile(row / per_tile)[row % per_tile];
 }
 
 float flumo_output_record::extreme_of(extreme which, std::int64_t row) const {

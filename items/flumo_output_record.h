@@ -67,8 +67,9 @@ class FLUMO_API flumo_output_record {
     // Rows per tile of values for rows of `values_per_row` values, unless
     // the source asks for others.
     static std::int64_t tile_rows_for(int values_per_row);
-    // Rows per tile of values and of first values (the rows whose values
-    // the source reads together), and per tile of extremes.
+    // Rows per tile of values (the rows whose values the source reads
+    // together; a tile of first values holds the rows of a few of them), and
+    // per tile of extremes.
     std::int64_t value_tile_rows() const { return tile_rows; }
     std::int64_t extreme_tile_rows() const { return extreme_rows; }
     // The bytes of the tiles read so far (their floats, and nothing else).
