@@ -98,7 +98,7 @@ void read_output_record(benchmark::State& state) {
         output.model->read_prop_output(flow);
         benchmark::DoNotOptimize(flow.get_series().data());
         const auto& record = *flumo_model_test_access(*output.model).output_cache().at("HOS");
-        const std::int64_t tile_rows = flumo_output_record::tile_rows_for(steps);
+        const std::int64_t tile_rows = record.value_tile_rows();
         for (std::int64_t row = 0; row < record.rows(); row += tile_rows) {
             benchmark::DoNotOptimize(record.row(row));
         }

@@ -6,10 +6,14 @@
 // - run_s, program_s, library_s: a run, the program alone (started as the
 //   run starts it), and the library's part: the save before the run, the
 //   reopening of the case and the reloading of the output;
+// - in_run_library_s: the library's part of a run of the network as it was
+//   built, the save of the new case included: the run less the time its
+//   program took, timed by a wrapper around the program;
 // - growth_MB, peak_MB: the resident memory the run leaves, and its peak
 //   during the run, above the loaded network;
-// - store_ratio: the heap that the output records take once every row of
-//   every item is read, against the bytes of the floats they hold;
+// - store_ratio: the heap (mapped blocks included) that the output records
+//   take once every row of every item is read, against the bytes of the
+//   floats they hold;
 // - after_close_ratio: resident memory after close against before the run;
 // - pipe_ms, pipe_MB: one pipe's results (read_component_output and every
 //   series and extreme of the pipe) on the case opened afresh;
@@ -58,6 +62,45 @@ std::string fresh_case(const std::string& name) {
                                std::filesystem::copy_options::overwrite_existing);
     return path.string();
 }
+
+// A bin directory whose programs are the sample programs run through a
+// wrapper that adds the nanoseconds each run took to a file.
+struct timed_bin {
+    std::filesystem::path directory;
+    std::filesystem::path times;
+    timed_bin() {
+        static scratch files;
+        directory = files.directory / "timed_bin";
+        times = files.directory / "program_ns";
+        std::filesystem::create_directories(directory);
+        for (const auto& entry : std::filesystem::directory_iterator(sample_bin)) {
+            const std::string name = entry.path().filename().string();
+            const auto link = directory / name;
+            if (name == "steady.exe" || name == "unsteady.exe") {
+                std::ofstream script(link);
+                script << "#!/bin/sh\nstart=$(date +%s%N)\n\"" << entry.path().string()
+                       << "\" \"$@\"\nresult=$?\necho $(($(date +%s%N) - start)) >> \""
+                       << times.string() << "\"\nexit $result\n";
+                script.close();
+                std::filesystem::permissions(link, std::filesystem::perms::owner_all);
+            } else if (!std::filesystem::exists(link)) {
+                std::filesystem::create_symlink(entry.path(), link);
+            }
+        }
+    }
+    std::string bin() const { return directory.string() + "/"; }
+    // The seconds the wrapped programs took since the last call.
+    double program_seconds() const {
+        double total = 0.0;
+        std::ifstream in(times);
+        for (long long ns = 0; in >> ns;) {
+            total += static_cast<double>(ns) / 1e9;
+        }
+        in.close();
+        std::filesystem::remove(times);
+        return total;
+    }
+};
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -156,17 +199,37 @@ void run_network(benchmark::State& state, layout shape, bool unsteady) {
     const int pipes = static_cast<int>(state.range(0));
     const std::string name = std::string(shape == layout::chain ? "chain" : "grid") +
                              std::to_string(pipes) + (unsteady ? "u" : "s");
-    for (auto _ : state) {
-        const std::string path = fresh_case(name);
-        auto model = std::make_unique<flumo_model>(path, sample_bin);
+    static const timed_bin timed;
+    auto build = [&](flumo_model& model) {
         if (shape == layout::chain) {
-            build_chain(*model, pipes);
+            build_chain(model, pipes);
         } else {
-            build_grid(*model, pipes);
+            build_grid(model, pipes);
         }
         if (unsteady) {
-            model->switch_to_transient_mode();
+            model.switch_to_transient_mode();
         }
+    };
+    for (auto _ : state) {
+        // The network as built, run at once: the run saves the new case.
+        double in_run_library_s = 0.0;
+        {
+            flumo_model built(fresh_case(name + "b"), timed.bin());
+            build(built);
+            timed.program_seconds();
+            const auto start = std::chrono::steady_clock::now();
+            if (unsteady) {
+                built.run_unsteady();
+            } else {
+                built.run_steady();
+            }
+            in_run_library_s = seconds_since(start) - timed.program_seconds();
+        }
+        malloc_trim(0);
+
+        const std::string path = fresh_case(name);
+        auto model = std::make_unique<flumo_model>(path, sample_bin);
+        build(*model);
         auto start = std::chrono::steady_clock::now();
         model->save_model_input();
         const double save_s = seconds_since(start);
@@ -202,12 +265,16 @@ void run_network(benchmark::State& state, layout shape, bool unsteady) {
         const double reload_s = seconds_since(start);
 
         // Every row read, against the floats the records hold.
-        const std::size_t heap_before = mallinfo2().uordblks;
+        auto heap_bytes = [] {
+            const auto info = mallinfo2();
+            return info.uordblks + info.hblkhd;
+        };
+        const std::size_t heap_before = heap_bytes();
         flumo_model_test_access access(*model);
         for (auto& [key, component] : access.physical_components()) {
             read_all(component);
         }
-        const double store_bytes = static_cast<double>(mallinfo2().uordblks - heap_before);
+        const double store_bytes = static_cast<double>(heap_bytes() - heap_before);
         double floats_bytes = 0.0;
         for (const auto& [postfix, record] : access.output_cache()) {
             floats_bytes += static_cast<double>(record->bytes_held());
@@ -233,6 +300,7 @@ void run_network(benchmark::State& state, layout shape, bool unsteady) {
         state.counters["run_s"] = run_s;
         state.counters["program_s"] = program_s;
         state.counters["library_s"] = save_s + open_s + reload_s;
+        state.counters["in_run_library_s"] = in_run_library_s;
         state.counters["save_s"] = save_s;
         state.counters["open_s"] = open_s;
         state.counters["reload_s"] = reload_s;

@@ -100,18 +100,10 @@ void bind_to_record(flumo_property& property,
         }
         return;
     }
-    const int elements = property.get_number_of_elements();
-    if (elements == 0) {
-        property.set_series_by_ref(record, k);
-        if (has_values) {
-            property.set_scalar_by_ref(record->first_value(k));
-        }
-        property.set_extremes(record, k);
-        return;
-    }
-    for (int j = 0; j <= elements; ++j) {
-        property.set_series_pipe_by_ref(j, record, k + j);
-        property.set_extremes(j, record, k + j);
+    // Series and extremes of row k, or along a pipe of rows k..k+N.
+    property.bind_own_rows(record);
+    if (property.get_number_of_elements() == 0 && has_values) {
+        property.set_scalar_by_ref(record->first_value(k));
     }
 }
 

@@ -31,6 +31,17 @@ class output_file_rows : public flumo_output_rows {
         }
     }
 
+    // The container keeps an element in tiles of about 60 KiB (15,360
+    // floats): the extremes, one column, in tiles of 15,360 rows, and the
+    // values, whose rows have no fixed length, in tiles of 240 rows of 64
+    // time steps each. A tile of ours of as many rows is read with no more
+    // of the container's tiles decoded than its rows lie in.
+    std::int64_t rows_per_tile(int values) const override {
+        constexpr std::int64_t container_tile_floats = 61440 / sizeof(float);
+        constexpr std::int64_t rows_of_values = container_tile_floats / 64;
+        return values > 1 ? rows_of_values : container_tile_floats;
+    }
+
   private:
     std::shared_ptr<output_rows_file> file;
     std::string values_group;

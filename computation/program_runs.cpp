@@ -155,6 +155,9 @@ void flumo_model::run_program(const std::string& program_name) {
     output_file.open('u');
     output_unreadable = false;
     output_failure.clear();
+    // The records of the earlier output are of a file the program replaced;
+    // they go before the items are indexed in the new one.
+    release_output_records();
 }
 
 void flumo_model::reopen_after_run() {

@@ -2,12 +2,22 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <stdexcept>
 #include <string>
 
 namespace {
 
 constexpr std::int64_t tile_floats = 1 << 16;
+
+std::atomic<std::uint32_t> made_records{0};
+
+// Rows per tile of first values: whole tiles of values' rows, at least 1,024
+// rows, so that binding every item of a large output reads the first values
+// in a few reads.
+std::int64_t first_value_rows(std::int64_t value_tile_rows) {
+    return value_tile_rows * std::max<std::int64_t>(1, 1024 / value_tile_rows);
+}
 
 std::int64_t tiles_for(std::int64_t rows, std::int64_t per_tile) {
     return (rows + per_tile - 1) / per_tile;
@@ -45,17 +55,24 @@ class rows_in_memory : public flumo_output_rows {
 
 flumo_output_record::flumo_output_record(std::int64_t rows, int values_per_row, bool has_extremes,
                                          std::shared_ptr<flumo_output_rows> source)
-    : row_count(std::max<std::int64_t>(rows, 0)), row_size(std::max(values_per_row, 0)),
-      extremes_held(has_extremes), tile_rows(tile_rows_for(row_size)), source(std::move(source)) {
+    : serial_number(made_records.fetch_add(1, std::memory_order_relaxed)),
+      row_count(std::max<std::int64_t>(rows, 0)), row_size(std::max(values_per_row, 0)),
+      extremes_held(has_extremes), source(std::move(source)),
+      tile_rows(std::max<std::int64_t>(1, this->source->rows_per_tile(row_size))),
+      extreme_rows(std::max<std::int64_t>(1, this->source->rows_per_tile(1))) {
     value_tiles.resize(
         static_cast<std::size_t>(row_size > 0 ? tiles_for(row_count, tile_rows) : 0));
     if (row_size > 1) {
         first_value_tiles.resize(
-            static_cast<std::size_t>(tiles_for(row_count, first_value_tile_rows)));
+            static_cast<std::size_t>(tiles_for(row_count, first_value_rows(tile_rows))));
     }
     if (extremes_held) {
-        extreme_tiles.resize(static_cast<std::size_t>(tiles_for(row_count, extreme_tile_rows)));
+        extreme_tiles.resize(static_cast<std::size_t>(tiles_for(row_count, extreme_rows)));
     }
+}
+
+std::int64_t flumo_output_rows::rows_per_tile(int values) const {
+    return flumo_output_record::tile_rows_for(values);
 }
 
 std::shared_ptr<const flumo_output_record> flumo_output_record::of_rows(
@@ -109,16 +126,16 @@ const float* flumo_output_record::value_tile(std::int64_t index) const {
 }
 
 const float* flumo_output_record::first_value_tile(std::int64_t index) const {
-    const std::int64_t rows = rows_in(index, first_value_tile_rows);
-    return tile_in(first_value_tiles[static_cast<std::size_t>(index)], rows, [&](float* into) {
-        source->read_values(index * first_value_tile_rows, rows, 1, into);
-    });
+    const std::int64_t per_tile = first_value_rows(tile_rows);
+    const std::int64_t rows = rows_in(index, per_tile);
+    return tile_in(first_value_tiles[static_cast<std::size_t>(index)], rows,
+                   [&](float* into) { source->read_values(index * per_tile, rows, 1, into); });
 }
 
 const float* flumo_output_record::extreme_tile(std::int64_t index) const {
-    const std::int64_t rows = rows_in(index, extreme_tile_rows);
+    const std::int64_t rows = rows_in(index, extreme_rows);
     return tile_in(extreme_tiles[static_cast<std::size_t>(index)], 4 * rows, [&](float* into) {
-        source->read_extremes(index * extreme_tile_rows, rows, into, into + rows, into + 2 * rows,
+        source->read_extremes(index * extreme_rows, rows, into, into + rows, into + 2 * rows,
                               into + 3 * rows);
     });
 }
@@ -138,7 +155,8 @@ float flumo_output_record::first_value(std::int64_t row) const {
     if (row_size == 1 || value_tiles[static_cast<std::size_t>(row / tile_rows)]) {
         return *this->row(row);
     }
-    return first_value_tile(row / first_value_tile_rows)[row % first_value_tile_rows];
+    const std::int64_t per_tile = first_value_rows(tile_rows);
+    return first_value_tile(row / per_tile)[row % per_tile];
 }
 
 float flumo_output_record::extreme_of(extreme which, std::int64_t row) const {
@@ -148,6 +166,6 @@ float flumo_output_record::extreme_of(extreme which, std::int64_t row) const {
     if (!extremes_held) {
         return 0.0f;
     }
-    const std::int64_t index = row / extreme_tile_rows;
-    return extreme_tile(index)[which * rows_in(index, extreme_tile_rows) + row % extreme_tile_rows];
+    const std::int64_t index = row / extreme_rows;
+    return extreme_tile(index)[which * rows_in(index, extreme_rows) + row % extreme_rows];
 }

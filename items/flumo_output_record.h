@@ -27,6 +27,9 @@ class flumo_output_rows {
     // The extremes of rows first..first+count-1, one array each.
     virtual void read_extremes(std::int64_t first, std::int64_t count, float* value_max,
                                float* value_min, float* t_value_max, float* t_value_min) = 0;
+    // Rows per tile of rows of `values` values: as many as the source reads
+    // at once at the cost of one of them. By default about 64 Ki floats.
+    virtual std::int64_t rows_per_tile(int values) const;
 };
 
 class FLUMO_API flumo_output_record {
@@ -48,6 +51,9 @@ class FLUMO_API flumo_output_record {
     flumo_output_record& operator=(const flumo_output_record&) = delete;
 
     std::int64_t rows() const { return row_count; }
+    // A number of its own among the records of the process, not reused
+    // before 2^32 records are made.
+    std::uint32_t serial() const { return serial_number; }
     int values_per_row() const { return row_size; }
     bool holds_row(std::int64_t row) const { return row >= 0 && row < row_count; }
     // The values of a row, values_per_row() of them; the row must be held.
@@ -58,12 +64,14 @@ class FLUMO_API flumo_output_record {
     // One extreme of a row; the row must be held.
     float extreme_of(extreme which, std::int64_t row) const;
 
-    // Rows per tile of values for rows of `values_per_row` values.
+    // Rows per tile of values for rows of `values_per_row` values, unless
+    // the source asks for others.
     static std::int64_t tile_rows_for(int values_per_row);
-    // Rows per tile of first values and of extremes: few enough that one
-    // item's rows take little of the file to read.
-    static constexpr std::int64_t first_value_tile_rows = 1 << 12;
-    static constexpr std::int64_t extreme_tile_rows = 1 << 14;
+    // Rows per tile of values (the rows whose values the source reads
+    // together; a tile of first values holds the rows of a few of them), and
+    // per tile of extremes.
+    std::int64_t value_tile_rows() const { return tile_rows; }
+    std::int64_t extreme_tile_rows() const { return extreme_rows; }
     // The bytes of the tiles read so far (their floats, and nothing else).
     std::int64_t bytes_held() const {
         return floats_held * static_cast<std::int64_t>(sizeof(float));
@@ -80,11 +88,13 @@ class FLUMO_API flumo_output_record {
     // slot is empty.
     template <class Read> const float* tile_in(tile& slot, std::int64_t floats, Read read) const;
 
+    std::uint32_t serial_number;
     std::int64_t row_count;
     int row_size;
     bool extremes_held;
-    std::int64_t tile_rows;
     std::shared_ptr<flumo_output_rows> source;
+    std::int64_t tile_rows;
+    std::int64_t extreme_rows;
     // Read as rows are first asked for; a tile never moves once read.
     mutable std::vector<tile> value_tiles;
     mutable std::vector<tile> first_value_tiles;

@@ -374,6 +374,9 @@ void flumo_property::set_index(int index) {
 }
 
 void flumo_property::set_hos_index(int index) {
+    if (index != shared().hos_index) {
+        keep_output_rows();
+    }
     set_shared(&flumo_property_type_data::hos_index, index);
 }
 

@@ -66,6 +66,12 @@ struct flumo_property_type_data {
 // Where a property's output lies: one record of the model's output cache and
 // rows in it. The handle is weak: once the model empties its cache the
 // binding reads as not loaded. Row -1 marks an element that is not bound.
+//
+// The rows are listed, or they follow from the property's own first row k
+// (its group index plus its index among its item's rows, less 1): row k for
+// the series of an item, rows k+j for element j along a pipe. A binding of
+// the second kind is the same for every property of one type bound to one
+// record, so those properties share it.
 struct flumo_output_binding {
     std::weak_ptr<const flumo_output_record> record;
     struct element_rows {
@@ -74,6 +80,13 @@ struct flumo_output_binding {
     };
     std::int32_t series_row = -1;
     std::vector<element_rows> elements; // per element 0..N, once one is bound
+    // Rows from the first row: the series at k (when series_at_first), and
+    // elements 0..first_row_elements-1 at k+j, their pipe series too when
+    // pipe_series_at_first.
+    bool rows_from_first = false;
+    bool series_at_first = false;
+    bool pipe_series_at_first = false;
+    std::int32_t first_row_elements = 0;
 };
 
 // What a property holds besides its value, flags and cell: its type data,
@@ -169,6 +182,13 @@ class FLUMO_API flumo_property {
     void set_extremes(const std::shared_ptr<const flumo_output_record>& record, int row);
     void set_extremes(int element, const std::shared_ptr<const flumo_output_record>& record,
                       int row);
+    // Binds the property to its own rows of the record, from its first row k
+    // (its group index plus its index among its item's rows, less 1):
+    // without elements the series and extremes of row k, along a pipe of N
+    // elements the pipe series and extremes of rows k..k+N. The properties
+    // of one type bound to one record share the binding. The rows must lie
+    // in the record.
+    void bind_own_rows(const std::shared_ptr<const flumo_output_record>& record);
     void set_number_of_elements(int n);
 
     // Other operations.
@@ -202,7 +222,12 @@ class FLUMO_API flumo_property {
     int get_index() const { return shared().index; }
     void set_index(int index);
     int get_group_index() const { return group_index; }
-    void set_group_index(int index) { group_index = index; }
+    void set_group_index(int index) {
+        if (index != group_index) {
+            keep_output_rows();
+        }
+        group_index = index;
+    }
     int get_hos_index() const { return shared().hos_index; }
     void set_hos_index(int index);
     char get_property_spec_code() const { return shared().property_spec_code; }
@@ -286,6 +311,13 @@ class FLUMO_API flumo_property {
     void clear_table_modified();
     void refuse_if_disused() const;
     void check_element(int element) const;
+    // Lists the rows of a binding that follow from the first row, while its
+    // record is held: for a change of the group index or of the index among
+    // the item's rows, which must not move them.
+    void keep_output_rows();
+    // The rows bound for the series and for an element; -1 where unbound.
+    std::int32_t bound_series_row() const;
+    flumo_output_binding::element_rows bound_rows(int element) const;
     // Copy of a row of the bound record's values; refuses when not loaded.
     std::vector<float> series_cells(std::int32_t row) const;
     float extreme(int element, flumo_output_record::extreme which) const;

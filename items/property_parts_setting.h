@@ -32,6 +32,10 @@ inline std::uint64_t unit_factor(float factor) {
 inline std::uint64_t element_count(std::int32_t count) {
     return (std::uint64_t{2} << 32) | static_cast<std::uint32_t>(count);
 }
+// A binding to the property's own rows of the output record of that serial.
+inline std::uint64_t own_output_rows(std::uint32_t record_serial) {
+    return (std::uint64_t{3} << 32) | record_serial;
+}
 
 class remembered_settings {
   public:

@@ -149,6 +149,106 @@ TEST(PropertyOutput, AnEmptiedCacheReadsAsNotLoadedAlsoInCopies) {
         << "bindings into the old record are not carried over";
 }
 
+// Properties copied from one template, each bound to its own rows from its
+// group index and its index among the item's rows.
+TEST(PropertyOutput, OwnRowsFollowTheFirstRowAndAreShared) {
+    struct own_rows {
+        int elements;
+        int group_index;
+        int hos_index; // first row: group_index + hos_index - 1
+        std::vector<float> first_series;
+        float first_max;
+    };
+    const own_rows cases[] = {
+        {0, 0, 1, {0, 1, 2}, 0.2f},    // first row of the record
+        {0, 4, 2, {50, 51, 52}, 5.2f}, // last row
+        {2, 1, 2, {20, 21, 22}, 2.2f}, // rows 2..4 along a pipe
+        {2, 2, 2, {30, 31, 32}, 3.2f}, // rows 3..5: the pipe ends at the last row
+    };
+    auto record = make_record();
+    for (const own_rows& c : cases) {
+        SCOPED_TRACE(std::to_string(c.elements) + " elements from group index " +
+                     std::to_string(c.group_index));
+        flumo_property model_of_type = output_property(c.elements > 0 ? GLO_QUANT : HOS);
+        model_of_type.set_number_of_elements(c.elements);
+        model_of_type.set_hos_index(c.hos_index);
+        flumo_property p = model_of_type;
+        flumo_property other = model_of_type;
+        p.set_group_index(c.group_index);
+        other.set_group_index(1);
+        p.bind_own_rows(record);
+        other.bind_own_rows(record);
+        EXPECT_TRUE(p.shares_parts_with(other)) << "one binding for the type";
+        if (c.elements == 0) {
+            EXPECT_EQ(p.get_series(), c.first_series);
+            EXPECT_FLOAT_EQ(p.get_extr_max(), c.first_max);
+            EXPECT_EQ(thrown_text<std::runtime_error>([&] { p.get_series(0); }), series_not_loaded);
+        } else {
+            const auto series = p.get_series_pipe();
+            ASSERT_EQ(series.size(), static_cast<std::size_t>(c.elements) + 1);
+            EXPECT_EQ(series[0], c.first_series);
+            EXPECT_EQ(p.get_series(c.elements).front(),
+                      c.first_series.front() + 10.0f * c.elements);
+            const auto maxima = p.get_extr_max_pipe();
+            EXPECT_FLOAT_EQ(maxima.front(), c.first_max);
+            EXPECT_FLOAT_EQ(maxima.back(), c.first_max + c.elements);
+            EXPECT_EQ(thrown_text<std::runtime_error>([&] { p.get_series(); }), series_not_loaded)
+                << "a pipe quantity has no plain series";
+        }
+        const std::vector<float> other_first =
+            c.elements > 0 ? other.get_series(0) : other.get_series();
+        EXPECT_EQ(other_first.front(), 10.0f * c.hos_index) << "its own first row";
+        // Rows outside the record and kinds without a series are refused.
+        flumo_property beyond = model_of_type;
+        beyond.set_group_index(7 - c.hos_index - c.elements);
+        EXPECT_THROW(beyond.bind_own_rows(record), std::out_of_range);
+        beyond.set_group_index(-c.hos_index);
+        EXPECT_THROW(beyond.bind_own_rows(record), std::out_of_range);
+        EXPECT_THROW(p.bind_own_rows(nullptr), std::invalid_argument);
+    }
+    flumo_property input(1, "Length", 'C', 'I', "HIS", "length", HIS, "L", 1.0f, 0.0f, 0.0f, "", 0,
+                         'I', 0);
+    input.set_group_index(1);
+    EXPECT_EQ(thrown_text<std::runtime_error>([&] { input.bind_own_rows(record); }),
+              "Length property has no series");
+}
+
+// Own rows stay where they were bound while the first row changes, end
+// with the record, and follow a change of the element count as listed rows
+// do.
+TEST(PropertyOutput, OwnRowsKeepTheirPlaceUntilTheRecordGoes) {
+    auto record = make_record();
+    flumo_property p = output_property(GLO_QUANT);
+    p.set_number_of_elements(2);
+    p.set_group_index(2);
+    p.bind_own_rows(record); // rows 1..3
+    const flumo_property copy = p;
+    p.set_group_index(4);
+    p.set_hos_index(3);
+    EXPECT_EQ(p.get_series(0), (std::vector<float>{10, 11, 12}));
+    EXPECT_FLOAT_EQ(p.get_extr_min(2), 3.1f);
+    EXPECT_EQ(copy.get_series(2), (std::vector<float>{30, 31, 32}));
+
+    flumo_property q = copy;
+    q.set_number_of_elements(1); // element 2 goes
+    q.set_number_of_elements(3); // and comes back unbound, as element 3
+    EXPECT_EQ(q.get_series(1), (std::vector<float>{20, 21, 22}));
+    EXPECT_EQ(thrown_text<std::runtime_error>([&] { q.get_series(2); }), series_not_loaded);
+    EXPECT_EQ(thrown_text<std::runtime_error>([&] { q.get_extr_max_pipe(); }), "Data not loaded");
+    q.set_series_pipe_by_ref(3, record, 5); // one more listed row keeps the others
+    EXPECT_EQ(q.get_series(3), (std::vector<float>{50, 51, 52}));
+    EXPECT_EQ(q.get_series(0), (std::vector<float>{10, 11, 12}));
+
+    record.reset();
+    for (const flumo_property* r : std::initializer_list<const flumo_property*>{&p, &copy, &q}) {
+        EXPECT_EQ(thrown_text<std::runtime_error>([&] { r->get_series(0); }), series_not_loaded);
+        EXPECT_EQ(thrown_text<std::runtime_error>([&] { r->get_extr_min(0); }), "Data not loaded");
+    }
+    flumo_property after = copy;
+    after.set_group_index(1); // no record to keep rows in
+    EXPECT_EQ(thrown_text<std::runtime_error>([&] { after.get_series(0); }), series_not_loaded);
+}
+
 TEST(PropertyOutput, DisusedRefusesEveryGetterEvenWhenBound) {
     auto record = make_record();
     flumo_property p = output_property();

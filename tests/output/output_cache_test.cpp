@@ -87,12 +87,11 @@ TEST_F(output_cache, a_record_of_more_rows_than_one_read_takes_keeps_every_row_i
 }
 
 TEST_F(output_cache, a_pipe_across_the_edge_of_a_tile_reads_its_rows_and_only_their_tiles) {
-    // Rows of 1,000 steps come 65 to a tile; the pipe's 11 rows 60..70 (from
-    // 0) lie in the first two tiles of four, its elements 4 and 5 on either
-    // side of the edge.
+    // Rows of values come 240 to a tile, as many as the container's tiles
+    // hold; the pipe's 11 rows 235..245 (from 0) lie in the first two tiles
+    // of four, its elements 4 and 5 on either side of the edge.
     const int steps = 1000;
-    const std::int64_t tile_rows = flumo_output_record::tile_rows_for(steps);
-    ASSERT_EQ(tile_rows, 65);
+    const std::int64_t tile_rows = 240;
     const int rows = 4 * static_cast<int>(tile_rows);
     write_output({}, [](output_file_writer&) {});
     open_model();
@@ -106,7 +105,7 @@ TEST_F(output_cache, a_pipe_across_the_edge_of_a_tile_reads_its_rows_and_only_th
     contents.physical_index = true;
     replace_output([&] {
         write_output(contents, [&](output_file_writer& writer) {
-            writer.write_physical_index({pipe.get_key_as_string()}, index_rows(pipe, "HOS", {60}));
+            writer.write_physical_index({pipe.get_key_as_string()}, index_rows(pipe, "HOS", {235}));
             const auto values = recognisable_rows(rows, steps);
             writer.write_rows("HOS", values);
             writer.write_extremes("HOS", output_writer::extremes_of(values, times));
@@ -117,24 +116,25 @@ TEST_F(output_cache, a_pipe_across_the_edge_of_a_tile_reads_its_rows_and_only_th
     model->read_prop_output(pressure);
     const auto record = access().output_cache().at("HOS");
     EXPECT_EQ(record->bytes_held(), 0) << "binding a pipe reads none of its rows";
+    ASSERT_EQ(record->value_tile_rows(), tile_rows);
 
     const auto expected = recognisable_rows(rows, steps);
     const std::vector<std::vector<float>> series = pressure.get_series_pipe();
     ASSERT_EQ(series.size(), 11u);
     for (std::size_t j = 0; j < series.size(); ++j) {
-        EXPECT_EQ(series[j], expected[60 + j]) << "element " << j;
+        EXPECT_EQ(series[j], expected[235 + j]) << "element " << j;
     }
-    EXPECT_EQ(pressure.get_extr_max(4), recognisable_value(65, steps));
-    EXPECT_EQ(pressure.get_extr_min(5), recognisable_value(66, 1));
+    EXPECT_EQ(pressure.get_extr_max(4), recognisable_value(240, steps));
+    EXPECT_EQ(pressure.get_extr_min(5), recognisable_value(241, 1));
     EXPECT_EQ(pressure.get_extr_tmax(5), times.back());
     const std::int64_t values_read = 2 * tile_rows * steps * 4;
     const std::int64_t extremes_read = 4 * rows * 4;
     EXPECT_EQ(record->bytes_held(), values_read + extremes_read);
 
     // Rows read keep their place while later tiles are read.
-    const float* first_row = record->row(60);
+    const float* first_row = record->row(235);
     EXPECT_EQ(*record->row(rows - 1), recognisable_value(rows, 1));
-    EXPECT_EQ(record->row(60), first_row);
+    EXPECT_EQ(record->row(235), first_row);
 }
 
 TEST_F(output_cache, a_postfix_without_rows_binds_and_caches_nothing_until_it_has_rows) {

@@ -104,6 +104,42 @@ TEST_P(run_results_test, a_disused_item_is_left_unbound_and_close_ends_every_bin
               "Data not loaded");
 }
 
+TEST_P(run_results_test, pipes_alike_share_one_binding_and_read_their_own_rows) {
+    make_network();
+    flumo_component& next = model->add_component("Pipe", {3.0f, 0.0f}, "Next");
+    next.get_property("Length").set_scalar(100.0f);
+    next.get_property("Inner diameter").set_scalar(0.75f);
+    flumo_property& next_discharge = next.get_property("Discharge 1");
+    const bool alike = discharge().shares_parts_with(next_discharge);
+    model->run_steady();
+    expect_model_equals_its_case();
+    EXPECT_EQ(discharge().shares_parts_with(next_discharge), alike)
+        << "binding pipes alike takes one block for all of them";
+    ASSERT_EQ(next_discharge.get_series().size(), 1u);
+    EXPECT_NE(next_discharge.get_series(), discharge().get_series());
+    EXPECT_EQ(next_discharge.get_scalar_float(), next_discharge.get_series()[0]);
+
+    // A pipe added before the next run: each pipe reads its own rows of the
+    // new output, as the case opened afresh reads them.
+    flumo_component& first = model->add_component("Pipe", {-1.0f, 0.0f}, "First");
+    first.get_property("Length").set_scalar(100.0f);
+    first.get_property("Inner diameter").set_scalar(0.25f);
+    const std::vector<float> line_before = discharge().get_series();
+    model->run_steady();
+    expect_model_equals_its_case();
+    EXPECT_EQ(discharge().get_series(), line_before) << "the pipe's inputs did not change";
+    flumo_model again(path, bin_directory());
+    for (const char* name : {"Pipe First", "Pipe Line", "Pipe Next"}) {
+        flumo_component& pipe_again = again.get_component(name);
+        again.read_component_output(pipe_again);
+        const flumo_property& here = model->get_component(name).get_property("Discharge 1");
+        const flumo_property& there = pipe_again.get_property("Discharge 1");
+        EXPECT_EQ(here.get_series(), there.get_series()) << name;
+        EXPECT_EQ(here.get_extr_max(), there.get_extr_max()) << name;
+    }
+    EXPECT_NE(first.get_property("Discharge 1").get_series(), line_before);
+}
+
 INSTANTIATE_TEST_SUITE_P(networks, run_results_test,
                          ::testing::Values(results_case{"built_in_memory", false},
                                            results_case{"reopened", true}),
