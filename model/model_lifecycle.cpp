@@ -236,8 +236,6 @@ void flumo_model::empty_model() {
     phys_comp_index.clear();
     node_index.clear();
     sig_line_keys.clear();
-    ctrl_comp_name_index.clear();
-    sig_line_name_index.clear();
     deleted_nodes.clear();
     deleted_ctrl_comps.clear();
     deleted_phys_comps.clear();
