@@ -8,10 +8,10 @@
 #include "definitions/flumo_definitions.h"
 #include "editing/item_key_text.h"
 #include "items/flumo_refusal.h"
+#include "items/stored_name_form.h"
 #include "model/case_file_layout.h"
 #include "model/flumo_model.h"
 #include "model/mode_option_table.h"
-#include "model/stored_name_form.h"
 
 namespace {
 
@@ -159,7 +159,6 @@ flumo_component& flumo_model::add_control_component(const std::string& type_key,
     made.set_modified(true);
     flumo_component& component = control_components.emplace(key, std::move(made)).first->second;
     ++num_ctrl_comps;
-    enter_control_name(component);
     for (auto& [description, property] : component) {
         property.set_unit_factor(unit_factors, current_units);
         if (property.get_property_type() == CIS) {
@@ -200,16 +199,10 @@ flumo_component& flumo_model::add_component(flumo_component* source, std::vector
         const std::string source_key = source->get_key_as_string();
         if (is_drawable_key(source->get_key()) && source_key != component.get_key_as_string() &&
             !kind_map.contains(source_key)) {
-            if (!physical) {
-                leave_control_name(component);
-            }
             auto entry = kind_map.extract(component.get_key_as_string());
             component.set_comp_key(source->get_key());
             entry.key() = component.get_key_as_string();
             kind_map.insert(std::move(entry));
-            if (!physical) {
-                enter_control_name(component);
-            }
             // The number is used now in this case: the counter must not hand
             // it out again.
             seq_counter = std::max(seq_counter, source->get_key());
@@ -303,7 +296,6 @@ flumo_sig_line& flumo_model::add_sigline(std::string signal_type, std::vector<fl
     made.set_modified(true);
     made.set_position(position);
     flumo_sig_line& line = signal_lines.emplace(key, std::move(made)).first->second;
-    enter_sig_line_name(line);
     ++num_sig_lines;
     return line;
 }

@@ -131,13 +131,11 @@ void flumo_model::take_free_sig_line_key(flumo_sig_line& line, int key) {
 
 void flumo_model::rekey_sig_line(flumo_sig_line& line, int key) {
     const std::string old_key = line.get_key_as_string();
-    leave_sig_line_name(line);
     auto entry = signal_lines.extract(old_key);
     line.set_comp_key(key);
     const std::string new_key = line.get_key_as_string();
     entry.key() = new_key;
     signal_lines.insert(std::move(entry));
-    enter_sig_line_name(line);
     // The new key takes the old key's place in the list of line keys; a line
     // just made stands last there.
     sig_line_keys.replace_last(old_key, new_key);

@@ -23,7 +23,6 @@ void flumo_model::delete_sig_line(flumo_sig_line& line) {
     const std::string key = line.get_key_as_string();
     deleted_sig_lines.push_back(line.get_key());
     leave_sig_line_key(key);
-    leave_sig_line_name(line);
     let_go(signal_lines.extract(key));
 }
 

@@ -2,26 +2,14 @@
 // indexes: the primitives that every add, rename, re-key and delete uses.
 #include <algorithm>
 
+#include "items/stored_name_form.h"
 #include "model/flumo_model.h"
-#include "model/stored_name_form.h"
 
 namespace {
 
 template <typename Map, typename Item> bool map_holds(const Map& items, const Item& item) {
     const auto found = items.find(item.get_key_as_string());
     return found != items.end() && &found->second == &item;
-}
-
-void leave_spec_index(std::map<std::string, std::set<std::string>>& index, const std::string& spec,
-                      const std::string& key) {
-    const auto entry = index.find(stored_name_form(spec));
-    if (entry == index.end()) {
-        return;
-    }
-    entry->second.erase(key);
-    if (entry->second.empty()) {
-        index.erase(entry);
-    }
 }
 
 // Removes a name index entry only when it is this item's: another item of the
@@ -56,25 +44,6 @@ bool flumo_model::holds_sig_line(const flumo_sig_line& line) const {
     return map_holds(signal_lines, line);
 }
 
-void flumo_model::enter_control_name(const flumo_component& component) {
-    ctrl_comp_name_index[stored_name_form(component.get_complete_name_spec())].insert(
-        component.get_key_as_string());
-}
-
-void flumo_model::leave_control_name(const flumo_component& component) {
-    leave_spec_index(ctrl_comp_name_index, component.get_complete_name_spec(),
-                     component.get_key_as_string());
-}
-
-void flumo_model::enter_sig_line_name(const flumo_sig_line& line) {
-    sig_line_name_index[stored_name_form(line.get_complete_name_spec())].insert(
-        line.get_key_as_string());
-}
-
-void flumo_model::leave_sig_line_name(const flumo_sig_line& line) {
-    leave_spec_index(sig_line_name_index, line.get_complete_name_spec(), line.get_key_as_string());
-}
-
 void flumo_model::enter_sig_line_key(const std::string& key) {
     sig_line_keys.push_back(key);
 }
@@ -91,10 +60,8 @@ void flumo_model::rename_physical(flumo_component& component, const std::string&
 }
 
 void flumo_model::rename_control(flumo_component& component, const std::string& name) {
-    const std::string old_spec = component.get_complete_name_spec();
+    // The item map follows the name of its items itself.
     component.set_name(name);
-    leave_spec_index(ctrl_comp_name_index, old_spec, component.get_key_as_string());
-    enter_control_name(component);
 }
 
 void flumo_model::rename_node(flumo_node& node, const std::string& name) {
@@ -105,9 +72,7 @@ void flumo_model::rename_node(flumo_node& node, const std::string& name) {
 }
 
 void flumo_model::rename_sig_line(flumo_sig_line& line, const std::string& name) {
-    leave_sig_line_name(line);
     line.set_name(name);
-    enter_sig_line_name(line);
 }
 
 void flumo_model::take_out_component(flumo_component& component) {
@@ -119,7 +84,6 @@ void flumo_model::take_out_component(flumo_component& component) {
         --num_phys_comps;
         let_go(physical_components.extract(component.get_key_as_string()));
     } else if (holds_control(component)) {
-        leave_control_name(component);
         --num_ctrl_comps;
         let_go(control_components.extract(component.get_key_as_string()));
     }

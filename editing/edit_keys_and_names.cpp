@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "editing/item_key_text.h"
+#include "items/stored_name_form.h"
 #include "model/case_file_layout.h"
 #include "model/flumo_model.h"
-#include "model/stored_name_form.h"
 
 std::string to_padded_decimal(int value, int width) {
     if (width <= 0) {
@@ -54,26 +54,6 @@ template <typename Map> std::string draw_key_for_map(const Map* items, char lett
     }
     return draw_key(letter, counter,
                     [items](const std::string& key) { return items->find(key) != items->end(); });
-}
-
-// Whether an index entry of a spec (in its stored form) names an item other
-// than the one with `own_key` that still has that spec (an item renamed
-// behind the index's back no longer counts).
-template <typename Map>
-bool other_item_has_spec(const std::map<std::string, std::set<std::string>>& index,
-                         const Map& items, const std::string& spec, const std::string& own_key) {
-    const auto entry = index.find(spec);
-    if (entry == index.end()) {
-        return false;
-    }
-    return std::any_of(entry->second.begin(), entry->second.end(), [&](const std::string& key) {
-        if (key == own_key) {
-            return false;
-        }
-        const auto item = items.find(key);
-        return item != items.end() &&
-               stored_name_view(item->second.get_complete_name_spec()) == spec;
-    });
 }
 
 } // namespace
@@ -151,10 +131,8 @@ bool flumo_model::check_name(const std::string& spec, const std::string& key) {
     // physical component or node of the spec counts whatever its key, the
     // item being named included.
     const std::string stored = stored_name_form(spec);
-    return phys_comp_index.contains(stored) ||
-           other_item_has_spec(ctrl_comp_name_index, control_components, stored, key) ||
-           node_index.contains(stored) ||
-           other_item_has_spec(sig_line_name_index, signal_lines, stored, key);
+    return phys_comp_index.contains(stored) || control_components.has_spec_besides(stored, key) ||
+           node_index.contains(stored) || signal_lines.has_spec_besides(stored, key);
 }
 
 bool flumo_model::check_name(const std::string& spec) {
@@ -167,8 +145,7 @@ bool flumo_model::sig_line_exists(flumo_sig_line& line) {
 }
 
 bool flumo_model::sig_line_exists(const std::string& spec) {
-    return other_item_has_spec(sig_line_name_index, signal_lines, stored_name_form(spec),
-                               std::string());
+    return signal_lines.has_spec(spec);
 }
 
 std::vector<std::string> flumo_model::split_keyword_list(std::string text) {

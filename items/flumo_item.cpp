@@ -76,8 +76,26 @@ flumo_type flumo_item::get_item_type() const {
     return item_type;
 }
 
+flumo_item_assignment_note&
+flumo_item_assignment_note::operator=(const flumo_item_assignment_note&) {
+    static_cast<const flumo_item&>(*this).index_changing();
+    return *this;
+}
+
+flumo_item_assignment_note::flumo_item_assignment_note(flumo_item_assignment_note&& source) {
+    static_cast<const flumo_item&>(source).index_changing();
+}
+
+flumo_item_assignment_note&
+flumo_item_assignment_note::operator=(flumo_item_assignment_note&& source) {
+    static_cast<const flumo_item&>(*this).index_changing();
+    static_cast<const flumo_item&>(source).index_changing();
+    return *this;
+}
+
 void flumo_item::set_name(const std::string& value) {
     check_length(value, 128, "String is longer than ", true);
+    index_changing();
     name = value;
     modified = true;
 }
@@ -133,12 +151,14 @@ void flumo_item::remove_keyword(const std::string& keyword) {
                                                    keyword);
     }
     const auto position = found - keywords.begin();
+    index_changing();
     std::vector<std::string>& own = texts.write().keywords;
     own.erase(own.begin() + position);
 }
 
 void flumo_item::clear_keywords() {
     if (!texts.read().keywords.empty()) {
+        index_changing();
         texts.write().keywords.clear();
     }
 }
@@ -190,6 +210,7 @@ void flumo_item::add_keyword(const std::string& keyword) {
     if (stored_keyword_size(candidate) > keyword_limit) {
         throw std::runtime_error("size of keywords exceeds limit of 50 characters");
     }
+    index_changing();
     texts.write().keywords = std::move(candidate);
     modified = true;
 }

@@ -54,7 +54,34 @@ void flumo_set_if_changed(flumo_copy_on_write<Data>& handle, Field Data::*field,
     }
 }
 
-class FLUMO_API flumo_item {
+class flumo_item;
+
+// The index that the map holding an item keeps of its items' complete name
+// specs and keywords. An item tells it before either changes; the index
+// takes the item in again, as it is by then, before it next answers.
+class flumo_item_index {
+  public:
+    virtual void item_changing(const flumo_item& item) = 0;
+
+  protected:
+    ~flumo_item_index() = default;
+};
+
+// An empty base whose assignment, which the defaulted assignments of every
+// item class run before any member changes, tells the item's index that the
+// item takes another's name and keywords; a move tells the index of the
+// item moved from as well, whose texts it empties.
+class FLUMO_API flumo_item_assignment_note {
+  protected:
+    flumo_item_assignment_note() = default;
+    flumo_item_assignment_note(const flumo_item_assignment_note&) = default;
+    flumo_item_assignment_note(flumo_item_assignment_note&& source);
+    flumo_item_assignment_note& operator=(const flumo_item_assignment_note&);
+    flumo_item_assignment_note& operator=(flumo_item_assignment_note&&);
+    ~flumo_item_assignment_note() = default;
+};
+
+class FLUMO_API flumo_item : public flumo_item_assignment_note {
   public:
     inline static const std::string _object_name{flumo_class_names::item};
     static constexpr std::uint64_t class_tag = flumo_fnv1a_64(flumo_class_names::item);
@@ -209,5 +236,27 @@ class FLUMO_API flumo_item {
     const int* number_of_species = nullptr; // the owning model's species count; not owned
 
   private:
+    friend class flumo_item_assignment_note;
+    template <class> friend class shared_item_map;
+
+    // Tells the index of the map that holds the item, if any, that its
+    // complete name spec or keywords are about to change.
+    void index_changing() const {
+        if (index.owner != nullptr) {
+            index.owner->item_changing(*this);
+        }
+    }
+    // A copy, or an item given another's values, keeps the index it had:
+    // none for a copy.
+    struct index_slot {
+        flumo_item_index* owner = nullptr;
+        // The entry after the item's in its owner's bucket.
+        const void* next = nullptr;
+        index_slot() = default;
+        index_slot(const index_slot&) noexcept {}
+        index_slot& operator=(const index_slot&) noexcept { return *this; }
+    };
+    index_slot index;
+
     bool is_relevant(const flumo_property& property);
 };

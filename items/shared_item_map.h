@@ -1,5 +1,14 @@
 // The items of one kind of a model by key text, iterated in key order.
 //
+// Beside the items, the map indexes them by complete name spec (as a case
+// file gives the spec back, without trailing blanks and NULs) and by
+// keyword, so that the first item of a spec in key order and the items of a
+// keyword in key order are found without a walk over the items. The map is
+// the index of each item it holds: an item tells it before its name or
+// keywords change, or before it is assigned another's values, and the map
+// takes the item in again, as it is by then, before the index next answers.
+// An item the map lets go of is no longer indexed and tells nobody.
+//
 // Each item is owned through a std::shared_ptr of its own: the map holds one
 // owner, and whoever shares it (a Python object, a caller that took
 // shared_from_this) keeps the item alive and at its address after the map let
@@ -10,17 +19,27 @@
 
 #include "items/block_arena.h"
 #include "items/entry_iterator_steps.h"
+#include "items/flumo_item.h"
+#include "items/stored_name_form.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
-template <class Item> class shared_item_map {
+template <class Item> class shared_item_map final : private flumo_item_index {
     // The map's entries lie in the arena of the items too.
     using storage =
         std::map<std::string, std::shared_ptr<Item>, std::less<std::string>,
@@ -80,6 +99,12 @@ template <class Item> class shared_item_map {
     using iterator = basic_iterator<false>;
     using const_iterator = basic_iterator<true>;
 
+    shared_item_map() = default;
+    // The items point at the map that holds them.
+    shared_item_map(const shared_item_map&) = delete;
+    shared_item_map& operator=(const shared_item_map&) = delete;
+    ~shared_item_map() { detach_all(); }
+
     size_type size() const { return items.size(); }
     bool empty() const { return items.empty(); }
 
@@ -109,6 +134,7 @@ template <class Item> class shared_item_map {
         if (added) {
             try {
                 position->second = made_item(std::forward<Args>(args)...);
+                enter(*position);
             } catch (...) {
                 items.erase(position);
                 throw;
@@ -120,22 +146,260 @@ template <class Item> class shared_item_map {
     // Puts the item under the key, in place of an item there before.
     std::pair<iterator, bool> insert_or_assign(const std::string& key, Item item) {
         auto made = made_item(std::move(item));
+        if (const auto present = items.find(key); present != items.end()) {
+            leave_for_good(*present);
+        }
         auto [position, added] = items.insert_or_assign(key, std::move(made));
+        enter(*position);
         return {iterator(position), added};
     }
 
     // Takes the entry out of the map; the item lives as long as the handle or
     // another owner.
-    node_type extract(const std::string& key) { return items.extract(key); }
-    node_type extract(const_iterator position) { return items.extract(position.position); }
+    node_type extract(const std::string& key) {
+        const auto position = items.find(key);
+        return position == items.end() ? node_type() : extract_at(position);
+    }
+    node_type extract(const_iterator position) {
+        return position.position == items.end() ? node_type() : extract_at(position.position);
+    }
     std::pair<iterator, bool> insert(node_type&& entry) {
         auto result = items.insert(std::move(entry));
+        if (result.inserted) {
+            enter(*result.position);
+        }
         return {iterator(result.position), result.inserted};
     }
-    size_type erase(const std::string& key) { return items.erase(key); }
-    void clear() { items.clear(); }
+    size_type erase(const std::string& key) {
+        const auto position = items.find(key);
+        if (position == items.end()) {
+            return 0;
+        }
+        extract_at(position);
+        return 1;
+    }
+    void clear() {
+        detach_all();
+        items.clear();
+        buckets.clear();
+        indexed = 0;
+        keyword_entries.clear();
+        changing.clear();
+    }
+
+    // ----- By complete name spec and by keyword -----------------------------
+    // The item of the lowest key whose complete name spec is `spec`, both
+    // without trailing blanks and NULs; null when none has it.
+    Item* first_with_spec(std::string_view spec) {
+        take_in_changed();
+        const std::string_view stored = stored_name_view(spec);
+        const entry_type* first = nullptr;
+        for (const entry_type* entry = bucket_of(spec_hash(stored)); entry != nullptr;
+             entry = next_of(*entry)) {
+            if ((first == nullptr || entry->first < first->first) &&
+                stored_name_view(entry->second->get_complete_name_spec()) == stored) {
+                first = entry;
+            }
+        }
+        Item* found = first == nullptr ? nullptr : first->second.get();
+        assert(!checked_by_walk() || found == first_with_spec_by_walk(stored));
+        return found;
+    }
+    bool has_spec(std::string_view spec) { return first_with_spec(spec) != nullptr; }
+    // Whether an item other than the one under `own_key` has the spec.
+    bool has_spec_besides(std::string_view spec, const std::string& own_key) {
+        take_in_changed();
+        const std::string_view stored = stored_name_view(spec);
+        bool found = false;
+        for (const entry_type* entry = bucket_of(spec_hash(stored)); entry != nullptr && !found;
+             entry = next_of(*entry)) {
+            found = entry->first != own_key &&
+                    stored_name_view(entry->second->get_complete_name_spec()) == stored;
+        }
+        assert(!checked_by_walk() || found == has_spec_besides_by_walk(stored, own_key));
+        return found;
+    }
+
+    // The items that have the keyword, each once, in key order.
+    std::vector<Item*> with_keyword(const std::string& keyword) {
+        take_in_changed();
+        std::vector<Item*> found;
+        if (const auto listed = keyword_entries.find(keyword); listed != keyword_entries.end()) {
+            found.reserve(listed->second.size());
+            for (const entry_type* entry : listed->second) {
+                found.push_back(entry->second.get());
+            }
+        }
+        assert(!checked_by_walk() || found == with_keyword_by_walk(keyword));
+        return found;
+    }
 
   private:
+    using entry_type = typename storage::value_type;
+    struct by_key {
+        bool operator()(const entry_type* a, const entry_type* b) const {
+            return a->first < b->first;
+        }
+    };
+    using keyword_index = std::unordered_map<std::string, std::set<const entry_type*, by_key>>;
+
+    static std::uint64_t spec_hash(std::string_view stored) {
+        return std::hash<std::string_view>{}(stored);
+    }
+    static std::uint64_t spec_hash_of(const Item& item) {
+        return spec_hash(stored_name_view(item.get_complete_name_spec()));
+    }
+    static flumo_item_index*& owner_of(const entry_type& entry) {
+        return static_cast<flumo_item&>(*entry.second).index.owner;
+    }
+
+    // The index by spec is a table of buckets, each the chain of the entries
+    // whose spec hash picks it, linked through their items: it keeps no
+    // block per item of its own.
+    static const entry_type* next_of(const entry_type& entry) {
+        return static_cast<const entry_type*>(static_cast<flumo_item&>(*entry.second).index.next);
+    }
+    static void set_next(const entry_type& entry, const entry_type* next) {
+        static_cast<flumo_item&>(*entry.second).index.next = next;
+    }
+    const entry_type* bucket_of(std::uint64_t hash) const {
+        return buckets.empty() ? nullptr : buckets[hash & (buckets.size() - 1)];
+    }
+    void chain(const entry_type& entry, std::uint64_t hash) {
+        const entry_type*& head = buckets[hash & (buckets.size() - 1)];
+        set_next(entry, head);
+        head = &entry;
+    }
+    void enter_spec(const entry_type& entry) {
+        // Two entries per bucket at most on average; the table doubles.
+        if (indexed + 1 > 2 * buckets.size()) {
+            std::vector<const entry_type*, block_arena::allocator<const entry_type*>> earlier(
+                std::max<std::size_t>(64, 2 * buckets.size()), nullptr);
+            earlier.swap(buckets);
+            for (const entry_type* head : earlier) {
+                while (head != nullptr) {
+                    const entry_type* next = next_of(*head);
+                    chain(*head, spec_hash_of(*head->second));
+                    head = next;
+                }
+            }
+        }
+        chain(entry, spec_hash_of(*entry.second));
+        ++indexed;
+    }
+    // Whether the entry was in the index under its item's spec as it is now.
+    bool leave_spec(const entry_type& entry) {
+        if (buckets.empty()) {
+            return false;
+        }
+        const entry_type*& head = buckets[spec_hash_of(*entry.second) & (buckets.size() - 1)];
+        const entry_type* previous = nullptr;
+        for (const entry_type* at = head; at != nullptr; previous = at, at = next_of(*at)) {
+            if (at == &entry) {
+                if (previous == nullptr) {
+                    head = next_of(entry);
+                } else {
+                    set_next(*previous, next_of(entry));
+                }
+                set_next(entry, nullptr);
+                --indexed;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Indexes the entry's item as it is now, and becomes its index.
+    void enter(const entry_type& entry) {
+        owner_of(entry) = this;
+        enter_spec(entry);
+        for (const std::string& keyword : entry.second->get_keywords()) {
+            keyword_entries[keyword].insert(&entry);
+        }
+    }
+    // Takes the entry's item out of the index, as it is now indexed.
+    void leave(const entry_type& entry) {
+        [[maybe_unused]] const bool was_indexed = leave_spec(entry);
+        assert(was_indexed);
+        for (const std::string& keyword : entry.second->get_keywords()) {
+            if (const auto listed = keyword_entries.find(keyword);
+                listed != keyword_entries.end()) {
+                listed->second.erase(&entry);
+                if (listed->second.empty()) {
+                    keyword_entries.erase(listed);
+                }
+            }
+        }
+    }
+    // The entry leaves the map: its item is no longer indexed here.
+    void leave_for_good(const entry_type& entry) {
+        take_in_changed();
+        leave(entry);
+        owner_of(entry) = nullptr;
+    }
+    node_type extract_at(typename storage::const_iterator position) {
+        leave_for_good(*position);
+        return items.extract(position);
+    }
+    void detach_all() {
+        for (const auto& entry : items) {
+            if (entry.second) {
+                owner_of(entry) = nullptr;
+                set_next(entry, nullptr);
+            }
+        }
+    }
+
+    // An item of the map is about to change its spec or keywords: it leaves
+    // the index now, and enters it again as it is when the index is next used.
+    void item_changing(const flumo_item& item) override {
+        take_in_changed();
+        for (const entry_type* entry = bucket_of(spec_hash_of(static_cast<const Item&>(item)));
+             entry != nullptr; entry = next_of(*entry)) {
+            if (entry->second.get() == &item) {
+                leave(*entry);
+                changing.push_back(entry);
+                return;
+            }
+        }
+        assert(!"an item told a map that does not index it");
+    }
+    void take_in_changed() {
+        for (const entry_type* entry : changing) {
+            enter(*entry);
+        }
+        changing.clear();
+    }
+
+    // The plain walks the index answers for, which a debug build checks it
+    // by while the map is small enough for a walk per look-up.
+    bool checked_by_walk() const { return items.size() <= 2048; }
+    Item* first_with_spec_by_walk(std::string_view stored) const {
+        for (const auto& [key, item] : items) {
+            if (stored_name_view(item->get_complete_name_spec()) == stored) {
+                return item.get();
+            }
+        }
+        return nullptr;
+    }
+    bool has_spec_besides_by_walk(std::string_view stored, const std::string& own_key) const {
+        for (const auto& [key, item] : items) {
+            if (key != own_key && stored_name_view(item->get_complete_name_spec()) == stored) {
+                return true;
+            }
+        }
+        return false;
+    }
+    std::vector<Item*> with_keyword_by_walk(const std::string& keyword) const {
+        std::vector<Item*> found;
+        for (const auto& [key, item] : items) {
+            if (item->has_keyword(keyword)) {
+                found.push_back(item.get());
+            }
+        }
+        return found;
+    }
+
     bool above_every_key(const std::string& key) const {
         return !items.empty() && items.rbegin()->first < key;
     }
@@ -148,4 +412,9 @@ template <class Item> class shared_item_map {
     }
 
     storage items;
+    std::vector<const entry_type*, block_arena::allocator<const entry_type*>> buckets;
+    std::size_t indexed = 0;
+    keyword_index keyword_entries;
+    // Items that left the index to change, to be taken in again.
+    std::vector<const entry_type*> changing;
 };

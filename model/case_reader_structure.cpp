@@ -8,13 +8,13 @@
 #include <stdexcept>
 
 #include "definitions/flumo_definitions.h"
+#include "items/stored_name_form.h"
 #include "model/case_element_reader.h"
 #include "model/case_file_layout.h"
+#include "model/composition_block_rows.h"
 #include "model/element_blocks.h"
 #include "model/flumo_model.h"
 #include "model/load_prototypes.h"
-#include "model/composition_block_rows.h"
-#include "model/stored_name_form.h"
 
 namespace {
 
@@ -221,7 +221,6 @@ void flumo_model::read_control_comp() {
         component.set_new(false);
         component.set_group_index(i);
         component.set_position(position_of(positions, i));
-        enter_control_name(component);
         ++num_ctrl_comps;
     }
 }
@@ -313,7 +312,6 @@ void flumo_model::read_signal_lines() {
             continue;
         }
         enter_sig_line_key(key);
-        enter_sig_line_name(placed);
         placed.set_new(false);
     }
 }

@@ -34,6 +34,8 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "container/flumo_export.h"
@@ -344,13 +346,9 @@ class FLUMO_API flumo_model {
     bool holds_component(const flumo_component& component) const;
     bool holds_node(const flumo_node& node) const;
     bool holds_sig_line(const flumo_sig_line& line) const;
-    // Upkeep of the name and key indexes; every add, rename, re-key and
-    // delete goes through these, and so must a reader that fills the maps.
-    void enter_control_name(const flumo_component& component);
-    void leave_control_name(const flumo_component& component);
-    void enter_sig_line_name(const flumo_sig_line& line);
-    void leave_sig_line_name(const flumo_sig_line& line);
-    // Appends the key text to sig_line_keys; removes its first entry there.
+    // Upkeep of the key list of the signal lines (the item maps index their
+    // items by spec and keyword themselves): appends the key text to
+    // sig_line_keys; removes its first entry there.
     void enter_sig_line_key(const std::string& key);
     void leave_sig_line_key(const std::string& key);
     // Gives an item of the model a new name and moves its index entry; a
@@ -462,19 +460,24 @@ class FLUMO_API flumo_model {
     ctrl_comp_map control_components;
     phys_comp_map physical_components;
     sig_line_map signal_lines;
-    // Entries in the arena of the items, beside which they lie.
+    // Hash maps by complete name spec, looked up by any text without a copy;
+    // entries in the arena of the items, beside which they lie.
+    struct spec_text_hash {
+        using is_transparent = void;
+        // Not throwing, so the entries need not keep their hash.
+        std::size_t operator()(std::string_view spec) const noexcept {
+            return std::hash<std::string_view>{}(spec);
+        }
+    };
     template <class Item>
-    using name_index = std::map<std::string, Item*, std::less<std::string>,
-                                block_arena::allocator<std::pair<const std::string, Item*>>>;
+    using name_index =
+        std::unordered_map<std::string, Item*, spec_text_hash, std::equal_to<>,
+                           block_arena::allocator<std::pair<const std::string, Item*>>>;
     name_index<flumo_component> phys_comp_index;
     name_index<flumo_node> node_index;
     // The key texts of the signal lines in the order they came into the
     // model; a removal costs O(log n) and keeps the order of the others.
     ordered_key_list sig_line_keys;
-    // Complete name spec to the key texts of the control components and of
-    // the signal lines that have it.
-    std::map<std::string, std::set<std::string>> ctrl_comp_name_index;
-    std::map<std::string, std::set<std::string>> sig_line_name_index;
     // What is_obsolete_type, type_name_prefix and node_type_core_quant read.
     std::map<std::string, bool> obsolete_types;
     std::map<std::string, std::string> type_name_prefixes;

@@ -3,8 +3,8 @@
 #include <stdexcept>
 
 #include "items/flumo_refusal.h"
+#include "items/stored_name_form.h"
 #include "model/flumo_model.h"
-#include "model/stored_name_form.h"
 
 namespace {
 
@@ -23,30 +23,6 @@ std::vector<std::string> complete_name_specs(const std::vector<Item*>& items) {
         specs.push_back(item->get_complete_name_spec());
     }
     return specs;
-}
-
-template <typename Map, typename Item = typename Map::mapped_type>
-std::vector<Item*> items_with_keyword(Map& items, const std::string& keyword) {
-    std::vector<Item*> result;
-    for (auto& [key, item] : items) {
-        if (item.has_keyword(keyword)) {
-            result.push_back(&item);
-        }
-    }
-    return result;
-}
-
-// The first item whose complete name spec has the stored form of `spec`, as
-// the name indexes compare them.
-template <typename Map, typename Item = typename Map::mapped_type>
-Item* first_with_spec(Map& items, const std::string& spec) {
-    const std::string_view stored = stored_name_view(spec);
-    for (auto& [key, item] : items) {
-        if (stored_name_view(item.get_complete_name_spec()) == stored) {
-            return &item;
-        }
-    }
-    return nullptr;
 }
 
 const std::string missing_item_text = "does not exist in FlumoModel object";
@@ -99,7 +75,7 @@ std::vector<std::string> flumo_model::get_all_signal_lines_str() {
 
 std::vector<flumo_component*> flumo_model::get_components_with_keyword(std::string keyword) {
     // Physical components only: route tracing relies on it.
-    return items_with_keyword(physical_components, keyword);
+    return physical_components.with_keyword(keyword);
 }
 
 std::vector<std::string> flumo_model::get_components_name_with_keyword(std::string keyword) {
@@ -107,7 +83,7 @@ std::vector<std::string> flumo_model::get_components_name_with_keyword(std::stri
 }
 
 std::vector<flumo_node*> flumo_model::get_nodes_with_keyword(std::string keyword) {
-    return items_with_keyword(nodes, keyword);
+    return nodes.with_keyword(keyword);
 }
 
 std::vector<std::string> flumo_model::get_node_names_with_keyword(std::string keyword) {
@@ -115,7 +91,7 @@ std::vector<std::string> flumo_model::get_node_names_with_keyword(std::string ke
 }
 
 std::vector<flumo_sig_line*> flumo_model::get_signal_lines_with_keyword(std::string keyword) {
-    return items_with_keyword(signal_lines, keyword);
+    return signal_lines.with_keyword(keyword);
 }
 
 std::vector<std::string> flumo_model::get_signal_line_names_with_keyword(std::string keyword) {
@@ -123,28 +99,30 @@ std::vector<std::string> flumo_model::get_signal_line_names_with_keyword(std::st
 }
 
 flumo_component& flumo_model::get_component(const std::string& spec) {
-    if (auto indexed = phys_comp_index.find(stored_name_form(spec));
+    if (auto indexed = phys_comp_index.find(stored_name_view(spec));
         indexed != phys_comp_index.end()) {
         return *indexed->second;
     }
-    if (flumo_component* physical = first_with_spec(physical_components, spec)) {
+    // Else the first component of the spec in key order, physical ones first,
+    // as the item maps index them.
+    if (flumo_component* physical = physical_components.first_with_spec(spec)) {
         return *physical;
     }
-    if (flumo_component* control = first_with_spec(control_components, spec)) {
+    if (flumo_component* control = control_components.first_with_spec(spec)) {
         return *control;
     }
     throw flumo_refusal<std::invalid_argument>(spec + missing_item_text);
 }
 
 flumo_node& flumo_model::get_node(const std::string& spec) {
-    if (auto indexed = node_index.find(stored_name_form(spec)); indexed != node_index.end()) {
+    if (auto indexed = node_index.find(stored_name_view(spec)); indexed != node_index.end()) {
         return *indexed->second;
     }
     throw flumo_refusal<std::invalid_argument>(spec + missing_item_text);
 }
 
 flumo_sig_line& flumo_model::get_signal_line(const std::string& spec) {
-    if (flumo_sig_line* line = first_with_spec(signal_lines, spec)) {
+    if (flumo_sig_line* line = signal_lines.first_with_spec(spec)) {
         return *line;
     }
     throw flumo_refusal<std::invalid_argument>(spec + " not found");
@@ -156,8 +134,7 @@ bool flumo_model::component_exists(flumo_component& component) {
 }
 
 bool flumo_model::component_exists(const std::string& spec) {
-    return first_with_spec(physical_components, spec) != nullptr ||
-           first_with_spec(control_components, spec) != nullptr;
+    return physical_components.has_spec(spec) || control_components.has_spec(spec);
 }
 
 bool flumo_model::node_exists(flumo_node& node) {
@@ -165,7 +142,8 @@ bool flumo_model::node_exists(flumo_node& node) {
 }
 
 bool flumo_model::node_exists(const std::string& spec) {
-    return first_with_spec(nodes, spec) != nullptr;
+    // Every node counts, also one that the name index leaves out.
+    return nodes.has_spec(spec);
 }
 
 flumo_component& flumo_model::operator[](const std::string& key) {

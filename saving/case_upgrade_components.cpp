@@ -141,9 +141,6 @@ void flumo_model::replace_obsolete_component(flumo_component& obsolete) {
     delete_component(obsolete);
 
     ctrl_comp_map& kind_map = physical ? physical_components : control_components;
-    if (!physical) {
-        leave_control_name(successor);
-    }
     auto entry = kind_map.extract(successor.get_key_as_string());
     successor.set_comp_key(key);
     entry.key() = successor.get_key_as_string();
@@ -151,7 +148,6 @@ void flumo_model::replace_obsolete_component(flumo_component& obsolete) {
     if (physical) {
         rename_physical(successor, name);
     } else {
-        enter_control_name(successor);
         rename_control(successor, name);
     }
 

@@ -2,8 +2,10 @@
 // properties and values, looked up by name and by handle.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -48,5 +50,12 @@ class engine_network {
     void add_component(engine_component component);
 
     std::vector<engine_component> components;
-    std::map<std::pair<std::string, std::string>, int> handles_by_name;
+    struct name_pair_hash {
+        std::size_t operator()(const std::pair<std::string, std::string>& names) const noexcept {
+            const std::size_t prefix = std::hash<std::string>{}(names.first);
+            return prefix ^ (std::hash<std::string>{}(names.second) + 0x9e3779b97f4a7c15ULL +
+                             (prefix << 6) + (prefix >> 2));
+        }
+    };
+    std::unordered_map<std::pair<std::string, std::string>, int, name_pair_hash> handles_by_name;
 };

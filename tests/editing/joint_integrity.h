@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "model/stored_name_form.h"
+#include "items/stored_name_form.h"
 #include "tests/model/model_test_access.h"
 
 namespace joint_integrity_detail {
@@ -164,23 +164,33 @@ struct checker {
         }
     }
 
-    template <typename Map>
-    void check_key_set_index(Map& items, std::map<std::string, std::set<std::string>>& index,
-                             const std::string& kind) {
-        std::size_t entries = 0;
-        for (auto& [spec, keys] : index) {
-            for (const std::string& key : keys) {
-                ++entries;
-                const auto item = items.find(key);
-                if (item == items.end() ||
-                    stored_name_form(item->second.get_complete_name_spec()) != spec) {
-                    note(kind + " name index entry " + spec + " -> " + key + " is stale");
+    // The map's own index by spec and by keyword answers as a walk over its
+    // items in key order does.
+    template <typename Map> void check_map_indexes(Map& items, const std::string& kind) {
+        using item_type = typename Map::mapped_type;
+        std::map<std::string, item_type*> first_of_spec;
+        std::map<std::string, std::vector<item_type*>> of_keyword;
+        for (auto& [key, item] : items) {
+            first_of_spec.emplace(stored_name_form(item.get_complete_name_spec()), &item);
+            for (const std::string& keyword : item.get_keywords()) {
+                auto& listed = of_keyword[keyword];
+                if (listed.empty() || listed.back() != &item) {
+                    listed.push_back(&item);
                 }
             }
         }
-        if (entries != items.size()) {
-            note(kind + " name index holds " + std::to_string(entries) + " entries for " +
-                 std::to_string(items.size()) + " items");
+        for (const auto& [spec, first] : first_of_spec) {
+            if (items.first_with_spec(spec) != first) {
+                note(kind + " index by spec gives another item for " + spec);
+            }
+        }
+        if (items.has_spec("no such item spec")) {
+            note(kind + " index by spec holds a spec that no item has");
+        }
+        for (const auto& [keyword, listed] : of_keyword) {
+            if (items.with_keyword(keyword) != listed) {
+                note(kind + " index by keyword differs for " + keyword);
+            }
         }
     }
 
@@ -248,8 +258,10 @@ struct checker {
         check_keys(state.signal_lines(), "signal line");
         check_pointer_index(state.physical_components(), state.phys_comp_index(), "physical");
         check_pointer_index(state.nodes(), state.node_index(), "node");
-        check_key_set_index(state.control_components(), state.ctrl_comp_name_index(), "control");
-        check_key_set_index(state.signal_lines(), state.sig_line_name_index(), "signal line");
+        check_map_indexes(state.physical_components(), "physical");
+        check_map_indexes(state.control_components(), "control");
+        check_map_indexes(state.nodes(), "node");
+        check_map_indexes(state.signal_lines(), "signal line");
         check_sig_line_keys();
         check_counts();
     }

@@ -247,6 +247,6 @@ TEST_F(signal_connections_test, a_control_copy_moves_to_its_source_key_under_its
     EXPECT_NE(again.get_key_as_string(), "C0000701");
     EXPECT_EQ(again.get_complete_name_spec(), "PID loop_0");
     EXPECT_EQ(&model->get_component("PID loop_0"), &again);
-    EXPECT_EQ(access().ctrl_comp_name_index().at("PID loop"), std::set<std::string>{"C0000701"});
+    EXPECT_EQ(access().control_components().first_with_spec("PID loop"), &copy);
     expect_sound();
 }

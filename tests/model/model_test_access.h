@@ -44,12 +44,6 @@ struct flumo_model_test_access {
     std::vector<int>& deleted_phys_comps() { return model.deleted_phys_comps; }
     std::vector<int>& deleted_ctrl_comps() { return model.deleted_ctrl_comps; }
     std::vector<int>& deleted_sig_lines() { return model.deleted_sig_lines; }
-    std::map<std::string, std::set<std::string>>& ctrl_comp_name_index() {
-        return model.ctrl_comp_name_index;
-    }
-    std::map<std::string, std::set<std::string>>& sig_line_name_index() {
-        return model.sig_line_name_index;
-    }
     std::string get_unique_key(const flumo_model::phys_comp_map* items, char letter) {
         return model.get_unique_key(items, letter, model.seq_counter);
     }
