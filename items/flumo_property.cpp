@@ -282,11 +282,16 @@ float flumo_property::unit_factor_in(const flumo_unit_tables& unit_tables,
 }
 
 void flumo_property::set_unit_factor(float factor) {
-    set_unit_factor(factor, property_parts_setting::settings_of_this_thread());
+    set_factor_parts(factor, nullptr);
 }
 
 void flumo_property::set_unit_factor(float factor,
                                      property_parts_setting::remembered_settings& remembered) {
+    set_factor_parts(factor, &remembered);
+}
+
+void flumo_property::set_factor_parts(float factor,
+                                      property_parts_setting::remembered_settings* remembered) {
     const std::uint64_t setting = property_parts_setting::unit_factor(factor);
     if (setting == property_parts_setting::unit_factor(get_unit_factor())) {
         return;

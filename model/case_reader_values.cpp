@@ -543,7 +543,7 @@ void flumo_model::read_phys_component_input() {
             const int calculated_count = component.recalculate_hcs_values(global_hcs);
             if (calculated_count >= 0 && (!items_prepared_by_first_pass ||
                                           calculated_count != component.get_num_elements())) {
-                component.set_num_elements(calculated_count);
+                component.set_num_elements(calculated_count, *parts_settings);
             }
             int elements_count =
                 element_count_of(component.get_property(pipe_element_count), owner);
@@ -553,7 +553,7 @@ void flumo_model::read_phys_component_input() {
             // A component read just now has set its properties to its count
             // already; one of a loaded model may have been edited since.
             if (is_loaded || elements_count != component.get_num_elements()) {
-                component.set_num_elements(elements_count);
+                component.set_num_elements(elements_count, *parts_settings);
             }
         }
         clear_flags_while_at_hand(component);
