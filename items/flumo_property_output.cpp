@@ -197,10 +197,6 @@ void flumo_property::set_extremes(int element,
     rows_for(binding, element, get_number_of_elements()).extremes = row;
 }
 
-void flumo_property::set_number_of_elements(int n) {
-    set_element_count_parts(n, nullptr);
-}
-
 void flumo_property::set_number_of_elements(
     int n, property_parts_setting::remembered_settings& remembered) {
     set_element_count_parts(n, &remembered);
