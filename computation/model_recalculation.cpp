@@ -14,7 +14,7 @@ void flumo_model::re_calculate_hcs() {
         // A change of the global values concerns every component in use; a
         // component's own change concerns it even when it is disused.
         if (component.is_modified() || (globals_changed && !component.is_disused())) {
-            component.recalculate_hcs(globals);
+            component.recalculate_hcs(globals, *parts_settings);
         }
     }
 }

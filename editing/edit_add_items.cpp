@@ -119,7 +119,8 @@ flumo_component& flumo_model::add_physical_component(const std::string& type_key
     // As every component read from a case: it answers by the case's species.
     component.set_number_of_species(&number_of_species);
     for (auto& [description, property] : component) {
-        property.set_unit_factor(unit_factors, current_units);
+        property.set_unit_factor(property.unit_factor_in(unit_factors, current_units),
+                                 *parts_settings);
         if (property.get_property_type() == HIS) {
             property.set_modified(true);
             if (property.has_table()) {
@@ -160,7 +161,8 @@ flumo_component& flumo_model::add_control_component(const std::string& type_key,
     flumo_component& component = control_components.emplace(key, std::move(made)).first->second;
     ++num_ctrl_comps;
     for (auto& [description, property] : component) {
-        property.set_unit_factor(unit_factors, current_units);
+        property.set_unit_factor(property.unit_factor_in(unit_factors, current_units),
+                                 *parts_settings);
         if (property.get_property_type() == CIS) {
             if (property.get_property_spec_inp_fld() == 'C') {
                 property.set_scalar(1.0f);
@@ -244,7 +246,8 @@ flumo_node& flumo_model::add_node(std::string type_name, std::vector<float> posi
     node.set_position(position);
     for (auto& [description, property] : node) {
         // The factors a node read from the case has.
-        property.set_unit_factor(unit_factors, current_units);
+        property.set_unit_factor(property.unit_factor_in(unit_factors, current_units),
+                                 *parts_settings);
         if (property.get_property_type() == NIS) {
             if (property.get_property_spec_inp_fld() == 'C') {
                 property.set_scalar(1.0f);

@@ -159,8 +159,8 @@ void flumo_model::merge_pipes(flumo_component& p1, flumo_component& p2, int opti
     flumo_component first = p1;
     flumo_component second = p2;
     const std::vector<float> globals = get_globvar_hcs();
-    first.recalculate_hcs(globals);
-    second.recalculate_hcs(globals);
+    first.recalculate_hcs(globals, *parts_settings);
+    second.recalculate_hcs(globals, *parts_settings);
 
     std::vector<std::pair<int, int>> junctions;
     for (int i : {1, 2}) {
@@ -292,7 +292,7 @@ void flumo_model::merge_pipes(flumo_component& p1, flumo_component& p2, int opti
     // properties are taken over by description without get_property's
     // species check: a species property beyond the case's species count is
     // still the pipe's to keep.
-    p1.set_num_elements(first.get_num_elements());
+    p1.set_num_elements(first.get_num_elements(), *parts_settings);
     for (auto& [description, property] : first) {
         p1[description] = property;
     }

@@ -4,14 +4,14 @@
 //
 // Blocks are cut from chunks of 2 MiB mapped from the system; a block given
 // back goes to a list of free blocks of its size, which the next block of
-// that size takes. Once the arena has grown to several chunks, the chunk it
-// will take next is mapped beforehand and its pages are made present by a
-// helper thread, so that the thread that fills a large network does not
-// stop at the first touch of every page. When no block is in use any more,
-// the chunks go back to the system.
+// that size takes. No block carries a header, and the blocks of a network
+// lie side by side in the order it made them. When no block is in use any
+// more, the chunks go back to the system. Taking and giving back a block
+// hold the arena's lock for a few instructions; the last block given back
+// also unmaps the chunks. The arena has no thread of its own.
 //
-// Built with AddressSanitizer, every block comes from operator new, so that
-// the sanitizer sees each one.
+// Built with AddressSanitizer, every block comes from operator new: the
+// sanitizer finds overruns and uses after release only in blocks it made.
 #pragma once
 
 #include <cstddef>

@@ -149,6 +149,14 @@ void flumo_component::recalculate_hcs(const std::vector<float>& globals) {
     }
 }
 
+void flumo_component::recalculate_hcs(const std::vector<float>& globals,
+                                      property_parts_setting::remembered_settings& remembered) {
+    const int count = recalculate_hcs_values(globals);
+    if (count >= 0) {
+        set_num_elements(count, remembered);
+    }
+}
+
 int flumo_component::recalculate_hcs_values(const std::vector<float>& globals) {
     // The name is made only for a refusal: most recalculations pass.
     auto spec = [this] { return get_complete_name_spec(); };

@@ -137,19 +137,33 @@ float flumo_component::get_angle() const {
 }
 
 void flumo_component::set_num_elements(int count) {
+    set_element_counts(count, nullptr);
+}
+
+void flumo_component::set_num_elements(int count,
+                                       property_parts_setting::remembered_settings& remembered) {
+    set_element_counts(count, &remembered);
+}
+
+void flumo_component::set_element_counts(int count,
+                                         property_parts_setting::remembered_settings* remembered) {
     if (count < 0) {
         throw std::invalid_argument(
             get_complete_name_spec() +
             " cannot have a negative number of elements: " + std::to_string(count));
     }
     num_elements = count;
-    properties.for_each_in_storage_order([count](flumo_property& property) {
+    properties.for_each_in_storage_order([count, remembered](flumo_property& property) {
         // Most properties are quantities of the connection points, and most
         // of the others have the count already.
         const flumo_property_type_data& data = property.type_data();
         if (!data.con_point_quant && data.property_type == GLO_QUANT &&
             property.get_number_of_elements() != count) {
-            property.set_number_of_elements(count);
+            if (remembered != nullptr) {
+                property.set_number_of_elements(count, *remembered);
+            } else {
+                property.set_number_of_elements(count);
+            }
         }
     });
 }

@@ -107,6 +107,9 @@ class FLUMO_API flumo_component : public flumo_item,
     int get_num_elements() const { return num_elements; }
     // Also resizes every global quantity that belongs to the whole component.
     void set_num_elements(int count);
+    // The same, its properties taking the parts that the same count made
+    // before of the same shared parts, as remembered in `remembered`.
+    void set_num_elements(int count, property_parts_setting::remembered_settings& remembered);
 
     // Channel data of a control component, indexed from 1.
     void set_max_input_channels(const std::vector<int>& counts) {
@@ -189,11 +192,15 @@ class FLUMO_API flumo_component : public flumo_item,
     // Calculated specifications through the component-calculation library,
     // and the element count that "Pipe element count" then gives.
     void recalculate_hcs(const std::vector<float>& globals);
+    // The same, setting the count as set_num_elements(count, remembered).
+    void recalculate_hcs(const std::vector<float>& globals,
+                         property_parts_setting::remembered_settings& remembered);
     // The same without setting the element count: gives the count, or -1
     // for a component without calculated specifications, whose count stays.
     int recalculate_hcs_values(const std::vector<float>& globals);
 
   private:
+    void set_element_counts(int count, property_parts_setting::remembered_settings* remembered);
     // A pipe's length and the elevations of its two nodes.
     struct length_mode_ends {
         float length;

@@ -276,12 +276,33 @@ float flumo_property::unit_factor_in(const flumo_unit_tables& unit_tables,
     return unit_factor;
 }
 
+namespace {
+
+// The settings of properties set on their own, outside the passes and the
+// models that hand a table of their own (property_parts_setting.h): each
+// thread keeps one for them.
+property_parts_setting::remembered_settings& settings_of_lone_properties() {
+    thread_local property_parts_setting::remembered_settings settings;
+    return settings;
+}
+
+} // namespace
+
 void flumo_property::set_unit_factor(float factor) {
-    set_unit_factor(factor, property_parts_setting::settings_of_this_thread());
+    set_factor_parts(factor, &settings_of_lone_properties());
+}
+
+void flumo_property::set_number_of_elements(int n) {
+    set_element_count_parts(n, &settings_of_lone_properties());
 }
 
 void flumo_property::set_unit_factor(float factor,
                                      property_parts_setting::remembered_settings& remembered) {
+    set_factor_parts(factor, &remembered);
+}
+
+void flumo_property::set_factor_parts(float factor,
+                                      property_parts_setting::remembered_settings* remembered) {
     const std::uint64_t setting = property_parts_setting::unit_factor(factor);
     if (setting == property_parts_setting::unit_factor(get_unit_factor())) {
         return;

@@ -190,6 +190,9 @@ class FLUMO_API flumo_property {
     // in the record.
     void bind_own_rows(const std::shared_ptr<const flumo_output_record>& record);
     void set_number_of_elements(int n);
+    // The same, taking the parts that the same count made before of the same
+    // shared parts, as remembered in `remembered` (property_parts_setting.h).
+    void set_number_of_elements(int n, property_parts_setting::remembered_settings& remembered);
 
     // Other operations.
     void settype();
@@ -198,9 +201,9 @@ class FLUMO_API flumo_property {
     float unit_factor_in(const flumo_unit_tables& unit_tables,
                          const flumo_units_in_use& units) const;
     void set_unit_factor(float factor);
-    // The same, remembering the blocks it made in `remembered` rather than
-    // in the memory of the thread: for a pass that sets the factors of many
-    // items (property_parts_setting.h).
+    // The same, taking the parts that the same factor made before of the
+    // same shared parts, as remembered in `remembered`: for the setting of
+    // the factors of many items (property_parts_setting.h).
     void set_unit_factor(float factor, property_parts_setting::remembered_settings& remembered);
     float get_unit_factor() const { return parts.read().unit_factor; }
     void copy_data(flumo_property other);
@@ -298,15 +301,18 @@ class FLUMO_API flumo_property {
             parts.write().type_data.write().*field = value;
         }
     }
+    void set_factor_parts(float factor, property_parts_setting::remembered_settings* remembered);
+    void set_element_count_parts(int n, property_parts_setting::remembered_settings* remembered);
     // Changes the parts through change(parts) as a setting named by
     // `setting` (a kind in the high word and a value in the low one). A
     // property that shares its parts with others takes the block that the
     // same setting made of the same shared block before, while it is
     // remembered, so that the properties copied from one template that take
-    // one setting keep sharing.
+    // one setting keep sharing. Without `remembered`, the property takes
+    // parts of its own.
     template <class Change>
     void set_parts(std::uint64_t setting, Change change,
-                   property_parts_setting::remembered_settings& remembered);
+                   property_parts_setting::remembered_settings* remembered);
     // Clears the modified flag of the property's table.
     void clear_table_modified();
     void refuse_if_disused() const;

@@ -1,7 +1,6 @@
 #include "items/flumo_property_map.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
@@ -16,24 +15,6 @@ bool precedes(const std::string& a, const std::string& b) {
         return static_cast<unsigned char>(a.front()) < static_cast<unsigned char>(b.front());
     }
     return a < b;
-}
-
-// Where a description was found last. Most lookups ask for a few
-// descriptions, each through one string object of the caller, in many maps
-// of one type, which hold it at one position; the position found last is
-// tried first. A hint is only a guess, checked against the description at
-// its position: a stale one costs one comparison, never a wrong position.
-struct position_hint {
-    const std::string* description = nullptr;
-    std::size_t position = 0;
-};
-constexpr std::size_t position_hints = 64;
-
-position_hint& hint_for(const std::string& description) {
-    thread_local std::array<position_hint, position_hints> hints;
-    const auto address = reinterpret_cast<std::uintptr_t>(&description);
-    const std::uintptr_t mixed = (address >> 3) ^ (address >> 11) ^ (description.size() * 0x9E37u);
-    return hints[mixed % position_hints];
 }
 
 } // namespace
@@ -72,23 +53,12 @@ void flumo_property_map::clear() {
 
 flumo_property_map::found_slot flumo_property_map::locate(const std::string& description) const {
     const shared_layout& shared = layout.read();
-    position_hint& hint = hint_for(description);
-    // The keys are unique: a position that holds the description is the one
-    // the search would find.
-    if (hint.description == &description && hint.position < shared.sorted.size() &&
-        *shared.sorted[hint.position].key == description) {
-        return {hint.position, true};
-    }
     auto position = std::lower_bound(shared.sorted.begin(), shared.sorted.end(), description,
                                      [&](const sorted_entry& entry, const std::string& key) {
                                          return precedes(*entry.key, key);
                                      });
     const bool present = position != shared.sorted.end() && *position->key == description;
-    const auto found = static_cast<std::size_t>(position - shared.sorted.begin());
-    if (present) {
-        hint = {&description, found};
-    }
-    return {found, present};
+    return {static_cast<std::size_t>(position - shared.sorted.begin()), present};
 }
 
 void flumo_property_map::add(std::size_t position, const std::string& description,

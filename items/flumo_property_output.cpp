@@ -281,7 +281,13 @@ void flumo_property::set_extremes(int element,
     rows_for(binding, element, get_number_of_elements()).extremes = row;
 }
 
-void flumo_property::set_number_of_elements(int n) {
+void flumo_property::set_number_of_elements(
+    int n, property_parts_setting::remembered_settings& remembered) {
+    set_element_count_parts(n, &remembered);
+}
+
+void flumo_property::set_element_count_parts(
+    int n, property_parts_setting::remembered_settings* remembered) {
     if (n < 0) {
         throw std::invalid_argument(get_description() + " cannot have " + std::to_string(n) +
                                     " elements");
@@ -303,5 +309,5 @@ void flumo_property::set_number_of_elements(int n) {
                 own.output.write().elements.resize(static_cast<std::size_t>(n) + 1);
             }
         },
-        property_parts_setting::settings_of_this_thread());
+        remembered);
 }

@@ -3,15 +3,18 @@
 // properties are remembered, and every other property that shares that block
 // and takes the same setting takes the same parts.
 //
-// A load sets the unit factor and the element count of every property of
-// every item: without this, each of them would take a parts block of its own.
+// Adding an item sets the unit factor of each of its properties, and a save
+// or a recalculation sets the element count of every pipe's properties:
+// without this, each of them would take a parts block of its own.
 //
 // The memory is a fixed table of sets of slots, a (block, setting) pair
 // going to one set by a hash and taking the slot of its set that was taken
 // longest ago: it never grows, and forgetting only costs sharing, never a
 // wrong value. A slot keeps the block it was made from alive, so its address
-// cannot name another block while the slot remembers it. Each thread has a
-// table of its own, and a pass over many items may bring one of its own.
+// cannot name another block while the slot remembers it. The table is
+// handed to each setting by its owner: a model has one for the operations
+// on its items (flumo_model::parts_settings), a load's pass over its
+// prototypes one of its own; the blocks it keeps go with it.
 #pragma once
 
 #include "items/flumo_property.h"
@@ -20,6 +23,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
+#include <string>
 
 namespace property_parts_setting {
 
@@ -85,25 +90,47 @@ class remembered_settings {
     std::array<slot_set, sets> table;
 };
 
-inline remembered_settings& settings_of_this_thread() {
-    thread_local remembered_settings settings;
-    return settings;
+} // namespace property_parts_setting
+
+namespace property_parts_setting {
+
+// Whether the parts that a setting made before are those the setting makes
+// of `before` now: the same scalars, and the same parts beneath where the
+// setting leaves them as they were.
+template <class Change>
+bool same_as_made_now(const parts_handle& before, const remembered_settings::slot& known,
+                      Change change) {
+    flumo_property_parts made = before.read();
+    change(made);
+    const flumo_property_parts& remembered = known.after.read();
+    return std::bit_cast<std::uint32_t>(made.unit_factor) ==
+               std::bit_cast<std::uint32_t>(remembered.unit_factor) &&
+           made.number_of_elements == remembered.number_of_elements &&
+           made.type_data.identity() == remembered.type_data.identity() &&
+           made.table.identity() == remembered.table.identity() &&
+           made.output.read().elements.size() == remembered.output.read().elements.size();
 }
 
 } // namespace property_parts_setting
 
 template <class Change>
 void flumo_property::set_parts(std::uint64_t setting, Change change,
-                               property_parts_setting::remembered_settings& remembered) {
-    if (!parts.shared()) {
+                               property_parts_setting::remembered_settings* remembered) {
+    if (remembered == nullptr || !parts.shared()) {
         change(parts.write());
         return;
     }
-    if (auto* known = remembered.find(parts.identity(), setting)) {
+    if (auto* known = remembered->find(parts.identity(), setting)) {
+#ifndef NDEBUG
+        if (!property_parts_setting::same_as_made_now(parts, *known, change)) {
+            throw std::logic_error("A remembered setting of " + get_description() +
+                                   " differs from the setting made again");
+        }
+#endif
         parts = known->after;
         return;
     }
-    auto& slot = remembered.take(parts.identity(), setting);
+    auto& slot = remembered->take(parts.identity(), setting);
     slot.before = parts;
     change(parts.write());
     slot.setting = setting;

@@ -444,7 +444,8 @@ void read_component_slots(flumo_component& component, int cell, const spec_cell_
 // its cell's count; `is_loaded` when the model was loaded before the pass.
 void set_pipe_elements(flumo_component& component, int cell_count,
                        const std::vector<float>& global_hcs, const case_load_pass& pass,
-                       bool is_loaded, const std::string& owner) {
+                       bool is_loaded, const std::string& owner,
+                       property_parts_setting::remembered_settings& settings) {
     // A pipe of an old input type has neither a profile nor calculated
     // specifications, and keeps the element count of its cell.
     if (!component.is_pipe() || !component.contains_property(pipe_profile) ||
@@ -456,7 +457,7 @@ void set_pipe_elements(flumo_component& component, int cell_count,
     const int calculated_count = component.recalculate_hcs_values(global_hcs);
     if (calculated_count >= 0 &&
         (!pass.after_first_pass || calculated_count != component.get_num_elements())) {
-        component.set_num_elements(calculated_count);
+        component.set_num_elements(calculated_count, settings);
     }
     int elements_count = element_count_of(component.get_property(pipe_element_count), owner);
     if (elements_count == 0) {
@@ -465,7 +466,7 @@ void set_pipe_elements(flumo_component& component, int cell_count,
     // A component read just now has set its properties to its count
     // already; one of a loaded model may have been edited since.
     if (is_loaded || elements_count != component.get_num_elements()) {
-        component.set_num_elements(elements_count);
+        component.set_num_elements(elements_count, settings);
     }
 }
 
@@ -597,7 +598,8 @@ void flumo_model::read_phys_component_input(case_load_pass& pass) {
         const spec_cell_view oper_slots = oper_cells.at(oper);
         read_component_slots(component, cell, common_slots, oper_slots, data, at, owner,
                              read_component_table);
-        set_pipe_elements(component, data.element_counts[at], global_hcs, pass, is_loaded, owner);
+        set_pipe_elements(component, data.element_counts[at], global_hcs, pass, is_loaded, owner,
+                          *parts_settings);
         clear_flags_while_at_hand(component);
     }
 }

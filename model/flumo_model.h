@@ -50,6 +50,7 @@
 #include "items/flumo_sig_line.h"
 #include "items/flumo_table.h"
 #include "items/ordered_key_list.h"
+#include "items/property_parts_setting.h"
 #include "items/shared_item_map.h"
 #include "model/tabcol_meta_record.h"
 
@@ -490,6 +491,13 @@ class FLUMO_API flumo_model {
     std::vector<int> deleted_sig_lines;
     flumo_unit_tables unit_factors;
     flumo_units_in_use current_units;
+    // The parts that the unit factors of added items and the element counts
+    // set by saves, recalculations and loads of this model made of shared
+    // parts, so that the items that take one setting keep sharing. Owned by
+    // the model and made again when it is emptied: the blocks that it keeps
+    // alive go with the case.
+    std::unique_ptr<property_parts_setting::remembered_settings> parts_settings =
+        std::make_unique<property_parts_setting::remembered_settings>();
     std::string unit_group;
     bool tables_loaded = false;
     bool numcolumns_loaded = false;

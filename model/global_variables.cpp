@@ -48,7 +48,8 @@ void flumo_model::get_globvar_data(table_chain_blocks* tables) {
             fresh.set_property_spec_inp_fld(scalar_field);
             if (!row.unit_dimension.empty()) {
                 fresh.set_unit_dim(std::string(row.unit_dimension));
-                fresh.set_unit_factor(unit_factors, current_units);
+                fresh.set_unit_factor(fresh.unit_factor_in(unit_factors, current_units),
+                                      *parts_settings);
             }
             break;
         case globvar_value_type::integer:

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -35,7 +36,7 @@ class load_prototypes {
             components.clear();
         }
         flumo_component prepared(definitions.get_component_prototype(sort_key));
-        prepared.set_num_elements(element_count);
+        prepared.set_num_elements(element_count, *settings);
         set_factors(prepared);
         return components.emplace(key, std::move(prepared)).first->second;
     }
@@ -61,6 +62,9 @@ class load_prototypes {
 
     flumo_definitions& definitions;
     unit_factor_cache factors;
+    // The parts that the element counts made, kept for the pass.
+    std::unique_ptr<property_parts_setting::remembered_settings> settings =
+        std::make_unique<property_parts_setting::remembered_settings>();
     std::map<std::pair<std::string, int>, flumo_component> components;
     std::map<std::string, flumo_node> nodes;
 };

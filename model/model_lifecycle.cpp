@@ -227,6 +227,7 @@ void flumo_model::close() {
 
 void flumo_model::empty_model() {
     close();
+    parts_settings = std::make_unique<property_parts_setting::remembered_settings>();
     output_unreadable = false;
     output_failure.clear();
     retire_all_items();

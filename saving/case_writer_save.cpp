@@ -127,7 +127,7 @@ void flumo_model::recalculate_written_hcs(case_save_state& state) {
         flumo_component* component = state.physical_to_write[at];
         if (component->get_num_hcs() != 0 && component->is_modified()) {
             // The recalculation fills the profile table first.
-            component->recalculate_hcs(globals);
+            component->recalculate_hcs(globals, *parts_settings);
             state.profile_filled[at] = true;
         }
     }

@@ -146,4 +146,55 @@ TEST_F(shared_property_parts, PipesOfManyCountsLoadInAnotherUnitSystemAsBuilt) {
     EXPECT_EQ(unshared(reopened).empty(), false) << "pipes of other counts take other parts";
 }
 
+// The parts that a model's items took from one another stay with that
+// model: a model made after it is closed, whose pipes take the same
+// settings of the same template, takes none of them, while its own pipes go
+// on sharing. Both take the settings that adding and saving a pipe make:
+// the unit factors of units other than the database's first, and the
+// element count.
+TEST_F(shared_property_parts, AClosedModelLeavesItsPartsToNoOtherModel) {
+    auto built_in_uk_units = [&](const std::string& name) {
+        auto model = std::make_unique<flumo_model>(copy_of_template(name), sample_bin());
+        model->switch_to_unit_UK();
+        flumo_node* previous = &model->add_node("Hydraulic node", {0.0f, 0.0f});
+        for (int i = 0; i < 3; ++i) {
+            flumo_component& pipe = model->add_component("Pipe", {static_cast<float>(i), 0.0f});
+            flumo_node& next = model->add_node("Hydraulic node", {static_cast<float>(i + 1), 0.0f});
+            model->connect(pipe, 1, *previous);
+            model->connect(pipe, 2, next);
+            previous = &next;
+        }
+        model->save_model_input();
+        return model;
+    };
+    // The properties that took a setting, shared by the closed model's pipes.
+    std::vector<flumo_property> kept;
+    {
+        auto closed = built_in_uk_units("closed.hyi");
+        const std::vector<flumo_component*> pipes = closed->get_all_pipes();
+        for (flumo_property* property : pipes[0]->get_all_properties()) {
+            if (!property->has_table() &&
+                (property->get_unit_factor() != 1.0f || property->get_number_of_elements() > 0) &&
+                property->shares_parts_with(pipes[2]->get_property(property->get_description()))) {
+                kept.push_back(*property);
+            }
+        }
+    }
+    ASSERT_GT(kept.size(), 3u);
+    auto open = built_in_uk_units("open.hyi");
+    const std::vector<flumo_component*> pipes = open->get_all_pipes();
+    for (const flumo_property& property : kept) {
+        const std::string description = property.get_description();
+        EXPECT_TRUE(pipes[0]
+                        ->get_property(description)
+                        .shares_parts_with(pipes[2]->get_property(description)))
+            << description << " shared in the open model";
+        for (flumo_component* pipe : pipes) {
+            EXPECT_FALSE(property.shares_parts_with(pipe->get_property(description)))
+                << description << " of " << pipe->get_complete_name_spec()
+                << " holds the closed model's parts";
+        }
+    }
+}
+
 } // namespace
