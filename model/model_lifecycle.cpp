@@ -326,14 +326,23 @@ void let_go_of(Entry entry, Retired& retired, bool keep) {
 } // namespace
 
 void flumo_model::let_go(phys_comp_map::node_type entry) {
+    if (!entry.empty()) {
+        notify_item_released(this, *entry.mapped());
+    }
     let_go_of(std::move(entry), retired_components, keep_let_go_items);
 }
 
 void flumo_model::let_go(node_map::node_type entry) {
+    if (!entry.empty()) {
+        notify_item_released(this, *entry.mapped());
+    }
     let_go_of(std::move(entry), retired_nodes, keep_let_go_items);
 }
 
 void flumo_model::let_go(sig_line_map::node_type entry) {
+    if (!entry.empty()) {
+        notify_item_released(this, *entry.mapped());
+    }
     let_go_of(std::move(entry), retired_sig_lines, keep_let_go_items);
 }
 

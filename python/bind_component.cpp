@@ -4,14 +4,15 @@
 #include "items/flumo_component.h"
 #include "items/flumo_node.h"
 #include "items/flumo_sig_line.h"
+#include "python/item_objects.h"
 
 namespace py = pybind11;
 
 void bind_flumo_component(decltype(pyflumo_classes::component)& component_class) {
-    const auto reference = py::return_value_policy::reference_internal;
     component_class.def(py::init<>())
-        .def("get_connected_node", &flumo_component::get_connected_node, reference)
-        .def("get_connected_sigline", &flumo_component::get_connected_sigline, reference)
+        .def("get_connected_node", item_objects::handing_out(&flumo_component::get_connected_node))
+        .def("get_connected_sigline",
+             item_objects::handing_out(&flumo_component::get_connected_sigline))
         .def("get_physcomp_type", &flumo_component::get_physcomp_type)
         .def("get_num_elements", &flumo_component::get_num_elements)
         .def("get_position", &flumo_component::get_position)

@@ -4,12 +4,12 @@
 #include "python/bindings.h"
 
 #include "items/flumo_item.h"
+#include "python/item_objects.h"
 #include "python/snapshot_iterator.h"
 
 namespace py = pybind11;
 
 void bind_flumo_item(decltype(pyflumo_classes::item)& item_class) {
-    const auto reference = py::return_value_policy::reference_internal;
     item_class
         .def(py::init<int, const std::string&, const std::string&, const std::string&,
                       const std::string&, flumo_type, const std::string&>())
@@ -37,14 +37,14 @@ void bind_flumo_item(decltype(pyflumo_classes::item)& item_class) {
         .def("is_disused", &flumo_item::is_disused)
         .def("set_disused", &flumo_item::set_disused)
         .def("contains_property", &flumo_item::contains_property)
-        .def("get_property", &flumo_item::get_property, reference)
+        .def("get_property", item_objects::handing_out(&flumo_item::get_property))
         .def("get_class_name", &flumo_item::get_class_name)
         .def("set_use_action_table", &flumo_item::set_use_action_table)
         .def("get_message_type", &flumo_item::get_message_type)
         .def("get_messages", &flumo_item::get_messages)
         .def("get_type_name", &flumo_item::get_type_name)
         .def("get_message_time", &flumo_item::get_message_time)
-        .def("get_all_properties", &flumo_item::get_all_properties, reference)
+        .def("get_all_properties", item_objects::handing_out(&flumo_item::get_all_properties))
         .def("get_material_name", &flumo_item::get_material_name)
         .def("set_material_name", &flumo_item::set_material_name)
         .def("__repr__", [](const flumo_item& item) {

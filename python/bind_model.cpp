@@ -1,10 +1,9 @@
-// FlumoModel: one open case. Items, properties and lists of items come back
-// as references into the model; each keeps the model's Python object alive
-// (reference_internal ties every element of a returned list or tuple to the
-// model, not only the container). The Python object of an item shares the
-// item's ownership, and one of a global variable or mode shares the
-// property's, so the model of a Python object frees what it lets go of as
-// soon as Python holds none of it.
+// FlumoModel: one open case. Items, and lists of items, come back as the one
+// Python object of each item (python/item_objects.h), which keeps the model's
+// Python object alive once Python holds it alone. The Python object of an
+// item shares the item's ownership, and one of a global variable or mode
+// shares the property's, so the model of a Python object frees what it lets
+// go of as soon as Python holds none of it.
 #include "python/bindings.h"
 
 #include <pybind11/stl.h>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "model/flumo_model.h"
+#include "python/item_objects.h"
 #include "python/snapshot_iterator.h"
 
 namespace py = pybind11;
@@ -23,17 +23,17 @@ using model = flumo_model;
 
 // The route along the components that carry the keyword, with the flow
 // direction of each, as one tuple.
-std::pair<std::vector<flumo_component*>, std::vector<int>> route_of(model& self,
-                                                                    const std::string& keyword) {
+std::pair<std::vector<item_objects::handed<flumo_component, model>>, std::vector<int>>
+route_of(model& self, const std::string& keyword) {
     std::vector<int> directions;
     std::vector<flumo_component*> components = self.get_route(keyword, directions);
-    return {std::move(components), std::move(directions)};
+    return {item_objects::hand_out(components, self), std::move(directions)};
 }
 
 } // namespace
 
 void bind_flumo_model(decltype(pyflumo_classes::model)& model_class) {
-    const auto reference = py::return_value_policy::reference_internal;
+    using item_objects::handing_out;
     using add_by_type = flumo_component& (model::*)(std::string, std::vector<float>);
     using add_named = flumo_component& (model::*)(std::string, std::vector<float>, std::string);
     using add_copy = flumo_component& (model::*)(flumo_component*, std::vector<float>);
@@ -67,34 +67,34 @@ void bind_flumo_model(decltype(pyflumo_classes::model)& model_class) {
         .def("reload_output", &model::reload_output)
         .def("set_modified", &model::set_modified)
         .def("is_modified", &model::is_modified)
-        .def("get_component", &model::get_component, reference)
+        .def("get_component", handing_out(&model::get_component))
         .def("get_property", &model::share_property, py::keep_alive<0, 1>())
-        .def("get_node", &model::get_node, reference)
-        .def("get_signal_line", &model::get_signal_line, reference)
+        .def("get_node", handing_out(&model::get_node))
+        .def("get_signal_line", handing_out(&model::get_signal_line))
         .def("get_components_name_with_keyword", &model::get_components_name_with_keyword)
-        .def("get_components_with_keyword", &model::get_components_with_keyword, reference)
-        .def("get_nodes_with_keyword", &model::get_nodes_with_keyword, reference)
+        .def("get_components_with_keyword", handing_out(&model::get_components_with_keyword))
+        .def("get_nodes_with_keyword", handing_out(&model::get_nodes_with_keyword))
         .def("get_node_names_with_keyword", &model::get_node_names_with_keyword)
-        .def("get_signal_lines_with_keyword", &model::get_signal_lines_with_keyword, reference)
+        .def("get_signal_lines_with_keyword", handing_out(&model::get_signal_lines_with_keyword))
         .def("get_signal_line_names_with_keyword", &model::get_signal_line_names_with_keyword)
         .def("get_num_time_steps", &model::get_num_time_steps)
-        .def("get_route", &route_of, reference)
-        .def("get_all_pipes", &model::get_all_pipes, reference)
-        .def("get_all_components", &model::get_all_components, reference)
+        .def("get_route", &route_of)
+        .def("get_all_pipes", handing_out(&model::get_all_pipes))
+        .def("get_all_components", handing_out(&model::get_all_components))
         .def("get_all_components_str", &model::get_all_components_str)
-        .def("get_all_nodes", &model::get_all_nodes, reference)
+        .def("get_all_nodes", handing_out(&model::get_all_nodes))
         .def("get_all_nodes_str", &model::get_all_nodes_str)
-        .def("get_all_signal_lines", &model::get_all_signal_lines, reference)
+        .def("get_all_signal_lines", handing_out(&model::get_all_signal_lines))
         .def("get_all_signal_lines_str", &model::get_all_signal_lines_str)
         .def("new_flumo_case", &model::new_flumo_case)
-        .def("add_component", add_by_type(&model::add_component), reference)
-        .def("add_component", add_named(&model::add_component), reference)
-        .def("add_component", add_copy(&model::add_component), reference)
-        .def("add_node", add_node_by_type(&model::add_node), reference)
+        .def("add_component", handing_out(add_by_type(&model::add_component)))
+        .def("add_component", handing_out(add_named(&model::add_component)))
+        .def("add_component", handing_out(add_copy(&model::add_component)))
+        .def("add_node", handing_out(add_node_by_type(&model::add_node)))
         .def("delete_component", &model::delete_component)
         .def("delete_node", &model::delete_node)
         .def("delete_sig_line", &model::delete_sig_line)
-        .def("connect", connect_points(&model::connect), reference)
+        .def("connect", handing_out(connect_points(&model::connect)))
         .def("connect", connect_node(&model::connect))
         .def("merge_nodes", &model::merge_nodes)
         .def("disconnect", disconnect_point(&model::disconnect))
@@ -114,7 +114,7 @@ void bind_flumo_model(decltype(pyflumo_classes::model)& model_class) {
         .def("get_current_dim", &model::get_current_dim)
         .def("validate_model_input", &model::validate_model_input)
         .def("validate_connectivity", &model::validate_connectivity)
-        .def("split_pipe", &model::split_pipe, reference)
+        .def("split_pipe", handing_out(&model::split_pipe))
         .def("merge_pipes", &model::merge_pipes)
         .def("get_number_of_species", &model::get_number_of_species)
         .def("get_possible_ctrl_comp_type", &model::get_possible_ctrl_comp_type)

@@ -4,6 +4,7 @@
 #include "python/bindings.h"
 
 #include "items/flumo_property.h"
+#include "python/item_objects.h"
 
 namespace py = pybind11;
 
@@ -28,8 +29,7 @@ void bind_flumo_property(decltype(pyflumo_classes::property)& property_class) {
         .def("is_glo_quant", &property::is_glo_quant)
         .def("get_list_item", &property::get_list_item)
         .def("get_number_of_elements", &property::get_number_of_elements)
-        .def("get_table", py::overload_cast<>(&property::get_table),
-             py::return_value_policy::reference_internal)
+        .def("get_table", item_objects::handing_out(py::overload_cast<>(&property::get_table)))
         .def("get_extr_min", extreme_of_property(&property::get_extr_min))
         .def("get_extr_min", extreme_of_element(&property::get_extr_min))
         .def("get_extr_max", extreme_of_property(&property::get_extr_max))

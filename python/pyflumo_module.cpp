@@ -8,7 +8,9 @@
 
 #include "items/flumo_refusal.h"
 #include "python/bindings.h"
+#include "python/item_objects.h"
 #include "python/python_version_check.h"
+#include "python/quick_calls.h"
 
 namespace py = pybind11;
 
@@ -77,6 +79,8 @@ void init_pyflumo_module(py::module_& module) {
     bind_flumo_node(classes.node);
     bind_flumo_sig_line(classes.sig_line);
     bind_flumo_model(classes.model);
+    item_objects::install(classes.model);
+    install_quick_calls(classes);
     bind_flumo_engine(classes.engine);
 }
 

@@ -2,11 +2,13 @@
 // components, an item's properties). It runs over a snapshot of the keys taken
 // when iteration starts, looks each key up again at its step and skips keys
 // that have gone, so the owner may be edited while it is iterated. The
-// iterator keeps its owner alive, and every element it yields keeps the
-// iterator alive.
+// iterator keeps its owner alive, and yields the one Python object of each
+// element (python/item_objects.h).
 #pragma once
 
 #include <pybind11/pybind11.h>
+
+#include "python/item_objects.h"
 
 #include <string>
 #include <typeinfo>
@@ -23,7 +25,7 @@ template <typename Owner> class snapshot_iterator {
         pybind11::class_<snapshot_iterator>(pybind11::handle(), name, pybind11::module_local())
             .def("__iter__", [](pybind11::object self) { return self; })
             .def("__next__",
-                 [](pybind11::object self) { return self.cast<snapshot_iterator&>().next(self); });
+                 [](pybind11::object self) { return self.cast<snapshot_iterator&>().next(); });
     }
 
     // The iterator over what the Python object owner holds now.
@@ -41,7 +43,7 @@ template <typename Owner> class snapshot_iterator {
     snapshot_iterator(pybind11::object owner, std::vector<std::string> keys)
         : owner(std::move(owner)), keys(std::move(keys)) {}
 
-    pybind11::tuple next(pybind11::object self) {
+    pybind11::tuple next() {
         Owner& container = owner.cast<Owner&>();
         while (position < keys.size()) {
             const std::string& key = keys[position++];
@@ -49,9 +51,8 @@ template <typename Owner> class snapshot_iterator {
             if (found == container.end()) {
                 continue;
             }
-            pybind11::object element =
-                pybind11::cast(&found->second, pybind11::return_value_policy::reference);
-            pybind11::detail::keep_alive_impl(element, self);
+            auto element = pybind11::reinterpret_steal<pybind11::object>(
+                item_objects::handed_out(&found->second, &container, owner));
             return pybind11::make_tuple(key, element);
         }
         throw pybind11::stop_iteration();

@@ -1,0 +1,227 @@
+#include "python/item_objects.h"
+
+#include <algorithm>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "model/flumo_model.h"
+#include "model/model_release_hook.h"
+
+namespace py = pybind11;
+
+namespace item_objects {
+namespace {
+
+struct model_objects;
+
+// One object kept: the strong reference the module holds, the model's
+// objects it belongs to, the item it is of, and what it keeps alive once let
+// go of while Python still holds it.
+struct kept_object {
+    PyObject* object;
+    model_objects* owner;
+    const void* item;
+    PyObject* anchor;
+};
+
+// What is kept for one model's Python object.
+struct model_objects {
+    PyObject* model_object; // borrowed: it lets go of all this when it goes
+    const flumo_model* model;
+    // Of each item, the keys of the objects kept: its own and its parts'.
+    std::unordered_map<const void*, std::vector<std::uintptr_t>> parts;
+};
+
+// An object let go of, with the module's reference to it.
+struct let_go_object {
+    kind what;
+    PyObject* object;
+    PyObject* anchor;
+};
+
+struct registry {
+    std::unordered_map<std::uintptr_t, kept_object> objects;
+    std::unordered_map<PyObject*, std::unique_ptr<model_objects>> by_object;
+    std::unordered_map<const flumo_model*, model_objects*> by_model;
+    // What the models let go of, to be let go of in turn once the model's
+    // call is over: letting go may run Python code.
+    std::vector<let_go_object> pending;
+    PyTypeObject* model_type = nullptr;
+    destructor model_dealloc = nullptr;
+};
+
+// Never destroyed: the interpreter may let go of objects after the module's
+// static objects are gone.
+registry& all() {
+    static auto* kept = new registry();
+    return *kept;
+}
+
+// Addresses are aligned, so the kind fits in their low bits.
+std::uintptr_t key_of(const void* address, kind what) {
+    return reinterpret_cast<std::uintptr_t>(address) | static_cast<std::uintptr_t>(what);
+}
+
+kind kind_of_key(std::uintptr_t key) {
+    return static_cast<kind>(key & 3U);
+}
+
+// Moves the objects of the item out of the registry into `into`.
+void take_objects_of(const std::vector<std::uintptr_t>& keys, std::vector<let_go_object>& into) {
+    auto& objects = all().objects;
+    for (std::uintptr_t key : keys) {
+        const auto found = objects.find(key);
+        if (found == objects.end()) {
+            continue;
+        }
+        into.push_back({kind_of_key(key), found->second.object, found->second.anchor});
+        objects.erase(found);
+    }
+}
+
+// Lets go of the module's references. An object that something else still
+// holds first takes a reference to its anchor, tables before properties
+// before items, so that what a table keeps alive is counted as held.
+void let_go_of(std::vector<let_go_object> released) {
+    std::stable_sort(released.begin(), released.end(),
+                     [](const let_go_object& a, const let_go_object& b) {
+                         return static_cast<int>(a.what) > static_cast<int>(b.what);
+                     });
+    for (const let_go_object& one : released) {
+        if (Py_REFCNT(one.object) > 1) {
+            py::detail::keep_alive_impl(one.object, one.anchor);
+        }
+    }
+    for (const let_go_object& one : released) {
+        Py_DECREF(one.object);
+    }
+}
+
+void let_go_of_pending() {
+    while (!all().pending.empty()) {
+        let_go_of(std::move(all().pending));
+        all().pending.clear();
+    }
+}
+
+// The model's hook: the objects of the item go once the model's call is
+// over, or when the model's object goes, whichever comes first.
+void item_let_go(const flumo_model* model, flumo_item& item) {
+    auto& models = all().by_model;
+    const auto found = models.find(model);
+    if (found == models.end()) {
+        return;
+    }
+    auto& parts = found->second->parts;
+    const auto listed = parts.find(address_of(&item));
+    if (listed == parts.end()) {
+        return;
+    }
+    take_objects_of(listed->second, all().pending);
+    parts.erase(listed);
+}
+
+// The deallocation of the model's Python object. What Python still holds of
+// its items keeps the object alive: it then goes with the last of them.
+void model_dealloc(PyObject* self) {
+    auto& kept = all();
+    const auto found = kept.by_object.find(self);
+    if (found == kept.by_object.end()) {
+        kept.model_dealloc(self);
+        return;
+    }
+    std::unique_ptr<model_objects> objects = std::move(found->second);
+    kept.by_object.erase(found);
+    kept.by_model.erase(objects->model);
+    // Alive again while its objects are let go of.
+    Py_SET_REFCNT(self, 1);
+    PyObject *error_type = nullptr, *error_value = nullptr, *error_trace = nullptr;
+    PyErr_Fetch(&error_type, &error_value, &error_trace);
+    try {
+        std::vector<let_go_object> released;
+        for (const auto& [item, keys] : objects->parts) {
+            take_objects_of(keys, released);
+        }
+        objects.reset();
+        let_go_of(std::move(released));
+        let_go_of_pending();
+    } catch (...) {
+        PyErr_Clear();
+    }
+    PyErr_Restore(error_type, error_value, error_trace);
+    Py_SET_REFCNT(self, Py_REFCNT(self) - 1);
+    if (Py_REFCNT(self) == 0) {
+        kept.model_dealloc(self);
+    }
+}
+
+model_objects* objects_of_model(const flumo_model* model, py::handle parent) {
+    auto& kept = all();
+    if (Py_TYPE(parent.ptr()) != kept.model_type) {
+        return nullptr; // a class derived in Python: its objects are not kept
+    }
+    if (const auto found = kept.by_object.find(parent.ptr()); found != kept.by_object.end()) {
+        return found->second.get();
+    }
+    auto made = std::make_unique<model_objects>();
+    made->model_object = parent.ptr();
+    made->model = model;
+    model_objects* objects = made.get();
+    kept.by_model[model] = objects;
+    kept.by_object.emplace(parent.ptr(), std::move(made));
+    return objects;
+}
+
+} // namespace
+
+void install(py::handle model_class) {
+    auto* type = reinterpret_cast<PyTypeObject*>(model_class.ptr());
+    all().model_type = type;
+    all().model_dealloc = type->tp_dealloc;
+    type->tp_dealloc = &model_dealloc;
+    set_item_release_hook(&item_let_go);
+}
+
+namespace detail {
+
+PyObject* kept(const void* address, kind what) {
+    auto& objects = all().objects;
+    const auto found = objects.find(key_of(address, what));
+    return found == objects.end() ? nullptr : found->second.object;
+}
+
+place place_of(const void* from, kind from_what, py::handle parent, const void* made,
+               kind made_what) {
+    let_go_of_pending();
+    if (from_what == kind::model) {
+        model_objects* owner = objects_of_model(static_cast<const flumo_model*>(from), parent);
+        if (owner == nullptr) {
+            return {};
+        }
+        return {owner, made, owner->model_object};
+    }
+    auto& objects = all().objects;
+    const auto found = objects.find(key_of(from, from_what));
+    if (found == objects.end()) {
+        return {};
+    }
+    const kept_object& source = found->second;
+    if (made_what == kind::item) {
+        // An item reached from another item: one of the same model.
+        return {source.owner, made, source.owner->model_object};
+    }
+    return {source.owner, source.item, source.object};
+}
+
+void keep(const place& where, const void* address, kind what, PyObject* object) {
+    auto* owner = static_cast<model_objects*>(where.owner);
+    const std::uintptr_t key = key_of(address, what);
+    Py_INCREF(object);
+    all().objects.emplace(key, kept_object{object, owner, where.item, where.anchor});
+    owner->parts[where.item].push_back(key);
+}
+
+} // namespace detail
+} // namespace item_objects

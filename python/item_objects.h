@@ -1,0 +1,166 @@
+// One Python object per item of a model, and per property and table of such
+// an item: every look-up, list, iterator and item hands out the same object
+// for the same item each time.
+//
+// The module keeps each object it made for a model's items (one strong
+// reference each), for as long as the model's Python object lives and the
+// model holds the item. None of the kept objects holds the model's Python
+// object, so that object goes as soon as Python holds neither it nor one of
+// the objects of its items: no reference cycle waits for the garbage
+// collector. When the model lets an item go, or when the model's Python
+// object loses its last reference, the module lets go of the objects too; an
+// object that Python still holds then keeps alive what it belongs to (an
+// item its model's object, a property its item's, a table its property's),
+// as a reference reached from what Python owns always does. The model's
+// object thus lives on, whole, while Python holds any object of its items.
+//
+// Objects reached from what the module keeps nothing for (an item Python
+// made, an item the model let go of) are references that keep what they were
+// reached from alive. Every call runs with the interpreter lock held.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include <cstdint>
+#include <type_traits>
+#include <vector>
+
+#include "items/flumo_item.h"
+#include "items/flumo_property.h"
+#include "items/flumo_table.h"
+
+class flumo_model;
+
+namespace item_objects {
+
+enum class kind : std::uintptr_t { item = 0, property = 1, table = 2, model = 3 };
+
+// Makes the model class's instances let go of the objects of their items when
+// they go, and the models tell the module of the items they let go of.
+void install(pybind11::handle model_class);
+
+namespace detail {
+
+// Where a newly made object is kept: the model's objects it joins, the item
+// whose objects it is one of, and what it keeps alive once it is let go.
+struct place {
+    void* owner = nullptr;
+    const void* item = nullptr;
+    PyObject* anchor = nullptr;
+};
+
+// The object kept for the address, borrowed; null when there is none.
+PyObject* kept(const void* address, kind what);
+// Where an object reached from `from` (of kind from_what, whose Python object
+// is `parent`) is kept; an empty place when nothing is kept for `from`.
+place place_of(const void* from, kind from_what, pybind11::handle parent, const void* made,
+               kind made_what);
+void keep(const place& where, const void* address, kind what, PyObject* object);
+
+} // namespace detail
+
+template <class T> constexpr kind kind_of() {
+    if constexpr (std::is_base_of_v<flumo_item, T>) {
+        return kind::item;
+    } else if constexpr (std::is_same_v<std::remove_const_t<T>, flumo_property>) {
+        return kind::property;
+    } else if constexpr (std::is_same_v<std::remove_const_t<T>, flumo_table>) {
+        return kind::table;
+    } else {
+        return kind::model;
+    }
+}
+
+// The address that stands for the object: an item by its whole object, so
+// that it is one whichever class it is reached as.
+template <class T> const void* address_of(const T* object) {
+    if constexpr (std::is_polymorphic_v<T>) {
+        return dynamic_cast<const void*>(object);
+    } else {
+        return object;
+    }
+}
+
+// The Python object of `object`, reached from `from`, whose Python object is
+// parent. None for null.
+template <class T, class From>
+pybind11::handle handed_out(T* object, const From* from, pybind11::handle parent) {
+    if (object == nullptr) {
+        return pybind11::none().release();
+    }
+    const void* address = address_of(object);
+    constexpr kind what = kind_of<T>();
+    if (PyObject* existing = detail::kept(address, what)) {
+        return pybind11::handle(existing).inc_ref();
+    }
+    const detail::place where =
+        detail::place_of(address_of(from), kind_of<From>(), parent, address, what);
+    if (where.owner == nullptr) {
+        return pybind11::cast(object, pybind11::return_value_policy::reference_internal, parent)
+            .release();
+    }
+    // An object made before, elsewhere, keeps what it kept and is not kept.
+    pybind11::object made = pybind11::cast(object, pybind11::return_value_policy::reference);
+    if (!reinterpret_cast<pybind11::detail::instance*>(made.ptr())->has_patients) {
+        detail::keep(where, address, what, made.ptr());
+    }
+    return made.release();
+}
+
+// A result of a binding that is handed out as the one object of what it
+// refers to: it shows in signatures as the class of T.
+template <class T, class From> struct handed {
+    T* object;
+    const From* from;
+};
+
+template <class T>
+concept handed_class = std::is_base_of_v<flumo_item, T> || std::is_same_v<T, flumo_property> ||
+    std::is_same_v<T, flumo_table>;
+
+template <handed_class T, class From> handed<T, From> hand_out(T& object, const From& from) {
+    return {&object, &from};
+}
+
+template <handed_class T, class From> handed<T, From> hand_out(T* object, const From& from) {
+    return {object, &from};
+}
+
+template <class T, class From>
+std::vector<handed<T, From>> hand_out(const std::vector<T*>& objects, const From& from) {
+    std::vector<handed<T, From>> all;
+    all.reserve(objects.size());
+    for (T* object : objects) {
+        all.push_back({object, &from});
+    }
+    return all;
+}
+
+// The binding of a method whose result is handed out so; it takes what the
+// method takes, so that its signature is the method's own.
+template <class R, class C, class... A> auto handing_out(R (C::*method)(A...)) {
+    return [method](C* self, A... args) {
+        return hand_out((self->*method)(std::forward<A>(args)...), *self);
+    };
+}
+
+template <class R, class C, class... A> auto handing_out(R (C::*method)(A...) const) {
+    return [method](const C* self, A... args) {
+        return hand_out((self->*method)(std::forward<A>(args)...), *self);
+    };
+}
+
+} // namespace item_objects
+
+namespace pybind11::detail {
+
+template <class T, class From> struct type_caster<item_objects::handed<T, From>> {
+    static constexpr auto name = make_caster<T>::name;
+
+    static handle cast(const item_objects::handed<T, From>& value, return_value_policy,
+                       handle parent) {
+        return item_objects::handed_out(value.object, value.from, parent);
+    }
+};
+
+} // namespace pybind11::detail

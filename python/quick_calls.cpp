@@ -1,0 +1,211 @@
+// Quicker ways into the methods that scripts call once per item in their
+// loops: a property of an item by its description, a scalar read or set,
+// a component by its name. Each takes the plain form of its call (the exact
+// class, positional arguments of the exact type) straight to the system, as
+// its binding would, and hands any other form to the binding itself, so that
+// conversions, overloads and errors stay the binding's own. The method keeps
+// the binding's name and docstring.
+#include "python/quick_calls.h"
+
+#include <string>
+
+#include "items/flumo_component.h"
+#include "items/flumo_item.h"
+#include "items/flumo_node.h"
+#include "items/flumo_property.h"
+#include "items/flumo_sig_line.h"
+#include "model/flumo_model.h"
+#include "python/item_objects.h"
+
+namespace py = pybind11;
+
+namespace {
+
+// The bound classes whose objects the quick ways take, by exact type.
+struct quick_classes {
+    PyTypeObject* item = nullptr;
+    PyTypeObject* component = nullptr;
+    PyTypeObject* node = nullptr;
+    PyTypeObject* sig_line = nullptr;
+    PyTypeObject* property = nullptr;
+    PyTypeObject* model = nullptr;
+};
+
+quick_classes& classes() {
+    static quick_classes known;
+    return known;
+}
+
+PyTypeObject* class_of(const std::type_info& type) {
+    return py::detail::get_type_info(type)->type;
+}
+
+// The C++ object a Python object of the bound class holds; null when it holds
+// none.
+void* held_value(PyObject* object) {
+    auto* instance = reinterpret_cast<py::detail::instance*>(object);
+    const py::detail::value_and_holder held = instance->get_value_and_holder(nullptr, false);
+    return held.holder_constructed() ? held.value_ptr() : nullptr;
+}
+
+flumo_item* item_of(PyObject* object) {
+    const quick_classes& known = classes();
+    PyTypeObject* type = Py_TYPE(object);
+    void* value = nullptr;
+    if (type == known.component || type == known.node || type == known.sig_line ||
+        type == known.item) {
+        value = held_value(object);
+    }
+    if (value == nullptr) {
+        return nullptr;
+    }
+    if (type == known.component) {
+        return static_cast<flumo_component*>(value);
+    }
+    if (type == known.node) {
+        return static_cast<flumo_node*>(value);
+    }
+    if (type == known.sig_line) {
+        return static_cast<flumo_sig_line*>(value);
+    }
+    return static_cast<flumo_item*>(value);
+}
+
+template <class T> T* exactly(PyObject* object, PyTypeObject* type) {
+    return Py_TYPE(object) == type ? static_cast<T*>(held_value(object)) : nullptr;
+}
+
+// The UTF-8 text of a str, as the text caster reads it in place; false for
+// anything else, and for a str that is not valid UTF-8.
+bool text_of(PyObject* object, std::string& text) {
+    if (!PyUnicode_CheckExact(object)) {
+        return false;
+    }
+    Py_ssize_t size = 0;
+    const char* data = PyUnicode_AsUTF8AndSize(object, &size);
+    if (data == nullptr) {
+        PyErr_Clear();
+        return false;
+    }
+    text.assign(data, static_cast<std::size_t>(size));
+    return true;
+}
+
+// Runs a call of the system as a binding does: its exceptions become the
+// Python exceptions the module's translators give.
+template <class Call> PyObject* as_binding(Call call) {
+    try {
+        return call();
+    } catch (py::error_already_set& failure) {
+        failure.restore();
+    } catch (...) {
+        py::detail::try_translate_exceptions();
+    }
+    return nullptr;
+}
+
+PyObject* by_binding(PyObject* binding, PyObject* const* args, std::size_t nargsf,
+                     PyObject* keywords) {
+    return PyObject_Vectorcall(binding, args, nargsf, keywords);
+}
+
+// item.get_property(description)
+PyObject* quick_get_property(PyObject* binding, PyObject* const* args, Py_ssize_t nargsf,
+                             PyObject* keywords) {
+    const Py_ssize_t count = PyVectorcall_NARGS(nargsf);
+    flumo_item* item = nullptr;
+    std::string description;
+    if (keywords != nullptr || count != 2 || (item = item_of(args[0])) == nullptr ||
+        !text_of(args[1], description)) {
+        return by_binding(binding, args, nargsf, keywords);
+    }
+    return as_binding([&] {
+        return item_objects::handed_out(&item->get_property(description),
+                                        static_cast<const flumo_item*>(item), args[0])
+            .ptr();
+    });
+}
+
+// property.get_scalar_float()
+PyObject* quick_get_scalar_float(PyObject* binding, PyObject* const* args, Py_ssize_t nargsf,
+                                 PyObject* keywords) {
+    flumo_property* property = nullptr;
+    if (keywords != nullptr || PyVectorcall_NARGS(nargsf) != 1 ||
+        (property = exactly<flumo_property>(args[0], classes().property)) == nullptr) {
+        return by_binding(binding, args, nargsf, keywords);
+    }
+    return as_binding([&] { return PyFloat_FromDouble(property->get_scalar_float()); });
+}
+
+// property.set_scalar(value) with a float: the first of its bindings.
+PyObject* quick_set_scalar(PyObject* binding, PyObject* const* args, Py_ssize_t nargsf,
+                           PyObject* keywords) {
+    flumo_property* property = nullptr;
+    if (keywords != nullptr || PyVectorcall_NARGS(nargsf) != 2 || !PyFloat_CheckExact(args[1]) ||
+        (property = exactly<flumo_property>(args[0], classes().property)) == nullptr) {
+        return by_binding(binding, args, nargsf, keywords);
+    }
+    const auto value = static_cast<float>(PyFloat_AS_DOUBLE(args[1]));
+    return as_binding([&] {
+        property->set_scalar(value);
+        return Py_NewRef(Py_None);
+    });
+}
+
+// model.get_component(spec)
+PyObject* quick_get_component(PyObject* binding, PyObject* const* args, Py_ssize_t nargsf,
+                              PyObject* keywords) {
+    flumo_model* model = nullptr;
+    std::string spec;
+    if (keywords != nullptr || PyVectorcall_NARGS(nargsf) != 2 ||
+        (model = exactly<flumo_model>(args[0], classes().model)) == nullptr ||
+        !text_of(args[1], spec)) {
+        return by_binding(binding, args, nargsf, keywords);
+    }
+    return as_binding([&] {
+        return item_objects::handed_out(&model->get_component(spec),
+                                        static_cast<const flumo_model*>(model), args[0])
+            .ptr();
+    });
+}
+
+using quick_method = PyObject* (*)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
+
+// Puts the quick way in place of the class's method `name`; the binding
+// stays behind it for every other call.
+void make_quick(py::handle cls, const char* name, quick_method method) {
+    py::object binding = cls.attr(name);
+    auto* definition = new PyMethodDef{};
+    definition->ml_name = name;
+    definition->ml_meth = reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(method));
+    definition->ml_flags = METH_FASTCALL | METH_KEYWORDS;
+    const std::string doc = py::str(binding.attr("__doc__"));
+    definition->ml_doc = (new std::string(doc))->c_str();
+    py::object module = py::getattr(binding, "__module__", py::none());
+    auto function = py::reinterpret_steal<py::object>(
+        PyCFunction_NewEx(definition, binding.ptr(), module.ptr()));
+    if (!function) {
+        throw py::error_already_set();
+    }
+    auto descriptor = py::reinterpret_steal<py::object>(PyInstanceMethod_New(function.ptr()));
+    if (!descriptor) {
+        throw py::error_already_set();
+    }
+    py::setattr(cls, name, descriptor);
+}
+
+} // namespace
+
+void install_quick_calls(const pyflumo_classes& bound) {
+    quick_classes& known = classes();
+    known.item = class_of(typeid(flumo_item));
+    known.component = class_of(typeid(flumo_component));
+    known.node = class_of(typeid(flumo_node));
+    known.sig_line = class_of(typeid(flumo_sig_line));
+    known.property = class_of(typeid(flumo_property));
+    known.model = class_of(typeid(flumo_model));
+    make_quick(bound.item, "get_property", &quick_get_property);
+    make_quick(bound.property, "get_scalar_float", &quick_get_scalar_float);
+    make_quick(bound.property, "set_scalar", &quick_set_scalar);
+    make_quick(bound.model, "get_component", &quick_get_component);
+}

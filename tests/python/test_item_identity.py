@@ -1,0 +1,237 @@
+"""One Python object per item of a model, and per property and table of it:
+every look-up, list, iterator and item hands out the same object; what the
+model lets go of stays usable while held and is refused by the model; the
+model goes as soon as Python holds nothing of it, without the collector."""
+import contextlib
+import gc
+import weakref
+
+import pytest
+
+import pyflumo
+
+
+@contextlib.contextmanager
+def no_collector():
+    """Nothing below may depend on the cyclic garbage collector."""
+    was_enabled = gc.isenabled()
+    gc.disable()
+    try:
+        yield
+    finally:
+        if was_enabled:
+            gc.enable()
+
+
+def only(found):
+    assert len(found) == 1
+    return found[0]
+
+
+# Each way of reaching one item of the network of model_network.py, with the
+# object that an earlier call handed out for the same item.
+REACHING_AN_ITEM = [
+    ("get_component", lambda n: n.feed, lambda n: n.model.get_component("Pipe Feed")),
+    ("get_all_components", lambda n: n.feed,
+     lambda n: only([c for c in n.model.get_all_components() if c.get_name() == "Feed"])),
+    ("get_all_pipes", lambda n: n.outlet,
+     lambda n: only([c for c in n.model.get_all_pipes() if c.get_name() == "Outlet"])),
+    ("model iterator", lambda n: n.feed, lambda n: dict(iter(n.model))[n.feed.get_key_as_string()]),
+    ("get_components_with_keyword", lambda n: n.outlet,
+     lambda n: only([c for c in n.model.get_components_with_keyword("line") if c.get_name() == "Outlet"])),
+    ("get_route", lambda n: n.feed,
+     lambda n: n.feed.add_keyword("route") or only(n.model.get_route("route")[0])),
+    ("control component", lambda n: n.sensor, lambda n: n.model.get_component(n.sensor.get_complete_name_spec())),
+    ("get_connected_components", lambda n: n.valve, 
+     lambda n: only([c for c in n.nodes[1].get_connected_components() if c.get_name() == "Main"])),
+    ("get_input_component", lambda n: n.sensor, lambda n: n.lines[0].get_input_component()),
+    ("get_output_component", lambda n: n.outlet, lambda n: n.lines[0].get_output_component()),
+    ("get_node", lambda n: n.nodes[2], lambda n: n.model.get_node(n.nodes[2].get_complete_name_spec())),
+    ("get_all_nodes", lambda n: n.nodes[0], lambda n: n.model.get_all_nodes()[0]),
+    ("get_connected_node", lambda n: n.nodes[1], lambda n: n.feed.get_connected_node(2)),
+    ("get_signal_line", lambda n: n.lines[0], lambda n: n.model.get_signal_line(n.lines[0].get_complete_name_spec())),
+    ("get_all_signal_lines", lambda n: n.lines[2],
+     lambda n: only([s for s in n.model.get_all_signal_lines() if s is n.lines[2]])),
+    ("get_connected_sigline", lambda n: n.lines[2], lambda n: n.valve.get_connected_sigline(3, True)[0]),
+]
+
+
+@pytest.mark.parametrize("how, earlier, reach", REACHING_AN_ITEM, ids=[case[0] for case in REACHING_AN_ITEM])
+def test_every_way_to_an_item_gives_its_one_object(net, how, earlier, reach):
+    assert reach(net) is earlier(net)
+
+
+def test_an_item_dropped_by_python_is_the_same_object_when_reached_again(model):
+    from model_network import build_network
+
+    build_network(model)
+    reached = weakref.ref(model.get_component("Pipe Feed"))
+    assert reached() is model.get_all_pipes()[0]
+    assert reached() is model.get_component("Pipe Feed")
+
+
+# Each way of reaching a property of an item, and the table of a property.
+REACHING_A_PART = [
+    ("get_property", lambda pipe: pipe.get_property("Length")),
+    ("get_all_properties", lambda pipe: only([p for p in pipe.get_all_properties() if p.get_description() == "Length"])),
+    ("item iterator", lambda pipe: dict(iter(pipe))["Length"]),
+]
+
+
+@pytest.mark.parametrize("how, reach", REACHING_A_PART, ids=[case[0] for case in REACHING_A_PART])
+def test_every_way_to_a_property_gives_its_one_object(net, how, reach):
+    first = weakref.ref(net.model.get_component("Pipe Feed").get_property("Length"))
+    assert reach(net.model.get_component("Pipe Feed")) is first()
+    assert reach(net.feed) is first()
+
+
+def test_a_table_is_one_object(net):
+    prop = only([p for p in net.valve.get_all_properties() if p.has_table()])
+    table = weakref.ref(prop.get_table())
+    assert net.model.get_component("Valve Main").get_property(prop.get_description()).get_table() is table()
+
+
+def test_lists_keep_their_order_and_their_objects(net):
+    model = net.model
+    for listed, names in [
+        (model.get_all_components, model.get_all_components_str),
+        (model.get_all_nodes, model.get_all_nodes_str),
+        (model.get_all_signal_lines, model.get_all_signal_lines_str),
+    ]:
+        first = listed()
+        assert [item.get_complete_name_spec() for item in first] == names()
+        again = listed()
+        assert all(a is b for a, b in zip(first, again)) and len(first) == len(again)
+    physical = [component for _, component in model]
+    assert [component.get_key() for component in physical] == sorted(component.get_key() for component in physical)
+    assert [p.get_description() for p in net.feed.get_all_properties()] == [d for d, _ in net.feed]
+
+
+def test_an_edit_keeps_the_objects_of_the_items_it_leaves(net):
+    model = net.model
+    pipes = model.get_all_pipes()
+    properties = [pipe.get_property("Length") for pipe in pipes]
+    model.delete_component(net.upstream)
+    assert model.get_all_pipes() == pipes
+    assert all(a is b for a, b in zip(model.get_all_pipes(), pipes))
+    assert [pipe.get_property("Length") for pipe in pipes] == properties
+    assert all(a is pipe.get_property("Length") for a, pipe in zip(properties, pipes))
+
+
+def retype(model, item):
+    model.change_comp_type(item.get_complete_name_spec(), "Tee piece")
+
+
+def delete(model, item):
+    model.delete_component(item)
+
+
+def initialize(model, item):
+    model.save_model_input()
+    model.initialize(model.get_case_path())
+
+
+# What the model may do with a component while Python holds it and one of
+# its properties: after it the component is none of the model's.
+LETTING_GO = [
+    ("delete", delete),
+    ("retype", retype),
+    ("initialize", initialize),
+]
+
+
+@pytest.mark.parametrize("how, act", LETTING_GO, ids=[case[0] for case in LETTING_GO])
+def test_a_held_item_after_the_model_lets_it_go(net, how, act):
+    model = net.model
+    held = model.get_component("Pipe Feed")
+    length = held.get_property("Length")
+    length.set_scalar(120.0)
+    act(model, held)
+
+    with pytest.raises(ValueError, match="does not exist in model$"):
+        model.change_component_name(held, "again")
+    assert held.get_complete_name_spec() == "Pipe Feed"
+    assert held.get_property("Length") is length
+    assert length.get_scalar_float() == 120.0
+    length.set_scalar(130.0)
+    assert held.get_property("Length").get_scalar_float() == 130.0
+    if model.component_exists("Pipe Feed"):
+        again = model.get_component("Pipe Feed")
+        assert again is not held
+        assert again is model.get_component("Pipe Feed")
+    else:
+        with pytest.raises(ValueError, match="^Pipe Feeddoes not exist in FlumoModel object$"):
+            model.get_component("Pipe Feed")
+
+
+@pytest.mark.parametrize("how, act", LETTING_GO, ids=[case[0] for case in LETTING_GO])
+def test_a_held_property_after_the_model_lets_its_item_go(case_path, sample_bin, how, act):
+    from model_network import build_network
+
+    model = pyflumo.FlumoModel(case_path, sample_bin)
+    net = build_network(model)
+    length = net.feed.get_property("Length")
+    item = weakref.ref(net.feed)
+    length.set_scalar(140.0)
+    act(model, net.feed)
+    del net.feed
+    with no_collector():
+        model_ref = weakref.ref(model)
+        del model, net
+        assert item() is not None and model_ref() is not None
+        assert length.get_description() == "Length" and length.get_scalar_float() == 140.0
+        length.set_scalar(150.0)
+        assert item().get_property("Length").get_scalar_float() == 150.0
+        del length
+        assert item() is None and model_ref() is None
+
+
+def reach_everything(model):
+    """Hands out objects of items, properties and a table, and drops them."""
+    from model_network import build_network
+
+    net = build_network(model)
+    for pipe in model.get_all_pipes():
+        pipe.get_property("Length").set_scalar(50.0)
+        pipe.get_property("Length").get_scalar_float()
+    [prop for _, prop in net.valve if prop.has_table()][0].get_table()
+    list(iter(model))
+    model.delete_component(net.upstream)
+    model.get_all_nodes()
+
+
+def test_the_model_goes_with_its_last_reference(case_path, sample_bin):
+    with no_collector():
+        model = pyflumo.FlumoModel(case_path, sample_bin)
+        reach_everything(model)
+        model_ref = weakref.ref(model)
+        del model
+        assert model_ref() is None
+
+
+# What Python may still hold of a model once it drops the model itself.
+HELD_PARTS = [
+    ("an item", lambda model: model.get_component("Pipe Outlet")),
+    ("a property", lambda model: model.get_component("Pipe Outlet").get_property("Length")),
+    ("a table", lambda model: [p for _, p in model.get_component("Valve Main") if p.has_table()][0].get_table()),
+    ("a list of items", lambda model: model.get_all_nodes()),
+]
+
+
+@pytest.mark.parametrize("what, hold", HELD_PARTS, ids=[case[0] for case in HELD_PARTS])
+def test_what_python_holds_keeps_the_model_alive_and_working(case_path, sample_bin, what, hold):
+    with no_collector():
+        model = pyflumo.FlumoModel(case_path, sample_bin)
+        reach_everything(model)
+        held = hold(model)
+        model_ref = weakref.ref(model)
+        del model
+        assert model_ref() is not None
+        assert all(repr(one).startswith("<Flumo") for one in (held if isinstance(held, list) else [held]))
+        if what == "an item":
+            node = held.get_connected_node(1)
+            assert any(component is held for component in node.get_connected_components())
+            assert held.get_property("Length") is held.get_property("Length")
+            del node
+        del held
+        assert model_ref() is None
