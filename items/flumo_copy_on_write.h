@@ -67,6 +67,9 @@ template <class T, bool KeepMarkOnMove = false> class flumo_copy_on_write {
             shared_block* copy = new shared_block(own->value);
             release();
             own = copy;
+        } else if constexpr (requires(T & value) { value.written_in_place(); }) {
+            // A value that remembers what was made of it forgets it now.
+            own->value.written_in_place();
         }
         bits = tag(own, referenced());
         return own->value;

@@ -1,16 +1,15 @@
 #include "items/flumo_output_record.h"
 
+#include "items/property_parts_setting.h"
+
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <stdexcept>
 #include <string>
 
 namespace {
 
 constexpr std::int64_t tile_floats = 1 << 16;
-
-std::atomic<std::uint32_t> made_records{0};
 
 // Rows per tile of first values: whole tiles of values' rows, at least 1,024
 // rows, so that binding every item of a large output reads the first values
@@ -55,8 +54,7 @@ class rows_in_memory : public flumo_output_rows {
 
 flumo_output_record::flumo_output_record(std::int64_t rows, int values_per_row, bool has_extremes,
                                          std::shared_ptr<flumo_output_rows> source)
-    : serial_number(made_records.fetch_add(1, std::memory_order_relaxed)),
-      row_count(std::max<std::int64_t>(rows, 0)), row_size(std::max(values_per_row, 0)),
+    : row_count(std::max<std::int64_t>(rows, 0)), row_size(std::max(values_per_row, 0)),
       extremes_held(has_extremes), source(std::move(source)),
       tile_rows(std::max<std::int64_t>(1, this->source->rows_per_tile(row_size))),
       extreme_rows(std::max<std::int64_t>(1, this->source->rows_per_tile(1))) {
@@ -73,6 +71,15 @@ flumo_output_record::flumo_output_record(std::int64_t rows, int values_per_row, 
 
 std::int64_t flumo_output_rows::rows_per_tile(int values) const {
     return flumo_output_record::tile_rows_for(values);
+}
+
+flumo_output_record::~flumo_output_record() = default;
+
+property_parts_setting::remembered_settings& flumo_output_record::own_row_bindings() const {
+    if (!bindings) {
+        bindings = std::make_unique<property_parts_setting::remembered_settings>();
+    }
+    return *bindings;
 }
 
 std::shared_ptr<const flumo_output_record> flumo_output_record::of_rows(

@@ -16,6 +16,10 @@
 
 #include "container/flumo_export.h"
 
+namespace property_parts_setting {
+class remembered_settings;
+}
+
 // Where a record reads its tiles from: the case output file, or rows held
 // in memory. Rows are counted from 0; a failure is thrown.
 class flumo_output_rows {
@@ -47,13 +51,16 @@ class FLUMO_API flumo_output_record {
             const std::vector<float>& value_min, const std::vector<float>& t_value_max,
             const std::vector<float>& t_value_min);
 
+    ~flumo_output_record();
     flumo_output_record(const flumo_output_record&) = delete;
     flumo_output_record& operator=(const flumo_output_record&) = delete;
 
     std::int64_t rows() const { return row_count; }
-    // A number of its own among the records of the process, not reused
-    // before 2^32 records are made.
-    std::uint32_t serial() const { return serial_number; }
+    // The bindings of properties to their own rows of this record, made
+    // from shared parts: the properties of one type bound to the record
+    // take one binding (flumo_property::bind_own_rows). Made when first
+    // asked for; they go with the record.
+    property_parts_setting::remembered_settings& own_row_bindings() const;
     int values_per_row() const { return row_size; }
     bool holds_row(std::int64_t row) const { return row >= 0 && row < row_count; }
     // The values of a row, values_per_row() of them; the row must be held.
@@ -88,7 +95,6 @@ class FLUMO_API flumo_output_record {
     // slot is empty.
     template <class Read> const float* tile_in(tile& slot, std::int64_t floats, Read read) const;
 
-    std::uint32_t serial_number;
     std::int64_t row_count;
     int row_size;
     bool extremes_held;
@@ -101,4 +107,5 @@ class FLUMO_API flumo_output_record {
     // Per tile: the four extremes of its rows, one after the other.
     mutable std::vector<tile> extreme_tiles;
     mutable std::int64_t floats_held = 0;
+    mutable std::unique_ptr<property_parts_setting::remembered_settings> bindings;
 };

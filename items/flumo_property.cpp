@@ -26,7 +26,10 @@ long list_position(float position, std::size_t list_size) {
 
 // Parts that hold the type data alone: no table or output binding yet.
 flumo_property_parts parts_of(flumo_property_type_data type_data) {
-    return {.type_data = flumo_copy_on_write(std::move(type_data)), .table = {}, .output = {}};
+    return {.type_data = flumo_copy_on_write(std::move(type_data)),
+            .table = {},
+            .output = {},
+            .last_setting = {}};
 }
 
 } // namespace
@@ -276,24 +279,61 @@ float flumo_property::unit_factor_in(const flumo_unit_tables& unit_tables,
     return unit_factor;
 }
 
-namespace {
+struct flumo_parts_memo::entry {
+    std::uint64_t setting;
+    parts_handle after;
+};
 
-// The settings of properties set on their own, outside the passes and the
-// models that hand a table of their own (property_parts_setting.h): each
-// thread keeps one for them.
-property_parts_setting::remembered_settings& settings_of_lone_properties() {
-    thread_local property_parts_setting::remembered_settings settings;
-    return settings;
+flumo_parts_memo::~flumo_parts_memo() {
+    delete reinterpret_cast<entry*>(bits.load(std::memory_order_acquire));
 }
 
-} // namespace
+std::uintptr_t flumo_parts_memo::lock() const noexcept {
+    std::uintptr_t held = bits.load(std::memory_order_relaxed) & ~std::uintptr_t{1};
+    while (!bits.compare_exchange_weak(held, held | 1, std::memory_order_acquire,
+                                       std::memory_order_relaxed)) {
+        held &= ~std::uintptr_t{1};
+    }
+    return held;
+}
+
+void flumo_parts_memo::unlock(std::uintptr_t held) const noexcept {
+    bits.store(held, std::memory_order_release);
+}
+
+flumo_parts_memo::parts_handle flumo_parts_memo::find(std::uint64_t setting) const {
+    const std::uintptr_t held = lock();
+    parts_handle found;
+    const auto* known = reinterpret_cast<const entry*>(held);
+    if (known != nullptr && known->setting == setting) {
+        found = known->after; // a handle that is never marked: no allocation
+    }
+    unlock(held);
+    return found;
+}
+
+void flumo_parts_memo::remember(std::uint64_t setting, const parts_handle& after) const {
+    auto* fresh = new entry{setting, after};
+    const std::uintptr_t held = lock();
+    unlock(reinterpret_cast<std::uintptr_t>(fresh));
+    delete reinterpret_cast<entry*>(held);
+}
+
+void flumo_parts_memo::forget() noexcept {
+    if (bits.load(std::memory_order_relaxed) == 0) {
+        return;
+    }
+    const std::uintptr_t held = lock();
+    unlock(0);
+    delete reinterpret_cast<entry*>(held);
+}
 
 void flumo_property::set_unit_factor(float factor) {
-    set_factor_parts(factor, &settings_of_lone_properties());
+    set_factor_parts(factor, nullptr);
 }
 
 void flumo_property::set_number_of_elements(int n) {
-    set_element_count_parts(n, &settings_of_lone_properties());
+    set_element_count_parts(n, nullptr);
 }
 
 void flumo_property::set_unit_factor(float factor,

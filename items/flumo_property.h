@@ -18,6 +18,7 @@
 #include "items/flumo_property_types.h"
 #include "items/flumo_table.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -95,12 +96,49 @@ struct flumo_output_binding {
 // most properties of one type have alike. They are shared together in one
 // block, so that a copied property takes one word for them until it changes
 // one.
+struct flumo_property_parts;
+
+// The last setting that properties sharing one parts block took without a
+// table of remembered settings (property_parts_setting.h), and the parts it
+// made: the block holds it, so that other copies taking the same setting
+// take the same parts, and it goes with the block. A copy of the block's
+// value remembers nothing, and a block written in place forgets. The block
+// may be shared between threads: the entry is swapped under a lock bit.
+class flumo_parts_memo {
+  public:
+    using parts_handle = flumo_copy_on_write<flumo_property_parts, true>;
+
+    flumo_parts_memo() = default;
+    flumo_parts_memo(const flumo_parts_memo&) noexcept {}
+    flumo_parts_memo& operator=(const flumo_parts_memo&) noexcept {
+        forget();
+        return *this;
+    }
+    ~flumo_parts_memo();
+
+    // The parts that `setting` made, or an empty handle.
+    parts_handle find(std::uint64_t setting) const;
+    void remember(std::uint64_t setting, const parts_handle& after) const;
+    void forget() noexcept;
+
+  private:
+    struct entry;
+    std::uintptr_t lock() const noexcept;
+    void unlock(std::uintptr_t held) const noexcept;
+
+    mutable std::atomic<std::uintptr_t> bits{0}; // the entry's address and the lock bit
+};
+
 struct flumo_property_parts {
     flumo_copy_on_write<flumo_property_type_data> type_data;
     flumo_copy_on_write<flumo_table> table;
     flumo_copy_on_write<flumo_output_binding> output;
     float unit_factor = 0.0f;
     std::int32_t number_of_elements = 0;
+    flumo_parts_memo last_setting;
+
+    // Called when the block is written in place (flumo_copy_on_write).
+    void written_in_place() noexcept { last_setting.forget(); }
 };
 
 class FLUMO_API flumo_property {
@@ -308,8 +346,8 @@ class FLUMO_API flumo_property {
     // property that shares its parts with others takes the block that the
     // same setting made of the same shared block before, while it is
     // remembered, so that the properties copied from one template that take
-    // one setting keep sharing. Without `remembered`, the property takes
-    // parts of its own.
+    // one setting keep sharing. Without `remembered`, the shared block's own
+    // memory of its last setting serves (flumo_parts_memo).
     template <class Change>
     void set_parts(std::uint64_t setting, Change change,
                    property_parts_setting::remembered_settings* remembered);

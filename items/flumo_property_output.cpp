@@ -235,13 +235,9 @@ void flumo_property::bind_own_rows(const std::shared_ptr<const flumo_output_reco
     auto bind = [&bound](flumo_property_parts& own) {
         own.output = flumo_copy_on_write<flumo_output_binding>(bound);
     };
-    set_parts(property_parts_setting::own_output_rows(record->serial()), bind,
-              property_parts_setting::settings_of_this_thread());
-    // A remembered binding made for an earlier record of the same serial (the
-    // serials came round) is not this one.
-    if (output().record.lock() != record) {
-        bind(parts.write());
-    }
+    // The record keeps the bindings made for it, so that what it remembers
+    // binds to it and to no other record.
+    set_parts(property_parts_setting::own_output_rows(), bind, &record->own_row_bindings());
 }
 
 void flumo_property::set_series_by_ref(const std::shared_ptr<const flumo_output_record>& record,

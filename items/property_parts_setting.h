@@ -37,9 +37,10 @@ inline std::uint64_t unit_factor(float factor) {
 inline std::uint64_t element_count(std::int32_t count) {
     return (std::uint64_t{2} << 32) | static_cast<std::uint32_t>(count);
 }
-// A binding to the property's own rows of the output record of that serial.
-inline std::uint64_t own_output_rows(std::uint32_t record_serial) {
-    return (std::uint64_t{3} << 32) | record_serial;
+// A binding to the property's own rows of an output record, remembered in
+// the record's own table (flumo_output_record::own_row_bindings).
+inline std::uint64_t own_output_rows() {
+    return std::uint64_t{3} << 32;
 }
 
 class remembered_settings {
@@ -98,11 +99,10 @@ namespace property_parts_setting {
 // of `before` now: the same scalars, and the same parts beneath where the
 // setting leaves them as they were.
 template <class Change>
-bool same_as_made_now(const parts_handle& before, const remembered_settings::slot& known,
-                      Change change) {
+bool same_as_made_now(const parts_handle& before, const parts_handle& after, Change change) {
     flumo_property_parts made = before.read();
     change(made);
-    const flumo_property_parts& remembered = known.after.read();
+    const flumo_property_parts& remembered = after.read();
     return std::bit_cast<std::uint32_t>(made.unit_factor) ==
                std::bit_cast<std::uint32_t>(remembered.unit_factor) &&
            made.number_of_elements == remembered.number_of_elements &&
@@ -116,13 +116,32 @@ bool same_as_made_now(const parts_handle& before, const remembered_settings::slo
 template <class Change>
 void flumo_property::set_parts(std::uint64_t setting, Change change,
                                property_parts_setting::remembered_settings* remembered) {
-    if (remembered == nullptr || !parts.shared()) {
+    if (!parts.shared()) {
         change(parts.write());
+        return;
+    }
+    if (remembered == nullptr) {
+        // The shared block remembers its last setting itself; it stays
+        // alive while the property holds it, and so does what it remembers.
+        const flumo_parts_memo& memo = parts.read().last_setting;
+        if (auto known = memo.find(setting); !known.empty()) {
+#ifndef NDEBUG
+            if (!property_parts_setting::same_as_made_now(parts, known, change)) {
+                throw std::logic_error("A remembered setting of " + get_description() +
+                                       " differs from the setting made again");
+            }
+#endif
+            parts = std::move(known);
+            return;
+        }
+        const property_parts_setting::parts_handle before = parts;
+        change(parts.write());
+        before.read().last_setting.remember(setting, parts);
         return;
     }
     if (auto* known = remembered->find(parts.identity(), setting)) {
 #ifndef NDEBUG
-        if (!property_parts_setting::same_as_made_now(parts, *known, change)) {
+        if (!property_parts_setting::same_as_made_now(parts, known->after, change)) {
             throw std::logic_error("A remembered setting of " + get_description() +
                                    " differs from the setting made again");
         }
