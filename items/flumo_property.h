@@ -104,7 +104,7 @@ struct flumo_property_parts;
 // take the same parts, and it goes with the block. A copy of the block's
 // value remembers nothing, and a block written in place forgets. The block
 // may be shared between threads: the entry is swapped under a lock bit.
-class flumo_parts_memo {
+class FLUMO_API flumo_parts_memo {
   public:
     using parts_handle = flumo_copy_on_write<flumo_property_parts, true>;
 
