@@ -80,10 +80,20 @@ class container {
                const void* buf);
 
   private:
+    // The passes of one read and one write of tiles (vexis_tiles.cpp).
+    friend class tile_read;
+    friend class tile_write;
+
     container(const std::string& path, std::unique_ptr<database> db, bool writable);
     // Sets up the connection and loads the definitions.
     void prepare();
     void load_definitions();
+    // Its parts: the tables and the format version, then the elements, the
+    // cells with their element lists, and the groups, each checked.
+    void check_schema();
+    void load_elements();
+    void load_cells();
+    void load_groups();
     // Refuses to write a file that is no longer at its path: the writes
     // would reach no one.
     void refuse_replaced_file();
