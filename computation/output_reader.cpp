@@ -87,7 +87,8 @@ long long first_row_in_record(const flumo_property& property, const flumo_output
 // first time step of the row; the series and extremes are read from the
 // file when a getter first asks for them.
 void bind_to_record(flumo_property& property,
-                    const std::shared_ptr<const flumo_output_record>& record) {
+                    const std::shared_ptr<const flumo_output_record>& record,
+                    property_parts_setting::remembered_settings& settings) {
     const long long first = first_row_in_record(property, *record);
     if (first < 0) {
         return;
@@ -101,7 +102,7 @@ void bind_to_record(flumo_property& property,
         return;
     }
     // Series and extremes of row k, or along a pipe of rows k..k+N.
-    property.bind_own_rows(record);
+    property.bind_own_rows(record, settings);
     if (property.get_number_of_elements() == 0 && has_values) {
         property.set_scalar_by_ref(record->first_value(k));
     }
@@ -211,5 +212,5 @@ void flumo_model::read_prop_output(flumo_property& property) {
                                                           num_time_steps))
                      .first;
     }
-    bind_to_record(property, cached->second);
+    bind_to_record(property, cached->second, *parts_settings);
 }

@@ -188,7 +188,8 @@ class FLUMO_API flumo_property {
     // elements the pipe series and extremes of rows k..k+N. The properties
     // of one type bound to one record share the binding. The rows must lie
     // in the record.
-    void bind_own_rows(const std::shared_ptr<const flumo_output_record>& record);
+    void bind_own_rows(const std::shared_ptr<const flumo_output_record>& record,
+                       property_parts_setting::remembered_settings& remembered);
     void set_number_of_elements(int n);
     // The same, taking the parts that the same count made before of the same
     // shared parts, as remembered in `remembered` (property_parts_setting.h).

@@ -211,7 +211,8 @@ flumo_property::binding_for(const std::shared_ptr<const flumo_output_record>& re
     return binding;
 }
 
-void flumo_property::bind_own_rows(const std::shared_ptr<const flumo_output_record>& record) {
+void flumo_property::bind_own_rows(const std::shared_ptr<const flumo_output_record>& record,
+                                   property_parts_setting::remembered_settings& remembered) {
     if (!has_series()) {
         throw std::runtime_error(get_description() + " property has no series");
     }
@@ -235,8 +236,7 @@ void flumo_property::bind_own_rows(const std::shared_ptr<const flumo_output_reco
     auto bind = [&bound](flumo_property_parts& own) {
         own.output = flumo_copy_on_write<flumo_output_binding>(bound);
     };
-    set_parts(property_parts_setting::own_output_rows(record->serial()), bind,
-              property_parts_setting::settings_of_this_thread());
+    set_parts(property_parts_setting::own_output_rows(record->serial()), bind, &remembered);
     // A remembered binding made for an earlier record of the same serial (the
     // serials came round) is not this one.
     if (output().record.lock() != record) {

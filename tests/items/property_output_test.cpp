@@ -1,4 +1,5 @@
 #include "items/flumo_property.h"
+#include "items/property_parts_setting.h"
 #include "thrown_text.h"
 
 #include <gtest/gtest.h>
@@ -166,6 +167,7 @@ TEST(PropertyOutput, OwnRowsFollowTheFirstRowAndAreShared) {
         {2, 2, 2, {30, 31, 32}, 3.2f}, // rows 3..5: the pipe ends at the last row
     };
     auto record = make_record();
+    property_parts_setting::remembered_settings settings;
     for (const own_rows& c : cases) {
         SCOPED_TRACE(std::to_string(c.elements) + " elements from group index " +
                      std::to_string(c.group_index));
@@ -176,8 +178,8 @@ TEST(PropertyOutput, OwnRowsFollowTheFirstRowAndAreShared) {
         flumo_property other = model_of_type;
         p.set_group_index(c.group_index);
         other.set_group_index(1);
-        p.bind_own_rows(record);
-        other.bind_own_rows(record);
+        p.bind_own_rows(record, settings);
+        other.bind_own_rows(record, settings);
         EXPECT_TRUE(p.shares_parts_with(other)) << "one binding for the type";
         if (c.elements == 0) {
             EXPECT_EQ(p.get_series(), c.first_series);
@@ -201,15 +203,15 @@ TEST(PropertyOutput, OwnRowsFollowTheFirstRowAndAreShared) {
         // Rows outside the record and kinds without a series are refused.
         flumo_property beyond = model_of_type;
         beyond.set_group_index(7 - c.hos_index - c.elements);
-        EXPECT_THROW(beyond.bind_own_rows(record), std::out_of_range);
+        EXPECT_THROW(beyond.bind_own_rows(record, settings), std::out_of_range);
         beyond.set_group_index(-c.hos_index);
-        EXPECT_THROW(beyond.bind_own_rows(record), std::out_of_range);
-        EXPECT_THROW(p.bind_own_rows(nullptr), std::invalid_argument);
+        EXPECT_THROW(beyond.bind_own_rows(record, settings), std::out_of_range);
+        EXPECT_THROW(p.bind_own_rows(nullptr, settings), std::invalid_argument);
     }
     flumo_property input(1, "Length", 'C', 'I', "HIS", "length", HIS, "L", 1.0f, 0.0f, 0.0f, "", 0,
                          'I', 0);
     input.set_group_index(1);
-    EXPECT_EQ(thrown_text<std::runtime_error>([&] { input.bind_own_rows(record); }),
+    EXPECT_EQ(thrown_text<std::runtime_error>([&] { input.bind_own_rows(record, settings); }),
               "Length property has no series");
 }
 
@@ -218,10 +220,11 @@ TEST(PropertyOutput, OwnRowsFollowTheFirstRowAndAreShared) {
 // do.
 TEST(PropertyOutput, OwnRowsKeepTheirPlaceUntilTheRecordGoes) {
     auto record = make_record();
+    property_parts_setting::remembered_settings settings;
     flumo_property p = output_property(GLO_QUANT);
     p.set_number_of_elements(2);
     p.set_group_index(2);
-    p.bind_own_rows(record); // rows 1..3
+    p.bind_own_rows(record, settings); // rows 1..3
     const flumo_property copy = p;
     p.set_group_index(4);
     p.set_hos_index(3);
