@@ -457,6 +457,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build-dir", default=os.path.join(ROOT, "build"))
     parser.add_argument("--sizes", type=int, nargs="+", default=[10000, 100000])
+    parser.add_argument("--steps", nargs="+", choices=STEPS["flumo"],
+                        help="measure only these steps (build is always measured: the others "
+                             "read the case it saves)")
     parser.add_argument("--measure", nargs=5, help=argparse.SUPPRESS)
     args = parser.parse_args()
 
@@ -488,6 +491,8 @@ def main():
                 path = os.path.join(work, "chain_%d.%s" % (pipes, extension))
                 results[library] = {}
                 for step in STEPS[library]:
+                    if args.steps and step != "build" and step not in args.steps:
+                        continue
                     results[library].update(
                         measure_in_fresh_process(library, step, pipes, path, bin_dir, environment))
             print()

@@ -275,18 +275,20 @@ class FLUMO_API flumo_model {
     void load_message(std::string group);
 
     // ----- Saving and upgrading ---------------------------------------------
-    bool save_new_phys_comp();
-    void save_new_ctrl_comp(flumo_component& component);
-    bool save_new_node();
-    void save_new_sig_line(flumo_sig_line& line);
-    void save_phys_comp_input();
-    void save_ctrl_comp_input(flumo_component& component);
-    void save_node_input(flumo_node& node);
-    void save_sig_line_input(flumo_sig_line& line);
-    void save_unit_system();
-    void save_mode_and_options();
-    void save_glob_vars();
-    void save_table(flumo_table& table);
+    // The writers of a save: save_model_input owns the save's state on its
+    // stack and hands it to each of them, and through them to save_table.
+    bool save_new_phys_comp(case_save_state& state);
+    void save_new_ctrl_comp(case_save_state& state, flumo_component& component);
+    bool save_new_node(case_save_state& state);
+    void save_new_sig_line(case_save_state& state, flumo_sig_line& line);
+    void save_phys_comp_input(case_save_state& state);
+    void save_ctrl_comp_input(case_save_state& state, flumo_component& component);
+    void save_node_input(case_save_state& state, flumo_node& node);
+    void save_sig_line_input(case_save_state& state, flumo_sig_line& line);
+    void save_unit_system(case_save_state& state);
+    void save_mode_and_options(case_save_state& state);
+    void save_glob_vars(case_save_state& state);
+    void save_table(case_save_state& state, flumo_table& table);
     void upgrade_hyi();
     void upgrade_components();
     std::vector<int> pars_date_time(std::string text);
@@ -307,8 +309,6 @@ class FLUMO_API flumo_model {
     // The refusal of a save whose case file another writer saved or
     // replaced since this model read or last saved it.
     std::runtime_error second_writer_refusal() const;
-    // The state of the save that is running; refused outside a save.
-    case_save_state& running_save();
     // re_calculate_hcs for the components the save writes, or for every
     // one when the global values changed (they are all written then).
     void recalculate_written_hcs(case_save_state& state);
@@ -536,9 +536,6 @@ class FLUMO_API flumo_model {
     // The process's count of destroyed items when the heap last gave its
     // free pages back.
     std::uint64_t destroyed_items_at_trim = 0;
-    // While a save runs: what it keeps (null otherwise).
-    case_save_state* save_state = nullptr;
-
     // Whether let-go items are kept until the model is destroyed.
     bool keep_let_go_items = true;
     // Items taken out of the model while they are kept. Map node handles

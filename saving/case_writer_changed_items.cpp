@@ -97,15 +97,14 @@ int cell_by_key(const item_cell_directory& cells, const flumo_item& item) {
 
 } // namespace
 
-void flumo_model::save_phys_comp_input() {
-    case_save_state& state = running_save();
+void flumo_model::save_phys_comp_input(case_save_state& state) {
     case_cell_writer::cell_writes& writes = state.writes;
     const auto& group = layout::groups::h_components;
     if (writes.highest_cell(group) == 0) {
         return;
     }
-    specification_writer specifications{writes, [this](flumo_table& table) { save_table(table); },
-                                        state.journal};
+    specification_writer specifications{
+        writes, [this, &state](flumo_table& table) { save_table(state, table); }, state.journal};
     // The components' specification cells are read a block of components
     // at a time.
     constexpr std::size_t read_ahead_count = 1024;
@@ -154,8 +153,7 @@ void flumo_model::save_phys_comp_input() {
     }
 }
 
-void flumo_model::save_ctrl_comp_input(flumo_component& component) {
-    case_save_state& state = running_save();
+void flumo_model::save_ctrl_comp_input(case_save_state& state, flumo_component& component) {
     case_cell_writer::cell_writes& writes = state.writes;
     const auto& group = layout::groups::c_components;
     state.control_cells.ensure_loaded(writes, group);
@@ -183,13 +181,12 @@ void flumo_model::save_ctrl_comp_input(flumo_component& component) {
         write_text(writes, group, el::h_comp_key, cell, linked_key);
         write_int(writes, group, el::c_comp_hcomp_con, cell, link);
     }
-    specification_writer specifications{writes, [this](flumo_table& table) { save_table(table); },
-                                        state.journal};
+    specification_writer specifications{
+        writes, [this, &state](flumo_table& table) { save_table(state, table); }, state.journal};
     specifications.write_control(component, cell);
 }
 
-void flumo_model::save_node_input(flumo_node& node) {
-    case_save_state& state = running_save();
+void flumo_model::save_node_input(case_save_state& state, flumo_node& node) {
     case_cell_writer::cell_writes& writes = state.writes;
     const auto& group = layout::groups::h_nodes;
     const int cell = node.get_group_index() + 1;
@@ -199,16 +196,15 @@ void flumo_model::save_node_input(flumo_node& node) {
         write_general_block(writes, group, cell, block);
         case_cell_writer::write_floats(writes, group, el::abs_position, cell, node.get_position());
     }
-    specification_writer specifications{writes, [this](flumo_table& table) { save_table(table); },
-                                        state.journal};
+    specification_writer specifications{
+        writes, [this, &state](flumo_table& table) { save_table(state, table); }, state.journal};
     specifications.write_node(node, state.is_new_in_this_save(node));
 }
 
-void flumo_model::save_sig_line_input(flumo_sig_line& line) {
+void flumo_model::save_sig_line_input(case_save_state& state, flumo_sig_line& line) {
     if (!line.is_modified()) {
         return;
     }
-    case_save_state& state = running_save();
     case_cell_writer::cell_writes& writes = state.writes;
     const auto& group = layout::groups::signal_lines;
     state.sig_line_cells.ensure_loaded(writes, group);

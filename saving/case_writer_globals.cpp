@@ -18,8 +18,8 @@ const std::string user_unit_group = "UNIT_GROUP_USER";
 
 } // namespace
 
-void flumo_model::save_unit_system() {
-    case_cell_writer::cell_writes& writes = running_save().writes;
+void flumo_model::save_unit_system(case_save_state& state) {
+    case_cell_writer::cell_writes& writes = state.writes;
     const auto& info = layout::groups::case_information;
     case_cell_writer::write_text(writes, info, el::unit_group, 1, unit_group);
     if (unit_group != user_unit_group) {
@@ -45,16 +45,16 @@ void flumo_model::save_unit_system() {
     case_cell_writer::write_texts(writes, info, el::user_unit_dims, 1, dimensions);
 }
 
-void flumo_model::save_mode_and_options() {
-    case_cell_writer::write_int(running_save().writes, layout::groups::case_information,
-                                el::view_mask, 1, get_view_mask());
+void flumo_model::save_mode_and_options(case_save_state& state) {
+    case_cell_writer::write_int(state.writes, layout::groups::case_information, el::view_mask, 1,
+                                get_view_mask());
 }
 
-void flumo_model::save_glob_vars() {
+void flumo_model::save_glob_vars(case_save_state& state) {
     // The table variable is written once, before its rows, and then every
     // one of its columns' keys, so that no row is passed over because the
     // table's own flag was cleared by the write.
-    case_cell_writer::cell_writes& writes = running_save().writes;
+    case_cell_writer::cell_writes& writes = state.writes;
     bool table_variable_saved = false;
     for (const globvar_def& row : global_variable_table) {
         auto found = global_variables.find(std::string(row.display_name));
@@ -91,7 +91,7 @@ void flumo_model::save_glob_vars() {
                 if (!variable.is_modified() && !is_new_case) {
                     break;
                 }
-                save_table(variable.get_table());
+                save_table(state, variable.get_table());
                 table_variable_saved = true;
             }
             const flumo_table& table = std::as_const(variable).get_table();

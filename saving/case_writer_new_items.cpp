@@ -51,15 +51,7 @@ std::map<std::string, int> keys_of_owned_cells(case_cell_writer::cell_writes& wr
 
 } // namespace
 
-case_save_state& flumo_model::running_save() {
-    if (save_state == nullptr) {
-        throw std::logic_error("The case writers run only inside save_model_input");
-    }
-    return *save_state;
-}
-
-bool flumo_model::save_new_phys_comp() {
-    case_save_state& state = running_save();
+bool flumo_model::save_new_phys_comp(case_save_state& state) {
     case_cell_writer::cell_writes& writes = state.writes;
     const auto& components = layout::groups::h_components;
     const auto& operational = layout::groups::h_ope_spec_val;
@@ -137,8 +129,7 @@ bool flumo_model::save_new_phys_comp() {
     return any_new;
 }
 
-void flumo_model::save_new_ctrl_comp(flumo_component& component) {
-    case_save_state& state = running_save();
+void flumo_model::save_new_ctrl_comp(case_save_state& state, flumo_component& component) {
     case_cell_writer::cell_writes& writes = state.writes;
     const auto& group = layout::groups::c_components;
     state.control_cells.ensure_loaded(writes, group);
@@ -177,8 +168,7 @@ void flumo_model::save_new_ctrl_comp(flumo_component& component) {
     write_int(writes, group, el::n_input_chanl, cell, component.get_num_input_channels());
 }
 
-bool flumo_model::save_new_node() {
-    case_save_state& state = running_save();
+bool flumo_model::save_new_node(case_save_state& state) {
     case_cell_writer::cell_writes& writes = state.writes;
     const auto& group = layout::groups::h_nodes;
     bool any_new = false;
@@ -215,8 +205,7 @@ bool flumo_model::save_new_node() {
     return any_new;
 }
 
-void flumo_model::save_new_sig_line(flumo_sig_line& line) {
-    case_save_state& state = running_save();
+void flumo_model::save_new_sig_line(case_save_state& state, flumo_sig_line& line) {
     case_cell_writer::cell_writes& writes = state.writes;
     const auto& group = layout::groups::signal_lines;
     state.sig_line_cells.ensure_loaded(writes, group);

@@ -158,9 +158,9 @@ bool flumo_model::write_case(case_save_state& state) {
     const auto& info = layout::groups::case_information;
     case_cell_writer::write_text(writes, info, el::case_tag, 1, std::string(layout::program_tag));
     recalculate_written_hcs(state);
-    save_unit_system();
-    save_mode_and_options();
-    save_glob_vars();
+    save_unit_system(state);
+    save_mode_and_options(state);
+    save_glob_vars(state);
 
     changed |= free_deleted_cells(writes, state.node_cells, layout::groups::h_nodes, deleted_nodes);
     changed |= free_deleted_cells(writes, state.physical_cells, layout::groups::h_components,
@@ -175,31 +175,31 @@ bool flumo_model::write_case(case_save_state& state) {
     changed |= free_deleted_cells(writes, state.sig_line_cells, layout::groups::signal_lines,
                                   deleted_sig_lines);
 
-    changed |= save_new_phys_comp();
-    save_phys_comp_input();
+    changed |= save_new_phys_comp(state);
+    save_phys_comp_input(state);
     for (auto& entry : control_components) {
         // Named apart from the loop head: the journal's lambda captures it.
         flumo_component& component = entry.second;
         if (component.is_new()) {
-            save_new_ctrl_comp(component);
+            save_new_ctrl_comp(state, component);
             changed = true;
         }
-        save_ctrl_comp_input(component);
+        save_ctrl_comp_input(state, component);
         if (component.is_new()) {
             component.set_new(false);
             state.journal.record([&component] { component.set_new(true); });
         }
     }
-    changed |= save_new_node();
+    changed |= save_new_node(state);
     for (flumo_node* node : state.nodes_to_write) {
-        save_node_input(*node);
+        save_node_input(state, *node);
     }
     for (auto& [key, line] : signal_lines) {
         if (line.is_new()) {
-            save_new_sig_line(line);
+            save_new_sig_line(state, line);
             changed = true;
         }
-        save_sig_line_input(line);
+        save_sig_line_input(state, line);
     }
     if (state.tables_written) {
         case_cell_writer::write_table_group_sizes(writes);
@@ -248,7 +248,6 @@ void flumo_model::save_model_input() {
 
     // The item writers' cells go out in runs before the commit.
     case_save_state state(input_file);
-    save_state = &state;
     state.journal.keep(seq_counter);
     state.journal.keep(num_tables);
     state.journal.keep(num_numcolumns);
@@ -259,7 +258,6 @@ void flumo_model::save_model_input() {
         state.writes.written_out().flush();
         case_stamp = next_stamp(flushed_stamp);
     } catch (...) {
-        save_state = nullptr;
         const bool replaced = roll_back_failed_save(input_file);
         state.journal.undo_all();
         if (replaced) {
@@ -267,7 +265,6 @@ void flumo_model::save_model_input() {
         }
         throw;
     }
-    save_state = nullptr;
     deleted_nodes.clear();
     deleted_phys_comps.clear();
     deleted_ctrl_comps.clear();

@@ -165,8 +165,7 @@ void journal_column_keys(save_undo_journal& journal, flumo_table& table) {
 
 } // namespace
 
-void flumo_model::save_table(flumo_table& table) {
-    case_save_state& state = running_save();
+void flumo_model::save_table(case_save_state& state, flumo_table& table) {
     case_cell_writer::cell_writes& writes = state.writes;
     // A table index emptied by close is built again before any key is used,
     // from the file as this save has written it so far.

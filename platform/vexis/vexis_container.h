@@ -21,6 +21,9 @@
 
 namespace vexis {
 
+class tile_read;
+class tile_write;
+
 class container {
   public:
     // Opens an existing container file; a file that is not one fails with
@@ -77,10 +80,20 @@ class container {
                const void* buf);
 
   private:
+    // The passes of one read and one write of tiles (vexis_tiles.cpp).
+    friend class tile_read;
+    friend class tile_write;
+
     container(const std::string& path, std::unique_ptr<database> db, bool writable);
     // Sets up the connection and loads the definitions.
     void prepare();
     void load_definitions();
+    // Its parts: the tables and the format version, then the elements, the
+    // cells with their element lists, and the groups, each checked.
+    void check_schema();
+    void load_elements();
+    void load_cells();
+    void load_groups();
     // Refuses to write a file that is no longer at its path: the writes
     // would reach no one.
     void refuse_replaced_file();
@@ -116,12 +129,6 @@ class container {
         std::size_t element = 0; // position
         std::int64_t rowid = -1; // -1 for a tile not stored
         tile_bytes bytes;
-        // Of a variable group's tile (which is not stored while it holds
-        // only blanks, and which a write then starts afresh), the position
-        // of a byte that is not the blank, -1 when there is none, or
-        // not_looked_for.
-        static constexpr std::int64_t not_looked_for = -2;
-        std::int64_t unblank_at = not_looked_for;
     };
     // Makes a changed tile of row_count rows of row_bytes each, the first at
     // `rows` and each next one row_step bytes on.
@@ -143,10 +150,12 @@ class container {
     void store_changed_tiles();
     // The decoded tile from the cache, or null.
     const tile_bytes* cached_tile(std::int64_t rowid) const;
-    // Reads the stored tile into stored_scratch_ and returns the count of
-    // bytes it decodes to, checked against max_bytes.
-    std::int64_t fetch_tile(const group_def& group, const element_def& element, std::int64_t rowid,
-                            std::int64_t max_bytes);
+    // Reads the stored tile of the row block into stored_scratch_ and
+    // returns the count of bytes it decodes to, checked to be whole columns
+    // of the row block, no more than it has. Every read of a stored tile,
+    // for a read or a write, goes through here.
+    std::int64_t fetch_tile(const group_def& group, const element_def& element,
+                            const tile_layout& layout, std::int64_t row_block, std::int64_t rowid);
     // Decodes the tile that fetch_tile read into `into`, which holds the
     // `bytes` that fetch_tile gave.
     void unpack_tile(const group_def& group, const element_def& element, std::int64_t bytes,

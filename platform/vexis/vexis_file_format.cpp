@@ -50,6 +50,11 @@ constexpr table_schema schema[] = {
                    "UNIQUE(grp, element, rowblock, colblock))"},
 };
 
+// The failure of a stored definition that is damaged.
+failure damaged(const std::string& what) {
+    return failure(bad_file, what);
+}
+
 } // namespace
 
 container::container(const std::string& path, std::unique_ptr<database> db, bool writable)
@@ -145,6 +150,13 @@ std::unique_ptr<container> container::create(const std::string& path) {
 }
 
 void container::load_definitions() {
+    check_schema();
+    load_elements();
+    load_cells();
+    load_groups();
+}
+
+void container::check_schema() {
     for (const table_schema& table : schema) {
         statement query(db_->handle(),
                         "SELECT sql FROM sqlite_schema WHERE type='table' AND name=?1");
@@ -164,7 +176,9 @@ void container::load_definitions() {
             throw failure(bad_file, "unknown format or version");
         }
     }
-    auto damaged = [](const std::string& what) { return failure(bad_file, what); };
+}
+
+void container::load_elements() {
     statement elements(db_->handle(),
                        "SELECT id, name, type, width, ndims, d1, d2, d3, d4, d5 FROM vexis_element "
                        "ORDER BY id");
@@ -200,6 +214,9 @@ void container::load_definitions() {
         element_index_[element.name] = static_cast<int>(elements_.size());
         elements_.push_back(element);
     }
+}
+
+void container::load_cells() {
     statement cells(db_->handle(), "SELECT id, name FROM vexis_cell ORDER BY id");
     while (cells.step()) {
         cell_def cell;
@@ -231,6 +248,9 @@ void container::load_definitions() {
             throw damaged("bad element list of cell " + cell.name);
         }
     }
+}
+
+void container::load_groups() {
     statement groups(db_->handle(), "SELECT id, name, cell, ndims, d1, d2, d3, d4, d5, has_data, "
                                     "max_index FROM vexis_group ORDER BY id");
     while (groups.step()) {

@@ -102,9 +102,7 @@ void tile_encoder::encode_next(std::unique_lock<std::mutex>& lock) {
     std::size_t size = 0;
     std::exception_ptr failure;
     try {
-        blank = source.known == unblank::unknown
-                    ? all_blank(source.bytes, source.count, source.blank)
-                    : source.known == unblank::none;
+        blank = all_blank(source.bytes, source.count, source.blank);
         if (!blank) {
             size = encode_tile(source.bytes, source.count, stored);
         }

@@ -19,17 +19,13 @@ namespace vexis {
 
 class tile_encoder {
   public:
-    // Whether a tile holds a byte that is not its blank, when the caller
-    // knows.
-    enum class unblank { unknown, none, some };
     struct tile {
         const char* bytes;
         std::size_t count;
         char blank;
-        unblank known;
     };
     struct encoded {
-        bool blank;       // every byte is the blank: the tile is not stored
+        bool blank;       // every byte is the blank (as the encoder finds): not stored
         const char* data; // the encoded form (vexis_tile_codec.h), unless blank
         std::size_t size;
     };

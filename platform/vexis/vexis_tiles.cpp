@@ -16,19 +16,9 @@ namespace vexis {
 
 namespace {
 
-// What a read's tile lookup gives for a tile changed in the pending
-// transaction, which no stored row holds.
-constexpr std::int64_t changed_tile_rowid = INT64_MAX;
-
 // The changed tiles of a transaction are stored all together once they hold
 // this many bytes, which bounds the memory a large write takes.
 constexpr std::size_t largest_changed_tiles_bytes = 16 << 20;
-
-// The position of a byte of the tile that is not the blank, or -1.
-std::int64_t unblank_position(const tile_bytes& tile, char blank) {
-    const std::size_t found = first_unblank(tile.data(), tile.size(), blank);
-    return found == tile.size() ? -1 : static_cast<std::int64_t>(found);
-}
 
 // Reads of at least this many bytes decode tiles on helper threads as well.
 constexpr std::int64_t shared_decoding_bytes = 4 << 20;
@@ -71,7 +61,6 @@ struct tile_part {
     std::int64_t tile_rows;
     std::int64_t stride = 0;    // stored columns of each row; 0 for a tile not stored
     const char* data = nullptr; // the stored tile's bytes, decoded
-    bool delivered = false;     // decoded straight into the caller's buffer
 
     std::int64_t local_row(std::int64_t outer) const { return outer - rows.block * layout.rows; }
     std::int64_t local_column(std::int64_t last) const {
@@ -81,22 +70,26 @@ struct tile_part {
     std::int64_t offset(std::int64_t outer, std::int64_t last) const {
         return local_row(outer) * stride + local_column(last);
     }
+    // Bytes of one stored column of the tile.
+    std::int64_t column_bytes() const { return tile_rows * layout.cell_bytes; }
+    // Sets the stride and bytes from decoded tile bytes, which hold whole
+    // columns (as every tile in memory does, and fetch_tile checks of every
+    // stored one).
+    void use(const char* bytes, std::int64_t size) {
+        stride = size / column_bytes();
+        data = bytes;
+    }
+    void use(const tile_bytes& bytes) {
+        use(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    }
+    // Whether the selection takes every row of the tile.
+    bool all_rows() const { return static_cast<std::int64_t>(rows.end - rows.begin) == tile_rows; }
 };
 
 failure damaged_tile(const group_def& group, const element_def& element, std::int64_t bytes) {
     return failure(bad_file, "the stored data of element " + element.name + " in group " +
                                  group.name + " is damaged (a block of " + std::to_string(bytes) +
                                  " bytes)");
-}
-
-// Stored columns per row of a tile of the given size, checked.
-std::int64_t stored_stride(const tile_part& part, std::int64_t bytes, const group_def& group,
-                           const element_def& element) {
-    std::int64_t column_bytes = part.tile_rows * part.layout.cell_bytes;
-    if (bytes <= 0 || bytes % column_bytes != 0 || bytes / column_bytes > part.layout.columns) {
-        throw damaged_tile(group, element, bytes);
-    }
-    return bytes / column_bytes;
 }
 
 // The selected columns of a run, as offsets from its first one.
@@ -126,38 +119,13 @@ struct column_run {
     std::int64_t offset(std::size_t i) const {
         return consecutive ? static_cast<std::int64_t>(i) : offsets[i];
     }
-};
-
-// The most bytes a stored tile of the part's row block holds.
-std::int64_t max_tile_bytes(const tile_part& part) {
-    return part.tile_rows * part.layout.columns * part.layout.cell_bytes;
-}
-
-// Sets the part's stride and bytes from a decoded tile.
-void use_tile(tile_part& part, const tile_bytes& bytes, const group_def& group,
-              const element_def& element) {
-    part.stride = stored_stride(part, static_cast<std::int64_t>(bytes.size()), group, element);
-    part.data = bytes.data();
-}
-
-// Calls visit(part, rowid) for every tile the selection touches, after
-// load(part, rowid) has set the part's stride and bytes from the stored
-// tile; rowid is -1 for a tile not stored, which is not loaded.
-template <class Lookup, class Load, class Visit>
-void visit_tiles(const tile_layout& layout, const selection& cells, Lookup lookup, Load load,
-                 Visit visit) {
-    std::vector<block_run> column_runs = block_runs(cells.last, layout.columns);
-    for (const block_run& rows : block_runs(cells.outer, layout.rows)) {
-        for (const block_run& columns : column_runs) {
-            tile_part part{layout, rows, columns, layout.rows_in(rows.block)};
-            std::int64_t rowid = lookup(rows.block, columns.block);
-            if (rowid >= 0) {
-                load(part, rowid);
-            }
-            visit(part, rowid);
-        }
+    // Whether the run takes the stored columns of its tile, all and only
+    // them, from the first one on.
+    bool takes_stored_columns(const tile_part& part) const {
+        return present > 0 && consecutive && first == 0 &&
+               static_cast<std::int64_t>(present) == part.stride;
     }
-}
+};
 
 bool consecutive_rows(const tile_part& part, const index_list& outer) {
     return outer[part.rows.end - 1] - outer[part.rows.begin] ==
@@ -211,10 +179,13 @@ const tile_bytes* container::cached_tile(std::int64_t rowid) const {
 }
 
 std::int64_t container::fetch_tile(const group_def& group, const element_def& element,
-                                   std::int64_t rowid, std::int64_t max_bytes) {
+                                   const tile_layout& layout, std::int64_t row_block,
+                                   std::int64_t rowid) {
     if (!tile_blob_) {
         tile_blob_ = std::make_unique<blob_cursor>(db_->handle(), false);
     }
+    const std::int64_t column_bytes = layout.rows_in(row_block) * layout.cell_bytes;
+    const std::int64_t max_bytes = column_bytes * layout.columns;
     const bool encoded = format_version_ >= 3;
     // The stored size is checked before anything of that size is made.
     const std::int64_t stored = tile_blob_->open(rowid);
@@ -223,11 +194,10 @@ std::int64_t container::fetch_tile(const group_def& group, const element_def& el
     }
     stored_scratch_.resize(static_cast<std::size_t>(stored));
     tile_blob_->read(stored_scratch_.data(), stored, 0);
-    if (!encoded) {
-        return stored;
-    }
-    const std::int64_t bytes = encoded_tile_bytes(stored_scratch_.data(), stored_scratch_.size());
-    if (bytes <= 0 || bytes > max_bytes) {
+    const std::int64_t bytes =
+        encoded ? encoded_tile_bytes(stored_scratch_.data(), stored_scratch_.size()) : stored;
+    // Whole columns of the row block, and no more of them than it has.
+    if (bytes <= 0 || bytes > max_bytes || bytes % column_bytes != 0) {
         throw damaged_tile(group, element, bytes);
     }
     return bytes;
@@ -330,92 +300,141 @@ void container::store_tile(const group_def& group, const element_def& element,
     remember_tile(rowid, std::move(bytes));
 }
 
-void container::read_tiles(const group_def& group, const element_def& element,
-                           const selection& cells, char* buf) {
-    tile_layout layout(group, element);
-    const std::int64_t cell_bytes = layout.cell_bytes;
-    const std::size_t last_count = cells.last.size();
-    const char blank = element.blank_byte();
-    // A tile changed in the pending transaction is read from memory.
-    auto lookup = [&](std::int64_t row_block, std::int64_t column_block) {
+// What one read or write of an element's selected cells works on.
+class tile_pass {
+  protected:
+    tile_pass(container& file, const group_def& group, const element_def& element,
+              const selection& cells)
+        : file_(file), group_(group), element_(element), layout_(group, element), cells_(cells),
+          last_count_(cells.last.size()) {}
+
+    std::int64_t cell_bytes() const { return layout_.cell_bytes; }
+
+    container& file_;
+    const group_def& group_;
+    const element_def& element_;
+    const tile_layout layout_;
+    const selection& cells_;
+    const std::size_t last_count_; // selected columns: cells of one row of the buffer
+};
+
+// One read of an element's selected cells. Each tile the selection touches
+// is taken where the pending transaction keeps it: changed in memory, in the
+// cache of decoded tiles, or stored, when it is fetched and decoded. Its
+// cells are then copied to the caller's buffer, and cells beyond its stored
+// columns, or of a tile not stored, read as the blank.
+class tile_read : tile_pass {
+  public:
+    tile_read(container& file, const group_def& group, const element_def& element,
+              const selection& cells, char* buf)
+        : tile_pass(file, group, element, cells), buf_(buf),
+          shares_decoding_(file.format_version_ >= 3 &&
+                           cells.cells() * layout_.cell_bytes >= shared_decoding_bytes &&
+                           tile_decoder::helpers_available() > 0) {}
+
+    void run() {
+        const std::vector<block_run> column_runs = block_runs(cells_.last, layout_.columns);
+        for (const block_run& rows : block_runs(cells_.outer, layout_.rows)) {
+            for (const block_run& columns : column_runs) {
+                tile_part part{layout_, rows, columns, layout_.rows_in(rows.block)};
+                if (!take(part)) {
+                    copy_out(part);
+                }
+            }
+        }
+        std::size_t failed_bytes = 0;
+        if (decoder_ && !decoder_->finish(failed_bytes)) {
+            throw damaged_tile(group_, element_, static_cast<std::int64_t>(failed_bytes));
+        }
+    }
+
+  private:
+    // Sets the part's stride and bytes from its tile, which a tile not
+    // stored leaves without; true when the tile went straight into the
+    // buffer instead.
+    bool take(tile_part& part) {
+        const std::int64_t row_block = part.rows.block;
+        const std::int64_t column_block = part.columns.block;
         if (const tile_bytes* changed =
-                found_changed_tile(group, element, row_block, column_block)) {
-            return changed->empty() ? std::int64_t{-1} : changed_tile_rowid;
-        }
-        return tile_rowid(group.id, element.id, row_block, column_block);
-    };
-    const bool shares_decoding = format_version_ >= 3 &&
-                                 cells.cells() * cell_bytes >= shared_decoding_bytes &&
-                                 tile_decoder::helpers_available() > 0;
-    std::unique_ptr<tile_decoder> decoder;
-    // A tile of several rows that the read uses whole is decoded straight
-    // into the buffer where it fills whole rows of it (by a helper thread in
-    // a large read), else into a scratch tile; either way it does not take
-    // the place of tiles in the cache. Other tiles go through the cache:
-    // those of one row too, which a walk over the items reads range by
-    // range, element after element.
-    auto load = [&](tile_part& part, std::int64_t rowid) {
-        if (rowid == changed_tile_rowid) {
-            use_tile(part, *found_changed_tile(group, element, part.rows.block, part.columns.block),
-                     group, element);
-            return;
-        }
-        if (const tile_bytes* cached = cached_tile(rowid)) {
-            use_tile(part, *cached, group, element);
-            return;
-        }
-        const std::int64_t bytes = fetch_tile(group, element, rowid, max_tile_bytes(part));
-        part.stride = stored_stride(part, bytes, group, element);
-        const column_run run(part, cells.last);
-        if (layout.rows == 1 ||
-            part.rows.end - part.rows.begin != static_cast<std::size_t>(part.tile_rows) ||
-            !run.consecutive || run.first != 0 ||
-            static_cast<std::int64_t>(run.present) != part.stride) {
-            use_tile(part, remember_fetched_tile(group, element, rowid, bytes), group, element);
-            return;
-        }
-        if (part.stride == static_cast<std::int64_t>(last_count)) {
-            char* into = buf + part.rows.begin * last_count * static_cast<std::size_t>(cell_bytes);
-            if (shares_decoding && !decoder) {
-                decoder = std::make_unique<tile_decoder>(tile_decoder::helpers_available());
+                file_.found_changed_tile(group_, element_, row_block, column_block)) {
+            // A changed tile with no columns yet is not stored either.
+            if (!changed->empty()) {
+                part.use(*changed);
             }
-            if (decoder) {
-                decoder->decode(std::exchange(stored_scratch_, decoder->spare()), into,
-                                static_cast<std::size_t>(bytes));
-            } else {
-                unpack_tile(group, element, bytes, into);
-            }
-            part.delivered = true;
-            return;
+            return false;
         }
-        decoded_scratch_.resize(static_cast<std::size_t>(bytes));
-        unpack_tile(group, element, bytes, decoded_scratch_.data());
-        part.data = decoded_scratch_.data();
-    };
-    visit_tiles(layout, cells, lookup, load, [&](const tile_part& part, std::int64_t) {
-        if (part.delivered) {
-            return;
+        const std::int64_t rowid =
+            file_.tile_rowid(group_.id, element_.id, row_block, column_block);
+        if (rowid < 0) {
+            return false;
         }
+        if (const tile_bytes* cached = file_.cached_tile(rowid)) {
+            part.use(*cached);
+            return false;
+        }
+        const std::int64_t bytes = file_.fetch_tile(group_, element_, layout_, row_block, rowid);
+        part.stride = bytes / part.column_bytes();
+        // A tile of several rows that the read takes whole, every row and
+        // its stored columns, is decoded straight into the buffer where its
+        // rows are whole rows of the buffer, else into a scratch tile; either
+        // way it does not take the place of tiles in the cache. Other tiles
+        // go through the cache: a walk over the items reads range by range,
+        // element after element.
+        if (layout_.rows == 1 || !part.all_rows() ||
+            !column_run(part, cells_.last).takes_stored_columns(part)) {
+            part.use(file_.remember_fetched_tile(group_, element_, rowid, bytes));
+            return false;
+        }
+        if (part.stride == static_cast<std::int64_t>(last_count_)) {
+            decode_into_buffer(part, bytes);
+            return true;
+        }
+        tile_bytes& scratch = file_.decoded_scratch_;
+        scratch.resize(static_cast<std::size_t>(bytes));
+        file_.unpack_tile(group_, element_, bytes, scratch.data());
+        part.use(scratch);
+        return false;
+    }
+
+    // Decodes the fetched tile into the buffer at its rows: on a helper
+    // thread in a large read, which then waits for it at its end.
+    void decode_into_buffer(const tile_part& part, std::int64_t bytes) {
+        char* into = buf_ + part.rows.begin * last_count_ * static_cast<std::size_t>(cell_bytes());
+        if (shares_decoding_ && !decoder_) {
+            decoder_ = std::make_unique<tile_decoder>(tile_decoder::helpers_available());
+        }
+        if (decoder_) {
+            decoder_->decode(std::exchange(file_.stored_scratch_, decoder_->spare()), into,
+                             static_cast<std::size_t>(bytes));
+        } else {
+            file_.unpack_tile(group_, element_, bytes, into);
+        }
+    }
+
+    // Copies the part's cells from its tile to the buffer.
+    void copy_out(const tile_part& part) const {
+        const std::int64_t cell_bytes = this->cell_bytes();
         const block_run& rows = part.rows;
         const block_run& columns = part.columns;
-        const column_run run(part, cells.last);
+        const column_run run(part, cells_.last);
         const std::size_t row_count = rows.end - rows.begin;
-        char* out = buf + (rows.begin * last_count + columns.begin) * cell_bytes;
-        const std::int64_t first = part.offset(cells.outer[rows.begin], cells.last[columns.begin]);
+        char* out = buf_ + (rows.begin * last_count_ + columns.begin) * cell_bytes;
+        const std::int64_t first =
+            part.offset(cells_.outer[rows.begin], cells_.last[columns.begin]);
         const char* source = run.present > 0 ? part.data + first * cell_bytes : nullptr;
-        if (run.present > 0 && run.consecutive && run.first == 0 &&
-            static_cast<std::int64_t>(run.count) == part.stride && run.count == last_count &&
-            consecutive_rows(part, cells.outer)) {
+        if (run.takes_stored_columns(part) && run.count == last_count_ &&
+            run.present == run.count && consecutive_rows(part, cells_.outer)) {
             // Whole stored rows that are whole rows of the buffer as well.
             std::memcpy(out, source, row_count * run.count * cell_bytes);
             return;
         }
+        const char blank = element_.blank_byte();
         for (std::size_t o = rows.begin; o < rows.end; ++o) {
-            char* row_out = buf + (o * last_count + columns.begin) * cell_bytes;
+            char* row_out = buf_ + (o * last_count_ + columns.begin) * cell_bytes;
             if (run.present > 0) {
                 const char* row_in =
                     source +
-                    (part.offset(cells.outer[o], cells.last[columns.begin]) - first) * cell_bytes;
+                    (part.offset(cells_.outer[o], cells_.last[columns.begin]) - first) * cell_bytes;
                 if (run.consecutive) {
                     std::memcpy(row_out, row_in, run.present * cell_bytes);
                 } else {
@@ -428,11 +447,18 @@ void container::read_tiles(const group_def& group, const element_def& element,
             std::memset(row_out + run.present * cell_bytes, blank,
                         (run.count - run.present) * cell_bytes);
         }
-    });
-    std::size_t failed_bytes = 0;
-    if (decoder && !decoder->finish(failed_bytes)) {
-        throw damaged_tile(group, element, static_cast<std::int64_t>(failed_bytes));
     }
+
+    char* buf_;
+    // Whether the read is large enough to decode on helper threads as well.
+    const bool shares_decoding_;
+    // Made at the first tile a large read decodes straight into the buffer.
+    std::unique_ptr<tile_decoder> decoder_;
+};
+
+void container::read_tiles(const group_def& group, const element_def& element,
+                           const selection& cells, char* buf) {
+    tile_read(*this, group, element, cells, buf).run();
 }
 
 const tile_bytes* container::found_changed_tile(const group_def& group, const element_def& element,
@@ -456,7 +482,6 @@ container::changed_tile_bytes& container::changed_tile(const group_def& group,
     changed.group = static_cast<std::size_t>(&group - groups_.data());
     changed.element = static_cast<std::size_t>(&element - elements_.data());
     changed.rowid = written_tile_rowid(group.id, element.id, row_block, column_block);
-    const std::int64_t tile_rows = layout.rows_in(row_block);
     // A tile not stored starts with no columns; write_tiles widens it.
     if (changed.rowid >= 0) {
         auto cached = tile_cache_.find(changed.rowid);
@@ -466,15 +491,9 @@ container::changed_tile_bytes& container::changed_tile(const group_def& group,
             changed.bytes = std::move(cached->second);
             tile_cache_.erase(cached);
         } else {
-            const std::int64_t bytes = fetch_tile(group, element, changed.rowid,
-                                                  tile_rows * layout.columns * layout.cell_bytes);
+            const std::int64_t bytes = fetch_tile(group, element, layout, row_block, changed.rowid);
             changed.bytes.resize(static_cast<std::size_t>(bytes));
             unpack_tile(group, element, bytes, changed.bytes.data());
-        }
-        const std::int64_t column_bytes = tile_rows * layout.cell_bytes;
-        const std::int64_t size = static_cast<std::int64_t>(changed.bytes.size());
-        if (size <= 0 || size % column_bytes != 0 || size / column_bytes > layout.columns) {
-            throw damaged_tile(group, element, size);
         }
     }
     changed_tiles_bytes_ += changed.bytes.size();
@@ -487,13 +506,8 @@ void container::store_changed_tiles() {
         tiles.reserve(changed_tiles_.size());
         for (const auto& entry : changed_tiles_) {
             const changed_tile_bytes& changed = entry.second;
-            const std::int64_t unblank_at = changed.unblank_at;
             tiles.push_back({changed.bytes.data(), changed.bytes.size(),
-                             elements_[changed.element].blank_byte(),
-                             unblank_at == changed_tile_bytes::not_looked_for
-                                 ? tile_encoder::unblank::unknown
-                             : unblank_at < 0 ? tile_encoder::unblank::none
-                                              : tile_encoder::unblank::some});
+                             elements_[changed.element].blank_byte()});
         }
         // Gone before the changed tiles are: its helpers read them.
         tile_encoder encoder(std::move(tiles), changed_tiles_bytes_ >= shared_encoding_bytes
@@ -523,120 +537,114 @@ void container::fill_tile(changed_tile_bytes& changed, const char* rows, std::in
         std::memcpy(tile.data() + r * row_bytes, rows + r * row_step,
                     static_cast<std::size_t>(row_bytes));
     }
-    // Whether the tile is blank is left to a later write or to the store,
-    // which looks on a helper thread.
-    changed.unblank_at = changed_tile_bytes::not_looked_for;
     changed_tiles_bytes_ += tile.size();
 }
 
-void container::write_tiles(const group_def& group, const element_def& element,
-                            const selection& cells, const char* buf) {
-    tile_layout layout(group, element);
-    const std::int64_t cell_bytes = layout.cell_bytes;
-    const std::size_t last_count = cells.last.size();
-    const char blank = element.blank_byte();
-    const std::vector<block_run> row_runs = block_runs(cells.outer, layout.rows);
-    const std::vector<block_run> column_runs = block_runs(cells.last, layout.columns);
-    // Every tile is made changed before any changes: a stored tile that
-    // cannot be read fails the write with nothing written.
-    for (const block_run& rows : row_runs) {
-        for (const block_run& columns : column_runs) {
-            changed_tile(group, element, layout, rows.block, columns.block);
+// One write of an element's selected cells into their changed tiles.
+class tile_write : tile_pass {
+  public:
+    tile_write(container& file, const group_def& group, const element_def& element,
+               const selection& cells, const char* buf)
+        : tile_pass(file, group, element, cells), buf_(buf), blank_(element.blank_byte()) {}
+
+    void run() {
+        const std::vector<block_run> row_runs = block_runs(cells_.outer, layout_.rows);
+        const std::vector<block_run> column_runs = block_runs(cells_.last, layout_.columns);
+        // Every tile is made changed before any changes: a stored tile that
+        // cannot be read fails the write with nothing written.
+        for (const block_run& rows : row_runs) {
+            for (const block_run& columns : column_runs) {
+                file_.changed_tile(group_, element_, layout_, rows.block, columns.block);
+            }
+        }
+        for (const block_run& rows : row_runs) {
+            for (const block_run& columns : column_runs) {
+                tile_part part{layout_, rows, columns, layout_.rows_in(rows.block)};
+                write_into(file_.changed_tile(group_, element_, layout_, rows.block, columns.block),
+                           part);
+            }
         }
     }
-    for (const block_run& rows : row_runs) {
-        for (const block_run& columns : column_runs) {
-            changed_tile_bytes& changed =
-                changed_tile(group, element, layout, rows.block, columns.block);
-            tile_bytes& tile = changed.bytes;
-            tile_part part{layout, rows, columns, layout.rows_in(rows.block)};
-            const std::int64_t column_bytes = part.tile_rows * cell_bytes;
-            const std::int64_t held = static_cast<std::int64_t>(tile.size()) / column_bytes;
-            // A variable group's tile that holds only blanks counts as not
-            // stored, as it would be were it stored now: the write gives it
-            // the stride that a first write gives.
-            const bool variable = layout.last_size == 0;
-            if (variable && changed.unblank_at == changed_tile_bytes::not_looked_for) {
-                changed.unblank_at = unblank_position(tile, blank);
+
+  private:
+    void write_into(container::changed_tile_bytes& changed, tile_part& part) {
+        tile_bytes& tile = changed.bytes;
+        const std::int64_t held = static_cast<std::int64_t>(tile.size()) / part.column_bytes();
+        // A variable group's tile that holds only blanks counts as not
+        // stored, as it would be were it stored now (the store drops it): the
+        // write gives it the stride that a first write gives. Whether it
+        // does is seen in its bytes, which a tile that holds a value shows
+        // at its first one.
+        const bool as_not_stored =
+            layout_.last_size == 0 && all_blank(tile.data(), tile.size(), blank_);
+        part.stride = as_not_stored ? 0 : held;
+        const column_run run(part, cells_.last);
+        // A tile widens when the write reaches past its stored columns.
+        const std::int64_t needed = part.local_column(cells_.last[part.columns.end - 1]) + 1;
+        const std::int64_t stride =
+            needed > part.stride ? layout_.grown_stride(part.columns.block, part.stride, needed)
+                                 : part.stride;
+        if (part.stride == 0 && run.consecutive && run.first == 0 &&
+            static_cast<std::int64_t>(run.count) == stride && part.all_rows()) {
+            // The write fills a tile that keeps nothing: its rows are taken
+            // as they come, without blanking the tile first.
+            file_.fill_tile(
+                changed, buf_ + (part.rows.begin * last_count_ + part.columns.begin) * cell_bytes(),
+                last_count_ * cell_bytes(), part.tile_rows, stride * cell_bytes());
+            return;
+        }
+        if (stride != held) {
+            widen(changed, part, stride);
+        }
+        part.stride = stride;
+        copy_in(tile.data(), part, run);
+    }
+
+    // Gives the tile `stride` columns: each row keeps its first part.stride
+    // columns and is blank beyond them.
+    void widen(container::changed_tile_bytes& changed, const tile_part& part, std::int64_t stride) {
+        tile_bytes& tile = changed.bytes;
+        tile_bytes wider(static_cast<std::size_t>(stride * part.column_bytes()));
+        const std::int64_t row_bytes = part.stride * cell_bytes();
+        const std::int64_t wider_row_bytes = stride * cell_bytes();
+        for (std::int64_t r = 0; r < part.tile_rows; ++r) {
+            char* row = wider.data() + r * wider_row_bytes;
+            if (row_bytes > 0) {
+                std::memcpy(row, tile.data() + r * row_bytes, row_bytes);
             }
-            part.stride = variable && changed.unblank_at < 0 ? 0 : held;
-            const column_run run(part, cells.last);
-            // A tile widens when the write reaches past its stored columns.
-            const std::int64_t needed = part.local_column(cells.last[columns.end - 1]) + 1;
-            const std::int64_t stride =
-                needed > part.stride ? layout.grown_stride(columns.block, part.stride, needed)
-                                     : part.stride;
-            if (part.stride == 0 && run.consecutive && run.first == 0 &&
-                static_cast<std::int64_t>(run.count) == stride &&
-                static_cast<std::int64_t>(rows.end - rows.begin) == part.tile_rows) {
-                // The write fills a tile that keeps nothing: its rows are
-                // taken as they come, without blanking the tile first.
-                fill_tile(changed, buf + (rows.begin * last_count + columns.begin) * cell_bytes,
-                          last_count * cell_bytes, part.tile_rows, stride * cell_bytes);
+            std::memset(row + row_bytes, blank_, wider_row_bytes - row_bytes);
+        }
+        file_.changed_tiles_bytes_ += wider.size();
+        file_.changed_tiles_bytes_ -= tile.size();
+        tile.swap(wider);
+    }
+
+    // Copies the part's cells from the buffer into the tile, of the part's
+    // stride.
+    void copy_in(char* tile, const tile_part& part, const column_run& run) const {
+        const std::int64_t cell_bytes = this->cell_bytes();
+        for (std::size_t o = part.rows.begin; o < part.rows.end; ++o) {
+            const char* row_in = buf_ + (o * last_count_ + part.columns.begin) * cell_bytes;
+            char* row_out =
+                tile + (part.local_row(cells_.outer[o]) * part.stride + run.first) * cell_bytes;
+            if (run.consecutive) {
+                std::memcpy(row_out, row_in, run.count * cell_bytes);
                 continue;
             }
-            if (stride != held) {
-                // Each row keeps its stored columns and is blank beyond them.
-                tile_bytes wider(static_cast<std::size_t>(stride * column_bytes));
-                const std::int64_t row_bytes = part.stride * cell_bytes;
-                const std::int64_t wider_row_bytes = stride * cell_bytes;
-                for (std::int64_t r = 0; r < part.tile_rows; ++r) {
-                    char* row = wider.data() + r * wider_row_bytes;
-                    if (row_bytes > 0) {
-                        std::memcpy(row, tile.data() + r * row_bytes, row_bytes);
-                    }
-                    std::memset(row + row_bytes, blank, wider_row_bytes - row_bytes);
-                }
-                changed_tiles_bytes_ += wider.size();
-                changed_tiles_bytes_ -= tile.size();
-                tile.swap(wider);
-                if (variable && changed.unblank_at >= 0) {
-                    // The same byte, at its row's new place.
-                    changed.unblank_at = changed.unblank_at / row_bytes * stride * cell_bytes +
-                                         changed.unblank_at % row_bytes;
-                }
-            }
-            part.stride = stride;
-            // Whether the write covered the known unblank byte with blanks.
-            bool look_again = false;
-            auto note_write = [&](const char* in, const char* out, std::size_t bytes) {
-                const std::size_t found = first_unblank(in, bytes, blank);
-                const std::int64_t at = out - tile.data();
-                if (found < bytes) {
-                    changed.unblank_at = at + static_cast<std::int64_t>(found);
-                    look_again = false;
-                } else if (changed.unblank_at >= at &&
-                           changed.unblank_at < at + static_cast<std::int64_t>(bytes)) {
-                    look_again = true;
-                }
-            };
-            for (std::size_t o = rows.begin; o < rows.end; ++o) {
-                const char* row_in = buf + (o * last_count + columns.begin) * cell_bytes;
-                char* row_out =
-                    tile.data() +
-                    (part.local_row(cells.outer[o]) * part.stride + run.first) * cell_bytes;
-                if (run.consecutive) {
-                    const std::size_t bytes = run.count * cell_bytes;
-                    if (variable) {
-                        note_write(row_in, row_out, bytes);
-                    }
-                    std::memcpy(row_out, row_in, bytes);
-                    continue;
-                }
-                for (std::size_t i = 0; i < run.count; ++i) {
-                    char* cell_out = row_out + run.offset(i) * cell_bytes;
-                    const char* cell_in = row_in + i * cell_bytes;
-                    if (variable) {
-                        note_write(cell_in, cell_out, static_cast<std::size_t>(cell_bytes));
-                    }
-                    copy_cell(cell_out, cell_in, cell_bytes);
-                }
-            }
-            if (look_again) {
-                changed.unblank_at = unblank_position(tile, blank);
+            for (std::size_t i = 0; i < run.count; ++i) {
+                copy_cell(row_out + run.offset(i) * cell_bytes, row_in + i * cell_bytes,
+                          cell_bytes);
             }
         }
     }
+
+    const char* buf_;
+    const char blank_;
+};
+
+void container::write_tiles(const group_def& group, const element_def& element,
+                            const selection& cells, const char* buf) {
+    tile_write(*this, group, element, cells, buf).run();
     if (changed_tiles_bytes_ > largest_changed_tiles_bytes) {
         store_changed_tiles();
     }

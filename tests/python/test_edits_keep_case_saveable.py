@@ -8,6 +8,7 @@ import math
 import pytest
 
 import pyflumo
+from model_comparison import assert_matches_reopened
 
 FIXTURES = ["built", "reopened"]
 
@@ -180,6 +181,36 @@ def test_a_sensor_keeps_a_quantity_that_a_save_can_write(model, fixture, label, 
     assert case_file_state(model) == state(model)
 
 
+def offered(choice):
+    """The entries a choice offers, as far as a sensor's list goes."""
+    return [choice.get_list_item(position) for position in range(1, 41)]
+
+
+MEASURED_PIPES_DELETED = [
+    ("a pipe's point", lambda m: sensor_on_point(m, "Pipe", 1, "Head")),
+    ("a pipe as a whole", lambda m: sensor_on_point(m, "Pipe", 3, "Friction loss")),
+]
+
+
+@pytest.mark.parametrize("fixture", FIXTURES)
+@pytest.mark.parametrize("label, build", MEASURED_PIPES_DELETED,
+                         ids=[row[0] for row in MEASURED_PIPES_DELETED])
+def test_a_sensor_whose_pipe_is_deleted_measures_nothing_as_its_reopened_case(model, fixture, label, build):
+    build(model)
+    model = on_fixture(model, fixture)
+    model.delete_component(model.get_component("Pipe M"))
+    assert model.get_all_signal_lines_str() == []
+    # Measuring nothing, it offers what a sensor of its type offers at first.
+    fresh = model.add_component("Sensor", [0.0, 90.0], "F")
+    quantity = model.get_component("Sensor S").get_property("Quantity")
+    assert offered(quantity) == offered(fresh.get_property("Quantity"))
+    model.delete_component(fresh)
+    assert_matches_reopened(model)
+    held = state(model)
+    model.save_model_input()
+    assert case_file_state(model) == held
+
+
 # ----- x/y tables whose columns differ in length ------------------------------
 
 def profile_pipe(model):
@@ -304,3 +335,64 @@ def test_a_split_that_would_make_a_pipe_shorter_than_its_rise_is_refused(
     text = "Pipe P cannot be split at %g: %s would be shorter than the height difference of its nodes" % (
         location, part)
     expect_refused(model, lambda m: m.split_pipe(pipe, location), ValueError, text)
+
+
+# ----- Splitting a pipe in "Length" mode whose heights were set by hand ------
+
+def pipe_between(model, elevations):
+    """A 100 m pipe in "Length" mode between two nodes of the given elevations
+    (None: no elevation)."""
+    pipe = model.add_component("Pipe", [0.0, 0.0], "P")
+    pipe.get_property("Length").set_scalar(100.0)
+    # A single elevation leaves point 1 without a node.
+    for point, elevation in zip((1, 2)[2 - len(elevations):], elevations):
+        node = model.add_node("Hydraulic node", [0.0, 0.0])
+        if elevation is not None:
+            node.get_property("Elevation").set_scalar(elevation)
+        model.connect(pipe, point, node)
+
+
+SET_HEIGHTS = [
+    ("ends without elevations", (None, None)),
+    ("only the far end with an elevation", (None, 30.0)),
+    ("both ends with elevations", (10.0, 30.0)),
+]
+
+
+@pytest.mark.parametrize("fixture", FIXTURES)
+@pytest.mark.parametrize("label, elevations", SET_HEIGHTS, ids=[row[0] for row in SET_HEIGHTS])
+def test_a_split_of_a_pipe_with_heights_set_by_hand_leaves_a_case_that_saves(
+        model, fixture, label, elevations):
+    pipe_between(model, elevations)
+    model = on_fixture(model, fixture)
+    pipe = model.get_component("Pipe P")
+    # Only the heights of the ends are set: the profile holds no distances.
+    pipe.get_property("Profile").get_table().set_float_column("Height", [10.0, 30.0])
+    node = model.split_pipe(pipe, 25.0)
+    assert node.get_property("Elevation").get_scalar_float() == pytest.approx(15.0)
+    held = state(model)
+    model.save_model_input()
+    assert case_file_state(model) == held
+    assert_matches_reopened(model)
+
+
+@pytest.mark.parametrize("fixture", FIXTURES)
+def test_heights_set_alone_on_a_pipe_without_a_first_node_wait_for_their_distances(model, fixture):
+    # Without a node at point 1 no profile follows the length: the heights
+    # stay without distances through the split, and the save names the pipe
+    # until the distances are given.
+    pipe_between(model, (None,))
+    model = on_fixture(model, fixture)
+    pipe = model.get_component("Pipe P")
+    pipe.get_property("Profile").get_table().set_float_column("Height", [10.0, 30.0])
+    model.split_pipe(pipe, 25.0)
+    expect_save_refused(model, ValueError,
+                        "Pipe P, table Profile: the column X-distance holds 0 rows and the column Height 2; "
+                        "both columns of an x/y table are stored with one row count")
+    for name in ("Pipe P", "Pipe P_0"):
+        table = model.get_component(name).get_property("Profile").get_table()
+        rows = len(table.get_float_column("Height"))
+        table.set_float_column("X-distance", [float(row) for row in range(rows)])
+    model.save_model_input()
+    assert case_file_state(model) == state(model)
+    assert_matches_reopened(model)

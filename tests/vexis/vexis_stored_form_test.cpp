@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <lz4.h>
+#include <map>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -249,6 +250,171 @@ TEST_F(stored_form_test, a_tile_filled_whole_holds_the_last_write_within_a_trans
         int buflen = static_cast<int>(stored.size());
         VEXIS_OK(Getelt(&reader.fd, "G", "E", all.data(), dim_order, &buflen, stored.data()));
         EXPECT_EQ(stored, bytes);
+    }
+}
+
+// The stored tiles' bytes by (row block, column block).
+std::map<std::pair<std::int64_t, std::int64_t>, std::vector<char>>
+tiles_by_block(const std::string& path) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* query = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT rowblock, colblock, data FROM vexis_tile", -1, &query,
+                                 nullptr),
+              SQLITE_OK);
+    std::map<std::pair<std::int64_t, std::int64_t>, std::vector<char>> tiles;
+    while (sqlite3_step(query) == SQLITE_ROW) {
+        const char* data = static_cast<const char*>(sqlite3_column_blob(query, 2));
+        tiles[{sqlite3_column_int64(query, 0), sqlite3_column_int64(query, 1)}] =
+            std::vector<char>(data, data + sqlite3_column_bytes(query, 2));
+    }
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    return tiles;
+}
+
+TEST_F(stored_form_test, a_variable_tile_widens_from_nothing_exactly_when_it_holds_only_blanks) {
+    // A variable group's tile that holds only blanks counts as not stored,
+    // so the next write gives it the width of a first write; a tile that
+    // still holds one byte that is not the blank keeps its width and
+    // doubles it. Each sequence of writes runs in one transaction and with
+    // a flush after every write: the stored tiles must be the same, of the
+    // decoded size given, and read back as the writes left the cells.
+    struct write_step {
+        int first_row, last_row; // ignored for a one-dimensional group
+        int first_column, last_column;
+        char fill; // the blank, or the first byte of values apart by their bytes
+    };
+    struct blank_case {
+        const char* name;
+        element_shape shape; // a variable group of one or two dimensions
+        int rows;            // rows read back (1 for a one-dimensional group)
+        int columns;         // columns read back
+        std::vector<write_step> steps;
+        std::int64_t decoded_bytes; // of all stored tiles
+    };
+    const element_shape rows_of_integers{VEXIS_INTEGER, 4, {}, {10, 0}};
+    const element_shape short_texts{VEXIS_CHAR, 3, {}, {0}};
+    // Tiles of one-dimensional groups of three-byte texts hold 20480 columns.
+    const int tile_columns = 20480;
+    const blank_case cases[] = {
+        {"a tile blanked by a rewrite starts afresh at its next write",
+         rows_of_integers,
+         10,
+         40,
+         {{1, 10, 1, 40, '\1'}, {1, 10, 1, 40, '\0'}, {1, 10, 1, 3, '\2'}},
+         10 * 3 * 4},
+        {"a tile blank but for its last cell keeps its width",
+         rows_of_integers,
+         10,
+         9,
+         {{1, 10, 1, 8, '\1'}, {1, 9, 1, 8, '\0'}, {10, 10, 1, 7, '\0'}, {1, 1, 9, 9, '\2'}},
+         10 * 16 * 4},
+        {"a tile whose last cell is blanked as well starts afresh",
+         rows_of_integers,
+         10,
+         9,
+         {{1, 10, 1, 8, '\1'},
+          {1, 9, 1, 8, '\0'},
+          {10, 10, 1, 7, '\0'},
+          {10, 10, 8, 8, '\0'},
+          {1, 1, 9, 9, '\2'}},
+         10 * 9 * 4},
+        {"a partly blank last tile keeps its width",
+         short_texts,
+         1,
+         tile_columns + 12,
+         {{1, 1, 1, tile_columns + 10, 'a'},
+          {1, 1, tile_columns + 1, tile_columns + 5, ' '},
+          {1, 1, tile_columns + 12, tile_columns + 12, 'b'}},
+         (tile_columns + 20) * 3},
+        {"a last tile blank but for the bytes at its end keeps its width",
+         short_texts,
+         1,
+         tile_columns + 15,
+         {{1, 1, tile_columns + 1, tile_columns + 10, 'a'},
+          {1, 1, tile_columns + 1, tile_columns + 9, ' '},
+          {1, 1, tile_columns + 15, tile_columns + 15, 'b'}},
+         20 * 3},
+        {"a last tile blanked cell by cell starts afresh",
+         short_texts,
+         1,
+         tile_columns + 15,
+         {{1, 1, tile_columns + 1, tile_columns + 10, 'a'},
+          {1, 1, tile_columns + 1, tile_columns + 9, ' '},
+          {1, 1, tile_columns + 10, tile_columns + 10, ' '},
+          {1, 1, tile_columns + 15, tile_columns + 15, 'b'}},
+         15 * 3},
+    };
+    for (const blank_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool two_dims = c.shape.group_dims.size() == 2;
+        const std::size_t cell_bytes = c.shape.cell_bytes();
+        auto step_ranges = [&](int first_row, int last_row, int first_column, int last_column) {
+            return two_dims ? ranges({first_row, last_row, 1, first_column, last_column, 1})
+                            : ranges({first_column, last_column, 1});
+        };
+        // The cells read back, as the writes leave them.
+        std::vector<char> expected(c.rows * c.columns * cell_bytes, c.shape.blank());
+        for (const write_step& step : c.steps) {
+            std::size_t at = 0;
+            for (int r = two_dims ? step.first_row : 1; r <= (two_dims ? step.last_row : 1); ++r) {
+                for (int col = step.first_column; col <= step.last_column; ++col) {
+                    for (std::size_t b = 0; b < cell_bytes; ++b, ++at) {
+                        expected[((r - 1) * c.columns + col - 1) * cell_bytes + b] =
+                            step.fill == c.shape.blank() ? step.fill
+                                                         : static_cast<char>(step.fill + at % 5);
+                    }
+                }
+            }
+        }
+        std::map<std::pair<std::int64_t, std::int64_t>, std::vector<char>> stored[2];
+        for (int flushed = 0; flushed < 2; ++flushed) {
+            SCOPED_TRACE(flushed ? "flushed after every write" : "in one transaction");
+            const std::string path = file(flushed ? "flushed.hyi" : "one.hyi");
+            int fd = 0;
+            create_one_group_file(path, c.shape, fd);
+            VEXIS_OK(Flsdat(&fd));
+            for (const write_step& step : c.steps) {
+                const std::size_t cells =
+                    static_cast<std::size_t>(two_dims ? step.last_row - step.first_row + 1 : 1) *
+                    static_cast<std::size_t>(step.last_column - step.first_column + 1);
+                std::vector<char> bytes(cells * cell_bytes);
+                for (std::size_t at = 0; at < bytes.size(); ++at) {
+                    bytes[at] = step.fill == c.shape.blank()
+                                    ? step.fill
+                                    : static_cast<char>(step.fill + at % 5);
+                }
+                std::vector<int> selected =
+                    step_ranges(step.first_row, step.last_row, step.first_column, step.last_column);
+                VEXIS_OK(Putelt(&fd, "G", "E", selected.data(), dim_order, bytes.data()));
+                if (flushed) {
+                    VEXIS_OK(Flsdat(&fd));
+                }
+            }
+            std::vector<int> area = step_ranges(1, c.rows, 1, c.columns);
+            std::vector<char> back(expected.size(), '?');
+            int buflen = static_cast<int>(back.size());
+            VEXIS_OK(Getelt(&fd, "G", "E", area.data(), dim_order, &buflen, back.data()));
+            EXPECT_EQ(back, expected) << "before the close";
+            VEXIS_OK(Clsvex(&fd));
+            stored[flushed] = tiles_by_block(path);
+            std::int64_t decoded = 0;
+            for (const auto& [block, data] : stored[flushed]) {
+                ASSERT_GE(data.size(), 4u);
+                for (int i = 0; i < 4; ++i) {
+                    decoded += static_cast<std::int64_t>(static_cast<unsigned char>(data[i]))
+                               << (8 * i);
+                }
+            }
+            EXPECT_EQ(decoded, c.decoded_bytes);
+            opened reader(path, 'r');
+            VEXIS_OK(reader.rc);
+            std::fill(back.begin(), back.end(), '?');
+            VEXIS_OK(Getelt(&reader.fd, "G", "E", area.data(), dim_order, &buflen, back.data()));
+            EXPECT_EQ(back, expected) << "after reopening";
+        }
+        EXPECT_EQ(stored[0], stored[1]);
     }
 }
 
