@@ -43,6 +43,7 @@ flumo_component& flumo_definitions::get_component_prototype(std::string key) {
         return stored->second;
     }
     flumo_component prototype = build_component_prototype(*this, key);
+    prototype.store_properties_in_description_order();
     return component_prototypes.emplace(key, std::move(prototype)).first->second;
 }
 
@@ -56,5 +57,6 @@ flumo_node& flumo_definitions::get_node_prototype(std::string key) {
     const std::string type_name = get_node_type_name(key);
     const std::string name_prefix = get_node_name_prefix(key);
     flumo_node prototype(key, node, name_prefix, type_name, mask, convert_key);
+    prototype.store_properties_in_description_order();
     return node_prototypes.emplace(key, std::move(prototype)).first->second;
 }

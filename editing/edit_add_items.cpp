@@ -128,7 +128,7 @@ flumo_component& flumo_model::add_physical_component(const std::string& type_key
             }
         }
     }
-    phys_comp_index.emplace(stored_name_form(component.get_complete_name_spec()), &component);
+    physical_components.take_name_entry(component);
     return component;
 }
 
@@ -255,7 +255,7 @@ flumo_node& flumo_model::add_node(std::string type_name, std::vector<float> posi
             property.set_modified(true);
         }
     }
-    node_index.emplace(stored_name_form(node.get_complete_name_spec()), &node);
+    nodes.take_name_entry(node);
     ++num_nodes;
     return node;
 }

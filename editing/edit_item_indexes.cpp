@@ -12,16 +12,6 @@ template <typename Map, typename Item> bool map_holds(const Map& items, const It
     return found != items.end() && &found->second == &item;
 }
 
-// Removes a name index entry only when it is this item's: another item of the
-// same complete name spec keeps its entry.
-template <typename Index, typename Item>
-void leave_pointer_index(Index& index, const std::string& spec, const Item& item) {
-    const auto entry = index.find(stored_name_form(spec));
-    if (entry != index.end() && entry->second == &item) {
-        index.erase(entry);
-    }
-}
-
 } // namespace
 
 bool flumo_model::holds_physical(const flumo_component& component) const {
@@ -52,11 +42,12 @@ void flumo_model::leave_sig_line_key(const std::string& key) {
     sig_line_keys.erase_first(key);
 }
 
+// A renamed item gives up the name entry of its old spec, if it held it, and
+// takes that of its new one unless another item holds it.
 void flumo_model::rename_physical(flumo_component& component, const std::string& name) {
-    const std::string old_spec = component.get_complete_name_spec();
     component.set_name(name);
-    leave_pointer_index(phys_comp_index, old_spec, component);
-    phys_comp_index.emplace(stored_name_form(component.get_complete_name_spec()), &component);
+    physical_components.drop_name_entry(component);
+    physical_components.take_name_entry(component);
 }
 
 void flumo_model::rename_control(flumo_component& component, const std::string& name) {
@@ -65,10 +56,9 @@ void flumo_model::rename_control(flumo_component& component, const std::string& 
 }
 
 void flumo_model::rename_node(flumo_node& node, const std::string& name) {
-    const std::string old_spec = node.get_complete_name_spec();
     node.set_name(name);
-    leave_pointer_index(node_index, old_spec, node);
-    node_index.emplace(stored_name_form(node.get_complete_name_spec()), &node);
+    nodes.drop_name_entry(node);
+    nodes.take_name_entry(node);
 }
 
 void flumo_model::rename_sig_line(flumo_sig_line& line, const std::string& name) {
@@ -77,7 +67,7 @@ void flumo_model::rename_sig_line(flumo_sig_line& line, const std::string& name)
 
 void flumo_model::take_out_component(flumo_component& component) {
     if (holds_physical(component)) {
-        leave_pointer_index(phys_comp_index, component.get_complete_name_spec(), component);
+        physical_components.drop_name_entry(component);
         if (component.get_type_name() == "Multi species supplier tank") {
             --number_of_species;
         }
@@ -93,7 +83,7 @@ void flumo_model::take_out_node(flumo_node& node) {
     if (!holds_node(node)) {
         return;
     }
-    leave_pointer_index(node_index, node.get_complete_name_spec(), node);
+    nodes.drop_name_entry(node);
     --num_nodes;
     let_go(nodes.extract(node.get_key_as_string()));
 }

@@ -131,8 +131,9 @@ bool flumo_model::check_name(const std::string& spec, const std::string& key) {
     // physical component or node of the spec counts whatever its key, the
     // item being named included.
     const std::string stored = stored_name_form(spec);
-    return phys_comp_index.contains(stored) || control_components.has_spec_besides(stored, key) ||
-           node_index.contains(stored) || signal_lines.has_spec_besides(stored, key);
+    return physical_components.name_entry_of(stored) != nullptr ||
+           control_components.has_spec_besides(stored, key) ||
+           nodes.name_entry_of(stored) != nullptr || signal_lines.has_spec_besides(stored, key);
 }
 
 bool flumo_model::check_name(const std::string& spec) {

@@ -54,9 +54,14 @@ std::size_t rounded(std::size_t bytes) {
     return bytes == 0 ? granule : (bytes + granule - 1) / granule * granule;
 }
 
-char* map_chunk() {
-    void* chunk =
-        mmap(nullptr, chunk_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+// A chunk mapped with its pages present costs one call into the system, not
+// a page fault per page as its blocks are first written; a case of a few
+// items maps its first chunks without, so that it holds no memory ahead.
+constexpr std::size_t chunks_before_present = 4;
+
+char* map_chunk(bool present) {
+    void* chunk = mmap(nullptr, chunk_bytes, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | (present ? MAP_POPULATE : 0), -1, 0);
     if (chunk == MAP_FAILED) {
         throw std::bad_alloc();
     }
@@ -106,7 +111,7 @@ class arena {
   private:
     void take_chunk() {
         chunks.reserve(chunks.size() + 1);
-        char* chunk = map_chunk();
+        char* chunk = map_chunk(chunks.size() >= chunks_before_present);
         chunks.push_back(chunk);
         next = chunk;
         chunk_end = chunk + chunk_bytes;

@@ -56,6 +56,18 @@ void flumo_set_if_changed(flumo_copy_on_write<Data>& handle, Field Data::*field,
 
 class flumo_item;
 
+// What the map holding an item notes on the item itself about its indexes:
+// that it takes the item in again before its index next answers, and that
+// the item holds its spec's entry in the model's name index. A copy holds
+// neither; an item given another's values keeps its own.
+struct flumo_item_index_marks {
+    bool pending = false;
+    bool name_entry = false;
+    flumo_item_index_marks() = default;
+    flumo_item_index_marks(const flumo_item_index_marks&) noexcept {}
+    flumo_item_index_marks& operator=(const flumo_item_index_marks&) noexcept { return *this; }
+};
+
 // The index that the map holding an item keeps of its items' complete name
 // specs and keywords. An item tells it before either changes; the index
 // takes the item in again, as it is by then, before it next answers.
@@ -199,6 +211,10 @@ class FLUMO_API flumo_item : public flumo_item_assignment_note {
     template <class Visit> void for_each_property_in_order(Visit visit) {
         properties.for_each_in_description_order(visit);
     }
+    // Stores the properties in description order, as a prototype does before
+    // it is copied: the walks in that order then go through memory in step.
+    // References to the properties end.
+    void store_properties_in_description_order() { properties.store_in_description_order(); }
     // Whether test(property) holds for any property, tried in no particular
     // order.
     template <class Test> bool any_property_unordered(Test test) const {
@@ -224,6 +240,12 @@ class FLUMO_API flumo_item : public flumo_item_assignment_note {
     std::int32_t oper_index = 0;
     std::int32_t com_index = 0;
     std::array<float, 2> position{0.0f, 0.0f};
+
+  private:
+    // Beside the position, where it takes no room of its own.
+    flumo_item_index_marks index_marks;
+
+  protected:
     std::string name;
     // Shared by the copies of an item, as a prototype's is by the items made
     // from it. It is replaced when set, never changed in place.

@@ -45,6 +45,22 @@ void flumo_property_map::detach_changes() {
     values.for_each([](flumo_property& property) { property.detach_changes(); });
 }
 
+void flumo_property_map::store_in_description_order() {
+    const shared_layout& current = layout.read();
+    bool in_order = true;
+    for (std::size_t position = 0; position < current.sorted.size() && in_order; ++position) {
+        in_order = current.sorted[position].slot == position;
+    }
+    if (in_order) {
+        return;
+    }
+    flumo_property_map ordered;
+    for_each_in_description_order([&](const std::string& description, flumo_property& property) {
+        ordered.add(ordered.size(), description, property);
+    });
+    *this = std::move(ordered);
+}
+
 void flumo_property_map::clear() {
     layout.reset();
     values.clear();

@@ -163,6 +163,11 @@ class FLUMO_API flumo_property_map {
         }
     }
 
+    // Stores the properties in description order, so that a walk in that
+    // order goes through them in step with memory, as the copies of the map
+    // then do too. The properties are copied: references to them end.
+    void store_in_description_order();
+
     // Whether test(property) holds for any property, tried in the order they
     // were added.
     template <class Test> bool any_in_storage_order(Test test) const { return values.any(test); }

@@ -7,7 +7,13 @@
 // the index of each item it holds: an item tells it before its name or
 // keywords change, or before it is assigned another's values, and the map
 // takes the item in again, as it is by then, before the index next answers.
-// An item the map lets go of is no longer indexed and tells nobody.
+// An item the map lets go of is no longer indexed and tells nobody. A new
+// item, as a load makes it before giving it its name, is taken in when the
+// index is next used, not before.
+//
+// The model's name index, which gives each complete name spec one item, is
+// held by the items as well: of the items of one spec in the map, the one
+// that took the spec's entry holds it until it gives it up.
 //
 // Each item is owned through a std::shared_ptr of its own: the map holds one
 // owner, and whoever shares it (a Python object, a caller that took
@@ -134,7 +140,7 @@ template <class Item> class shared_item_map final : private flumo_item_index {
         if (added) {
             try {
                 position->second = made_item(std::forward<Args>(args)...);
-                enter(*position);
+                enter_later(*position);
             } catch (...) {
                 items.erase(position);
                 throw;
@@ -197,7 +203,7 @@ template <class Item> class shared_item_map final : private flumo_item_index {
         for (const entry_type* entry = bucket_of(spec_hash(stored)); entry != nullptr;
              entry = next_of(*entry)) {
             if ((first == nullptr || entry->first < first->first) &&
-                stored_name_view(entry->second->get_complete_name_spec()) == stored) {
+                stored_spec_of(*entry->second).equals(stored)) {
                 first = entry;
             }
         }
@@ -213,8 +219,7 @@ template <class Item> class shared_item_map final : private flumo_item_index {
         bool found = false;
         for (const entry_type* entry = bucket_of(spec_hash(stored)); entry != nullptr && !found;
              entry = next_of(*entry)) {
-            found = entry->first != own_key &&
-                    stored_name_view(entry->second->get_complete_name_spec()) == stored;
+            found = entry->first != own_key && stored_spec_of(*entry->second).equals(stored);
         }
         assert(!checked_by_walk() || found == has_spec_besides_by_walk(stored, own_key));
         return found;
@@ -234,6 +239,48 @@ template <class Item> class shared_item_map final : private flumo_item_index {
         return found;
     }
 
+    // ----- The model's name index -------------------------------------------
+    // The item that holds the entry of `spec` (without trailing blanks and
+    // NULs); null when none does.
+    Item* name_entry_of(std::string_view spec) {
+        take_in_changed();
+        const std::string_view stored = stored_name_view(spec);
+        const entry_type* holder = nullptr;
+        for (const entry_type* entry = bucket_of(spec_hash(stored)); entry != nullptr;
+             entry = next_of(*entry)) {
+            if (marks_of(*entry).name_entry &&
+                (holder == nullptr || entry->first < holder->first) &&
+                stored_spec_of(*entry->second).equals(stored)) {
+                holder = entry;
+            }
+        }
+        Item* found = holder == nullptr ? nullptr : holder->second.get();
+        assert(!checked_by_walk() || found == name_entry_by_walk(stored));
+        return found;
+    }
+    // The item of the map takes the entry of its spec, unless another item
+    // holds it.
+    void take_name_entry(Item& item) {
+        assert(static_cast<flumo_item&>(item).index.owner == this);
+        if (name_entry_of(stored_name_form(item.get_complete_name_spec())) == nullptr) {
+            static_cast<flumo_item&>(item).index_marks.name_entry = true;
+        }
+    }
+    // The item takes the entry of its spec, for a caller that knows no other
+    // item of the map holds it.
+    void take_free_name_entry(Item& item) {
+        assert(static_cast<flumo_item&>(item).index.owner == this);
+        assert(!checked_by_walk() ||
+               name_entry_by_walk(stored_name_view(item.get_complete_name_spec())) == nullptr);
+        static_cast<flumo_item&>(item).index_marks.name_entry = true;
+    }
+    static void drop_name_entry(Item& item) {
+        static_cast<flumo_item&>(item).index_marks.name_entry = false;
+    }
+    static bool holds_name_entry(const Item& item) {
+        return static_cast<const flumo_item&>(item).index_marks.name_entry;
+    }
+
   private:
     using entry_type = typename storage::value_type;
     struct by_key {
@@ -243,14 +290,63 @@ template <class Item> class shared_item_map final : private flumo_item_index {
     };
     using keyword_index = std::unordered_map<std::string, std::set<const entry_type*, by_key>>;
 
+    // An item's complete name spec as a case file gives it back, in the
+    // pieces the item holds, so that it is hashed and compared without being
+    // made: the name prefix, then, unless the name is blank, one blank and
+    // the name.
+    struct stored_spec {
+        std::string_view prefix;
+        std::string_view name;
+
+        bool equals(std::string_view stored) const {
+            if (name.empty()) {
+                return stored == prefix;
+            }
+            return stored.size() == prefix.size() + 1 + name.size() && stored.starts_with(prefix) &&
+                   stored[prefix.size()] == ' ' && stored.ends_with(name);
+        }
+    };
+    static stored_spec stored_spec_of(const Item& item) {
+        const flumo_item& base = item;
+        const std::string_view name = stored_name_view(base.name);
+        const std::string_view prefix = base.type_data().name_prefix;
+        return name.empty() ? stored_spec{stored_name_view(prefix), {}} : stored_spec{prefix, name};
+    }
+    // FNV-1a over the bytes of the stored spec, mixed so that its low bits,
+    // which pick the bucket, depend on all of them.
+    struct spec_hasher {
+        std::uint64_t state = 14695981039346656037ULL;
+        void add(std::string_view bytes) {
+            for (const char byte : bytes) {
+                state = (state ^ static_cast<unsigned char>(byte)) * 1099511628211ULL;
+            }
+        }
+        std::uint64_t value() const {
+            std::uint64_t mixed = state ^ (state >> 32);
+            mixed *= 0x9e3779b97f4a7c15ULL;
+            return mixed ^ (mixed >> 29);
+        }
+    };
     static std::uint64_t spec_hash(std::string_view stored) {
-        return std::hash<std::string_view>{}(stored);
+        spec_hasher hasher;
+        hasher.add(stored);
+        return hasher.value();
     }
     static std::uint64_t spec_hash_of(const Item& item) {
-        return spec_hash(stored_name_view(item.get_complete_name_spec()));
+        const stored_spec spec = stored_spec_of(item);
+        spec_hasher hasher;
+        hasher.add(spec.prefix);
+        if (!spec.name.empty()) {
+            hasher.add(" ");
+            hasher.add(spec.name);
+        }
+        return hasher.value();
     }
     static flumo_item_index*& owner_of(const entry_type& entry) {
         return static_cast<flumo_item&>(*entry.second).index.owner;
+    }
+    static flumo_item_index_marks& marks_of(const entry_type& entry) {
+        return static_cast<flumo_item&>(*entry.second).index_marks;
     }
 
     // The index by spec is a table of buckets, each the chain of the entries
@@ -270,20 +366,29 @@ template <class Item> class shared_item_map final : private flumo_item_index {
         set_next(entry, head);
         head = &entry;
     }
-    void enter_spec(const entry_type& entry) {
-        // Two entries per bucket at most on average; the table doubles.
-        if (indexed + 1 > 2 * buckets.size()) {
-            std::vector<const entry_type*, block_arena::allocator<const entry_type*>> earlier(
-                std::max<std::size_t>(64, 2 * buckets.size()), nullptr);
-            earlier.swap(buckets);
-            for (const entry_type* head : earlier) {
-                while (head != nullptr) {
-                    const entry_type* next = next_of(*head);
-                    chain(*head, spec_hash_of(*head->second));
-                    head = next;
-                }
+    // Two entries per bucket at most on average: the table doubles until
+    // that many entries fit.
+    void make_room_for(std::size_t entries) {
+        std::size_t size = std::max<std::size_t>(64, buckets.size());
+        while (entries > 2 * size) {
+            size *= 2;
+        }
+        if (size == buckets.size()) {
+            return;
+        }
+        std::vector<const entry_type*, block_arena::allocator<const entry_type*>> earlier(size,
+                                                                                          nullptr);
+        earlier.swap(buckets);
+        for (const entry_type* head : earlier) {
+            while (head != nullptr) {
+                const entry_type* next = next_of(*head);
+                chain(*head, spec_hash_of(*head->second));
+                head = next;
             }
         }
+    }
+    void enter_spec(const entry_type& entry) {
+        make_room_for(indexed + 1);
         chain(entry, spec_hash_of(*entry.second));
         ++indexed;
     }
@@ -331,6 +436,12 @@ template <class Item> class shared_item_map final : private flumo_item_index {
             }
         }
     }
+    // A new entry: its item is taken in when the index is next used.
+    void enter_later(const entry_type& entry) {
+        changing.push_back(&entry);
+        owner_of(entry) = this;
+        marks_of(entry).pending = true;
+    }
     // The entry leaves the map: its item is no longer indexed here.
     void leave_for_good(const entry_type& entry) {
         take_in_changed();
@@ -346,6 +457,7 @@ template <class Item> class shared_item_map final : private flumo_item_index {
             if (entry.second) {
                 owner_of(entry) = nullptr;
                 set_next(entry, nullptr);
+                marks_of(entry).pending = false;
             }
         }
     }
@@ -353,19 +465,30 @@ template <class Item> class shared_item_map final : private flumo_item_index {
     // An item of the map is about to change its spec or keywords: it leaves
     // the index now, and enters it again as it is when the index is next used.
     void item_changing(const flumo_item& item) override {
-        take_in_changed();
+        if (item.index_marks.pending) {
+            return; // taken in as it is by then
+        }
+        changing.reserve(changing.size() + 1);
         for (const entry_type* entry = bucket_of(spec_hash_of(static_cast<const Item&>(item)));
              entry != nullptr; entry = next_of(*entry)) {
             if (entry->second.get() == &item) {
                 leave(*entry);
                 changing.push_back(entry);
+                marks_of(*entry).pending = true;
                 return;
             }
         }
         assert(!"an item told a map that does not index it");
     }
     void take_in_changed() {
+        if (changing.empty()) {
+            return;
+        }
+        // The items a load made are taken in at once, into a table made
+        // large enough for all of them first.
+        make_room_for(indexed + changing.size());
         for (const entry_type* entry : changing) {
+            marks_of(*entry).pending = false;
             enter(*entry);
         }
         changing.clear();
@@ -374,6 +497,15 @@ template <class Item> class shared_item_map final : private flumo_item_index {
     // The plain walks the index answers for, which a debug build checks it
     // by while the map is small enough for a walk per look-up.
     bool checked_by_walk() const { return items.size() <= 2048; }
+    Item* name_entry_by_walk(std::string_view stored) const {
+        for (const auto& [key, item] : items) {
+            if (holds_name_entry(*item) &&
+                stored_name_view(item->get_complete_name_spec()) == stored) {
+                return item.get();
+            }
+        }
+        return nullptr;
+    }
     Item* first_with_spec_by_walk(std::string_view stored) const {
         for (const auto& [key, item] : items) {
             if (stored_name_view(item->get_complete_name_spec()) == stored) {

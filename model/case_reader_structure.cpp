@@ -3,9 +3,13 @@
 // with its key, name, class, keywords, disused flag and position; signal
 // lines are joined to the components at their two ends.
 #include <climits>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <stdexcept>
+#include <string_view>
+#include <vector>
 
 #include "definitions/flumo_definitions.h"
 #include "items/stored_name_form.h"
@@ -70,6 +74,56 @@ struct shared_columns {
     }
 };
 
+// Gives the items of a group, as they are read, the entries of their specs in
+// the model's name index: the item of the lowest cell keeps a spec that two
+// share. The specs seen are kept in a flat table of their hashes, each with
+// the item that took it, sized for the group at the start: a load asks the
+// map's own index nothing, and the map takes its items in when it is next
+// asked.
+template <class Map> class name_entries_of_group {
+  public:
+    using item_type = typename Map::mapped_type;
+
+    name_entries_of_group(Map& items, std::size_t count) : items(items), had_items(!items.empty()) {
+        std::size_t size = 16;
+        while (size < 2 * count) {
+            size *= 2;
+        }
+        slots.resize(size);
+    }
+
+    void take(item_type& item) {
+        if (had_items) {
+            items.take_name_entry(item); // what the map holds already counts too
+            return;
+        }
+        const std::string spec = stored_name_form(item.get_complete_name_spec());
+        const std::uint64_t hash = std::hash<std::string_view>{}(spec);
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+            slot& here = slots[at];
+            if (here.item == nullptr) {
+                here = {hash, &item};
+                items.take_free_name_entry(item);
+                return;
+            }
+            if (here.hash == hash &&
+                stored_name_form(here.item->get_complete_name_spec()) == spec) {
+                return; // an item of a lower cell holds it
+            }
+        }
+    }
+
+  private:
+    struct slot {
+        std::uint64_t hash = 0;
+        const item_type* item = nullptr;
+    };
+    Map& items;
+    const bool had_items;
+    std::vector<slot> slots;
+};
+
 // Refuses a second cell with a key the group already gave an item.
 template <typename Items>
 void refuse_duplicate(const Items& items, const std::string& key, const layout::group_def& group) {
@@ -101,6 +155,7 @@ void flumo_model::read_physical_comp() {
     // Summed in 64 bits: the element counts come from the file.
     long long species_rows = species_block_size;
     load_prototypes prototypes(*definitions, unit_factors, current_units);
+    name_entries_of_group name_entries(physical_components, static_cast<std::size_t>(count));
 
     for (int i = 0; i < count; ++i) {
         const auto cell = static_cast<std::size_t>(i);
@@ -134,8 +189,7 @@ void flumo_model::read_physical_comp() {
         component.set_comp_num(i + 1);
         component.set_new(false);
         ++num_phys_comps;
-        // The component of the lowest cell keeps a name spec that two share.
-        phys_comp_index.emplace(stored_name_form(component.get_complete_name_spec()), &component);
+        name_entries.take(component);
         if (const long long rows = species_rows_of(component); rows != 0) {
             species_rows += rows;
             if (species_rows > INT_MAX) {
@@ -159,6 +213,7 @@ void flumo_model::read_nodes() {
     layout_text_blocks class_names(input_file, group, elements::class_name, count);
     const auto positions = read_layout_floats(input_file, group, elements::abs_position, 1, count);
     load_prototypes prototypes(*definitions, unit_factors, current_units);
+    name_entries_of_group name_entries(nodes, static_cast<std::size_t>(count));
 
     for (int i = 0; i < count; ++i) {
         const auto cell = static_cast<std::size_t>(i);
@@ -175,7 +230,7 @@ void flumo_model::read_nodes() {
         node.set_position(position_of(positions, i));
         node.set_new(false);
         node.set_group_index(i);
-        node_index.emplace(stored_name_form(node.get_complete_name_spec()), &node);
+        name_entries.take(node);
     }
 }
 

@@ -461,21 +461,6 @@ class FLUMO_API flumo_model {
     ctrl_comp_map control_components;
     phys_comp_map physical_components;
     sig_line_map signal_lines;
-    // Hash maps by complete name spec, looked up by any text without a copy;
-    // entries in the arena of the items, beside which they lie.
-    struct spec_text_hash {
-        using is_transparent = void;
-        // Not throwing, so the entries need not keep their hash.
-        std::size_t operator()(std::string_view spec) const noexcept {
-            return std::hash<std::string_view>{}(spec);
-        }
-    };
-    template <class Item>
-    using name_index =
-        std::unordered_map<std::string, Item*, spec_text_hash, std::equal_to<>,
-                           block_arena::allocator<std::pair<const std::string, Item*>>>;
-    name_index<flumo_component> phys_comp_index;
-    name_index<flumo_node> node_index;
     // The key texts of the signal lines in the order they came into the
     // model; a removal costs O(log n) and keeps the order of the others.
     ordered_key_list sig_line_keys;

@@ -33,10 +33,6 @@ bool file_exists(const std::string& path) {
 
 flumo_model::flumo_model(const std::string& case_path, const std::string& bin_dir)
     : flumobin(with_trailing_separator(bin_dir)) {
-    // Two entries per bucket on average: half the buckets of a large
-    // network, for a look-up that compares one more name.
-    phys_comp_index.max_load_factor(2.0f);
-    node_index.max_load_factor(2.0f);
     refuse_nul_in_path(bin_dir, "bin directory");
     refuse_nul_in_path(case_path, "case path");
     if (find_definition_file(flumobin).empty()) {
@@ -231,8 +227,6 @@ void flumo_model::empty_model() {
     output_unreadable = false;
     output_failure.clear();
     retire_all_items();
-    phys_comp_index.clear();
-    node_index.clear();
     sig_line_keys.clear();
     deleted_nodes.clear();
     deleted_ctrl_comps.clear();

@@ -99,9 +99,8 @@ std::vector<std::string> flumo_model::get_signal_line_names_with_keyword(std::st
 }
 
 flumo_component& flumo_model::get_component(const std::string& spec) {
-    if (auto indexed = phys_comp_index.find(stored_name_view(spec));
-        indexed != phys_comp_index.end()) {
-        return *indexed->second;
+    if (flumo_component* named = physical_components.name_entry_of(spec)) {
+        return *named;
     }
     // Else the first component of the spec in key order, physical ones first,
     // as the item maps index them.
@@ -115,8 +114,8 @@ flumo_component& flumo_model::get_component(const std::string& spec) {
 }
 
 flumo_node& flumo_model::get_node(const std::string& spec) {
-    if (auto indexed = node_index.find(stored_name_view(spec)); indexed != node_index.end()) {
-        return *indexed->second;
+    if (flumo_node* named = nodes.name_entry_of(spec)) {
+        return *named;
     }
     throw flumo_refusal<std::invalid_argument>(spec + missing_item_text);
 }

@@ -229,6 +229,8 @@ const index_edit index_edits[] = {
          t.network().change_component_name(*t.a, "renamed");
          t.network().change_component_name(*t.controller, "loop");
      }},
+    // The pipe's own setter, not the model's: the name index follows too.
+    {"rename_pipe_by_its_own_setter", [](item_index_test& t) { t.a->set_name("direct"); }},
     {"rename_pipe_to_a_blank_padded_name",
      [](item_index_test& t) { t.network().change_component_name(*t.c, "tail  "); }},
     {"keywords_changed_on_the_items",

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -149,12 +150,11 @@ struct checker {
     }
 
     template <typename Map, typename Index>
-    void check_pointer_index(Map& items, Index& index, const std::string& kind) {
-        for (auto& [spec, item] : index) {
-            if (!map_holds(items, item)) {
-                note(kind + " index entry " + spec + " outside the model");
-            } else if (stored_name_form(item->get_complete_name_spec()) != spec) {
-                note(kind + " index entry " + spec + " names " + item->get_complete_name_spec());
+    void check_pointer_index(Map& items, const Index& index, const std::string& kind) {
+        std::set<std::string> held;
+        for (const auto& [spec, item] : index.entries()) {
+            if (!held.insert(spec).second) {
+                note(kind + " index entry " + spec + " held by two items");
             }
         }
         for (auto& [key, item] : items) {

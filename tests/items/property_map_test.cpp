@@ -197,4 +197,35 @@ TEST(PropertyMap, WalkInDescriptionOrderMatchesTheIterators) {
     EXPECT_EQ(map.at("z").get_group_index(), 4);
 }
 
+// Storing the properties in description order changes nothing a caller sees
+// of the map or of its later copies, and walks in storage order then go in
+// description order.
+TEST(PropertyMap, StoredInDescriptionOrderTheMapAndItsCopiesAnswerAsBefore) {
+    flumo_property_map map;
+    for (const char* description : {"m", "a", "z", "b"}) {
+        map.emplace(description, with_index(static_cast<int>(map.size())));
+    }
+    const std::vector<std::string> keys = descriptions(map);
+    const std::vector<int> values = indexes(map);
+
+    map.store_in_description_order();
+    map.store_in_description_order(); // already in order: nothing to do
+    const flumo_property_map copy = map;
+    for (const flumo_property_map* each : {static_cast<const flumo_property_map*>(&map), &copy}) {
+        EXPECT_EQ(descriptions(*each), keys);
+        EXPECT_EQ(indexes(*each), values);
+        EXPECT_EQ(each->at("z").get_index(), 2);
+        EXPECT_FALSE(each->contains("c"));
+    }
+    std::vector<int> stored;
+    map.for_each_in_storage_order(
+        [&stored](flumo_property& property) { stored.push_back(property.get_index()); });
+    EXPECT_EQ(stored, values);
+    EXPECT_TRUE(copy.shares_descriptions_with(map));
+
+    map.emplace("c", with_index(4));
+    EXPECT_EQ(descriptions(map), (std::vector<std::string>{"a", "b", "c", "m", "z"}));
+    EXPECT_EQ(descriptions(copy), keys);
+}
+
 } // namespace

@@ -43,7 +43,7 @@ class queries : public model_fixture {
                                                    physcomp_type, prefix))
                 .first->second;
         if (indexed) {
-            access.phys_comp_index()[component.get_complete_name_spec()] = &component;
+            access.phys_comp_index().enter(component);
         }
     }
 
@@ -54,7 +54,7 @@ class queries : public model_fixture {
                                                        name, "Hydraulic node"))
                          .first->second;
         if (indexed) {
-            access.node_index()[node.get_complete_name_spec()] = &node;
+            access.node_index().enter(node);
         }
     }
 

@@ -1,7 +1,42 @@
 // Access to a model's state for the tests.
 #pragma once
 
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "items/stored_name_form.h"
 #include "model/flumo_model.h"
+
+// The model's name index of one kind of item, as the items of its map hold
+// it: each spec's entry is held by at most one item.
+template <class Map> struct name_index_view {
+    using item_type = typename Map::mapped_type;
+    Map& items;
+
+    // The holders in key order, with the specs they hold.
+    std::vector<std::pair<std::string, item_type*>> entries() const {
+        std::vector<std::pair<std::string, item_type*>> held;
+        for (auto& [key, item] : items) {
+            if (Map::holds_name_entry(item)) {
+                held.emplace_back(stored_name_form(item.get_complete_name_spec()), &item);
+            }
+        }
+        return held;
+    }
+    std::size_t size() const { return entries().size(); }
+    bool contains(const std::string& spec) const { return items.name_entry_of(spec) != nullptr; }
+    std::size_t count(const std::string& spec) const { return contains(spec) ? 1 : 0; }
+    item_type* at(const std::string& spec) const {
+        if (item_type* holder = items.name_entry_of(spec)) {
+            return holder;
+        }
+        throw std::out_of_range("no name entry for " + spec);
+    }
+    // The item takes its spec's entry unless another item holds it.
+    void enter(item_type& item) const { items.take_name_entry(item); }
+};
 
 struct flumo_model_test_access {
     explicit flumo_model_test_access(flumo_model& model) : model(model) {}
@@ -35,8 +70,10 @@ struct flumo_model_test_access {
     flumo_model::ctrl_comp_map& control_components() { return model.control_components; }
     flumo_model::node_map& nodes() { return model.nodes; }
     flumo_model::sig_line_map& signal_lines() { return model.signal_lines; }
-    auto& phys_comp_index() { return model.phys_comp_index; }
-    auto& node_index() { return model.node_index; }
+    name_index_view<flumo_model::phys_comp_map> phys_comp_index() {
+        return {model.physical_components};
+    }
+    name_index_view<flumo_model::node_map> node_index() { return {model.nodes}; }
     int& num_ctrl_comps() { return model.num_ctrl_comps; }
     int& num_sig_lines() { return model.num_sig_lines; }
     int& max_species() { return model.max_species; }

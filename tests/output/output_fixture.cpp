@@ -48,7 +48,7 @@ flumo_component& output_fixture::add_physical(int key,
             .first->second;
     component.set_num_elements(num_elements);
     add_properties(component, properties);
-    access().phys_comp_index()[component.get_complete_name_spec()] = &component;
+    access().phys_comp_index().enter(component);
     return component;
 }
 
@@ -73,7 +73,7 @@ flumo_node& output_fixture::add_node(int key, const std::vector<output_property_
                                                     "N" + std::to_string(key), "Hydraulic node"))
             .first->second;
     add_properties(node, properties);
-    access().node_index()[node.get_complete_name_spec()] = &node;
+    access().node_index().enter(node);
     return node;
 }
 
