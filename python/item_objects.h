@@ -71,12 +71,14 @@ template <class T> constexpr kind kind_of() {
     }
 }
 
-// The address that stands for the object: an item by its whole object, so
-// that it is one whichever class it is reached as.
+// The address that stands for the object: an item by its one flumo_item
+// part, so that it is one whichever class it is reached as, and is known
+// without reading the item.
 template <class T> const void* address_of(const T* object) {
-    if constexpr (std::is_polymorphic_v<T>) {
-        return dynamic_cast<const void*>(object);
+    if constexpr (std::is_base_of_v<flumo_item, T>) {
+        return static_cast<const flumo_item*>(object);
     } else {
+        static_assert(!std::is_polymorphic_v<T>);
         return object;
     }
 }
