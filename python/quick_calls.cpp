@@ -174,13 +174,12 @@ using quick_method = PyObject* (*)(PyObject*, PyObject* const*, Py_ssize_t, PyOb
 
 // The class attribute that stands for a quick method. It behaves as the
 // instance method objects of the binding library do: read from the class it
-// gives its function, read from an instance a method bound to it, and any
-// other attribute is the function's. A call through an instance, the usual
+// gives itself, read from an instance its function bound to the instance,
+// and any other attribute is the function's. A call through an instance, the usual
 // `item.get_property(...)`, reaches it with the instance as first argument
 // and binds no method object on the way.
 struct quick_descriptor {
-    PyObject_HEAD
-    vectorcallfunc vectorcall;
+    PyObject_HEAD vectorcallfunc vectorcall;
     PyObject* function; // calls `quick` with the binding as its self
     PyObject* binding;
     quick_method quick;
@@ -193,16 +192,14 @@ quick_descriptor* as_descriptor(PyObject* object) {
 PyObject* descriptor_call(PyObject* self, PyObject* const* args, std::size_t nargsf,
                           PyObject* keywords) {
     const quick_descriptor* descriptor = as_descriptor(self);
-    return descriptor->quick(descriptor->binding, args, static_cast<Py_ssize_t>(nargsf),
-                             keywords);
+    return descriptor->quick(descriptor->binding, args, static_cast<Py_ssize_t>(nargsf), keywords);
 }
 
 PyObject* descriptor_get(PyObject* self, PyObject* instance, PyObject*) {
-    PyObject* function = as_descriptor(self)->function;
     if (instance == nullptr) {
-        return Py_NewRef(function);
+        return Py_NewRef(self);
     }
-    return PyMethod_New(function, instance);
+    return PyMethod_New(as_descriptor(self)->function, instance);
 }
 
 PyObject* descriptor_getattro(PyObject* self, PyObject* name) {
@@ -250,7 +247,7 @@ PyTypeObject* descriptor_type() {
         made.tp_call = &PyVectorcall_Call;
         made.tp_getattro = &descriptor_getattro;
         made.tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_VECTORCALL |
-            Py_TPFLAGS_METHOD_DESCRIPTOR | Py_TPFLAGS_DISALLOW_INSTANTIATION;
+                        Py_TPFLAGS_METHOD_DESCRIPTOR | Py_TPFLAGS_DISALLOW_INSTANTIATION;
         made.tp_getset = attributes;
         made.tp_descr_get = &descriptor_get;
         return made;
@@ -285,7 +282,8 @@ void make_quick(py::handle cls, const char* name, quick_method method) {
     descriptor->function = function.release().ptr();
     descriptor->binding = binding.release().ptr();
     descriptor->quick = method;
-    py::setattr(cls, name, py::reinterpret_steal<py::object>(reinterpret_cast<PyObject*>(descriptor)));
+    py::setattr(cls, name,
+                py::reinterpret_steal<py::object>(reinterpret_cast<PyObject*>(descriptor)));
 }
 
 } // namespace
