@@ -69,6 +69,18 @@ class kept_objects {
     }
 
     PyObject* object_at(std::size_t at) const { return objects[at].object; }
+
+    void prefetch_place(std::uintptr_t key) const {
+        if (used != 0) {
+            __builtin_prefetch(&objects[home(key)]);
+        }
+    }
+
+    void prefetch_object(std::uintptr_t key) const {
+        if (const std::size_t found = find(key); found != none) {
+            __builtin_prefetch(objects[found].object);
+        }
+    }
     const kept_object& at(std::size_t at) const { return kept[at]; }
 
     // Keeps the object for a key that has none.
@@ -284,6 +296,15 @@ PyObject* kept(const void* address, kind what) {
     const kept_objects& objects = all().objects;
     const std::size_t found = objects.find(key_of(address, what));
     return found == kept_objects::none ? nullptr : objects.object_at(found);
+}
+
+void prefetch(const void* address, kind what, bool object) {
+    const kept_objects& objects = all().objects;
+    if (object) {
+        objects.prefetch_object(key_of(address, what));
+    } else {
+        objects.prefetch_place(key_of(address, what));
+    }
 }
 
 place place_of(const void* from, kind from_what, py::handle parent, const void* made,
