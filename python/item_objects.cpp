@@ -1,8 +1,6 @@
 #include "python/item_objects.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstddef>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -10,6 +8,7 @@
 
 #include "model/flumo_model.h"
 #include "model/model_release_hook.h"
+#include "python/kept_table.h"
 
 namespace py = pybind11;
 
@@ -18,11 +17,10 @@ namespace {
 
 struct model_objects;
 
-// One object kept: the strong reference the module holds, the model's
-// objects it belongs to, the item it is of, and what it keeps alive once let
-// go of while Python still holds it.
+// What is kept with the strong reference the module holds to an object: the
+// model's objects it belongs to, the item it is of, and what it keeps alive
+// once let go of while Python still holds it.
 struct kept_object {
-    PyObject* object = nullptr;
     model_objects* owner = nullptr;
     const void* item = nullptr;
     PyObject* anchor = nullptr;
@@ -43,109 +41,7 @@ struct let_go_object {
     PyObject* anchor;
 };
 
-// The kept objects by key, in open addressing with linear probing: the keys
-// with their Python objects in one array, what else is kept of them in
-// another, so that finding the object of an address mostly reads one cache
-// line of the first. A removal moves back the entries behind it that probed
-// past its slot, so that no slot is ever marked as removed. Key 0 is an
-// empty slot: no key is 0.
-class kept_objects {
-  public:
-    static constexpr std::size_t none = ~std::size_t{0};
-
-    // The slot of the key; none when nothing is kept for it.
-    std::size_t find(std::uintptr_t key) const {
-        if (used == 0) {
-            return none;
-        }
-        for (std::size_t at = home(key);; at = next(at)) {
-            if (objects[at].key == key) {
-                return at;
-            }
-            if (objects[at].key == 0) {
-                return none;
-            }
-        }
-    }
-
-    PyObject* object_at(std::size_t at) const { return objects[at].object; }
-
-    void prefetch_place(std::uintptr_t key) const {
-        if (used != 0) {
-            __builtin_prefetch(&objects[home(key)]);
-        }
-    }
-
-    void prefetch_object(std::uintptr_t key) const {
-        if (const std::size_t found = find(key); found != none) {
-            __builtin_prefetch(objects[found].object);
-        }
-    }
-    const kept_object& at(std::size_t at) const { return kept[at]; }
-
-    // Keeps the object for a key that has none.
-    void insert(std::uintptr_t key, const kept_object& object) {
-        if ((used + 1) * 4 > objects.size() * 3) {
-            grow();
-        }
-        std::size_t at = home(key);
-        while (objects[at].key != 0) {
-            at = next(at);
-        }
-        objects[at] = {key, object.object};
-        kept[at] = object;
-        ++used;
-    }
-
-    void erase(std::size_t at) {
-        for (std::size_t behind = next(at); objects[behind].key != 0; behind = next(behind)) {
-            // The entry may move into the free slot when that lies between
-            // its home and its slot.
-            const std::size_t mask = objects.size() - 1;
-            if (((behind - home(objects[behind].key)) & mask) >= ((behind - at) & mask)) {
-                objects[at] = objects[behind];
-                kept[at] = kept[behind];
-                at = behind;
-            }
-        }
-        objects[at] = {};
-        kept[at] = {};
-        --used;
-    }
-
-  private:
-    struct key_and_object {
-        std::uintptr_t key = 0;
-        PyObject* object = nullptr;
-    };
-
-    std::size_t home(std::uintptr_t key) const {
-        // Fibonacci hashing: the aligned addresses of an arena spread over
-        // the slots by their high bits.
-        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> shift);
-    }
-
-    std::size_t next(std::size_t at) const { return (at + 1) & (objects.size() - 1); }
-
-    void grow() {
-        std::vector<key_and_object> old_objects(std::max<std::size_t>(64, 2 * objects.size()));
-        std::vector<kept_object> old_kept(old_objects.size());
-        old_objects.swap(objects);
-        old_kept.swap(kept);
-        shift = 64 - static_cast<unsigned>(std::countr_zero(objects.size()));
-        used = 0;
-        for (std::size_t at = 0; at < old_objects.size(); ++at) {
-            if (old_objects[at].key != 0) {
-                insert(old_objects[at].key, old_kept[at]);
-            }
-        }
-    }
-
-    std::vector<key_and_object> objects;
-    std::vector<kept_object> kept;
-    std::size_t used = 0;
-    unsigned shift = 64;
-};
+using kept_objects = kept_table<PyObject*, kept_object>;
 
 struct registry {
     kept_objects objects;
@@ -182,7 +78,7 @@ void take_objects_of(const std::vector<std::uintptr_t>& keys, std::vector<let_go
         if (found == kept_objects::none) {
             continue;
         }
-        into.push_back({kind_of_key(key), objects.at(found).object, objects.at(found).anchor});
+        into.push_back({kind_of_key(key), objects.object_at(found), objects.rest_at(found).anchor});
         objects.erase(found);
     }
 }
@@ -322,19 +218,19 @@ place place_of(const void* from, kind from_what, py::handle parent, const void* 
     if (found == kept_objects::none) {
         return {};
     }
-    const kept_object& source = objects.at(found);
+    const kept_object& source = objects.rest_at(found);
     if (made_what == kind::item) {
         // An item reached from another item: one of the same model.
         return {source.owner, made, source.owner->model_object};
     }
-    return {source.owner, source.item, source.object};
+    return {source.owner, source.item, objects.object_at(found)};
 }
 
 void keep(const place& where, const void* address, kind what, PyObject* object) {
     auto* owner = static_cast<model_objects*>(where.owner);
     const std::uintptr_t key = key_of(address, what);
     Py_INCREF(object);
-    all().objects.insert(key, kept_object{object, owner, where.item, where.anchor});
+    all().objects.insert(key, object, kept_object{owner, where.item, where.anchor});
     owner->parts[where.item].push_back(key);
 }
 
