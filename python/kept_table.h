@@ -38,7 +38,7 @@ template <class Object, class Rest> class kept_table {
 
     // Keeps the object for a key that has none.
     void insert(std::uintptr_t key, Object object, const Rest& more) {
-        if ((used + 1) * 4 > objects.size() * 3) {
+        if ((used + 1) * 8 > objects.size() * 7) {
             grow();
         }
         std::size_t at = home(key);
