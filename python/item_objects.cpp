@@ -8,6 +8,7 @@
 
 #include "model/flumo_model.h"
 #include "model/model_release_hook.h"
+#include "python/kept_table.h"
 
 namespace py = pybind11;
 
@@ -16,14 +17,13 @@ namespace {
 
 struct model_objects;
 
-// One object kept: the strong reference the module holds, the model's
-// objects it belongs to, the item it is of, and what it keeps alive once let
-// go of while Python still holds it.
+// What is kept with the strong reference the module holds to an object: the
+// model's objects it belongs to, the item it is of, and what it keeps alive
+// once let go of while Python still holds it.
 struct kept_object {
-    PyObject* object;
-    model_objects* owner;
-    const void* item;
-    PyObject* anchor;
+    model_objects* owner = nullptr;
+    const void* item = nullptr;
+    PyObject* anchor = nullptr;
 };
 
 // What is kept for one model's Python object.
@@ -41,8 +41,10 @@ struct let_go_object {
     PyObject* anchor;
 };
 
+using kept_objects = kept_table<PyObject*, kept_object>;
+
 struct registry {
-    std::unordered_map<std::uintptr_t, kept_object> objects;
+    kept_objects objects;
     std::unordered_map<PyObject*, std::unique_ptr<model_objects>> by_object;
     std::unordered_map<const flumo_model*, model_objects*> by_model;
     // What the models let go of, to be let go of in turn once the model's
@@ -72,11 +74,11 @@ kind kind_of_key(std::uintptr_t key) {
 void take_objects_of(const std::vector<std::uintptr_t>& keys, std::vector<let_go_object>& into) {
     auto& objects = all().objects;
     for (std::uintptr_t key : keys) {
-        const auto found = objects.find(key);
-        if (found == objects.end()) {
+        const std::size_t found = objects.find(key);
+        if (found == kept_objects::none) {
             continue;
         }
-        into.push_back({kind_of_key(key), found->second.object, found->second.anchor});
+        into.push_back({kind_of_key(key), objects.object_at(found), objects.rest_at(found).anchor});
         objects.erase(found);
     }
 }
@@ -187,9 +189,18 @@ void install(py::handle model_class) {
 namespace detail {
 
 PyObject* kept(const void* address, kind what) {
-    auto& objects = all().objects;
-    const auto found = objects.find(key_of(address, what));
-    return found == objects.end() ? nullptr : found->second.object;
+    const kept_objects& objects = all().objects;
+    const std::size_t found = objects.find(key_of(address, what));
+    return found == kept_objects::none ? nullptr : objects.object_at(found);
+}
+
+void prefetch(const void* address, kind what, bool object) {
+    const kept_objects& objects = all().objects;
+    if (object) {
+        objects.prefetch_object(key_of(address, what));
+    } else {
+        objects.prefetch_place(key_of(address, what));
+    }
 }
 
 place place_of(const void* from, kind from_what, py::handle parent, const void* made,
@@ -202,24 +213,24 @@ place place_of(const void* from, kind from_what, py::handle parent, const void* 
         }
         return {owner, made, owner->model_object};
     }
-    auto& objects = all().objects;
-    const auto found = objects.find(key_of(from, from_what));
-    if (found == objects.end()) {
+    const kept_objects& objects = all().objects;
+    const std::size_t found = objects.find(key_of(from, from_what));
+    if (found == kept_objects::none) {
         return {};
     }
-    const kept_object& source = found->second;
+    const kept_object& source = objects.rest_at(found);
     if (made_what == kind::item) {
         // An item reached from another item: one of the same model.
         return {source.owner, made, source.owner->model_object};
     }
-    return {source.owner, source.item, source.object};
+    return {source.owner, source.item, objects.object_at(found)};
 }
 
 void keep(const place& where, const void* address, kind what, PyObject* object) {
     auto* owner = static_cast<model_objects*>(where.owner);
     const std::uintptr_t key = key_of(address, what);
     Py_INCREF(object);
-    all().objects.emplace(key, kept_object{object, owner, where.item, where.anchor});
+    all().objects.insert(key, object, kept_object{owner, where.item, where.anchor});
     owner->parts[where.item].push_back(key);
 }
 

@@ -21,6 +21,13 @@
 
 #include <pybind11/pybind11.h>
 
+// Before the container conversions, as in python/bindings.h.
+#include "python/text_caster.h"
+
+#include <pybind11/stl.h>
+
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 #include <vector>
@@ -56,6 +63,9 @@ PyObject* kept(const void* address, kind what);
 place place_of(const void* from, kind from_what, pybind11::handle parent, const void* made,
                kind made_what);
 void keep(const place& where, const void* address, kind what, PyObject* object);
+// Start reading where the object for the address is kept, or, with
+// `object`, the object itself.
+void prefetch(const void* address, kind what, bool object);
 
 } // namespace detail
 
@@ -71,12 +81,14 @@ template <class T> constexpr kind kind_of() {
     }
 }
 
-// The address that stands for the object: an item by its whole object, so
-// that it is one whichever class it is reached as.
+// The address that stands for the object: an item by its one flumo_item
+// part, so that it is one whichever class it is reached as, and is known
+// without reading the item.
 template <class T> const void* address_of(const T* object) {
-    if constexpr (std::is_polymorphic_v<T>) {
-        return dynamic_cast<const void*>(object);
+    if constexpr (std::is_base_of_v<flumo_item, T>) {
+        return static_cast<const flumo_item*>(object);
     } else {
+        static_assert(!std::is_polymorphic_v<T>);
         return object;
     }
 }
@@ -113,6 +125,34 @@ template <class T, class From> struct handed {
     T* object;
     const From* from;
 };
+
+// The list of the objects of `all`. A long list reads the places of its
+// objects in the registry, and the objects, some steps ahead of their turn,
+// so that their cache misses overlap.
+template <class T, class From>
+pybind11::handle handed_out_all(const std::vector<handed<T, From>>& all, pybind11::handle parent) {
+    constexpr std::size_t places_ahead = 16;
+    constexpr std::size_t objects_ahead = 8;
+    constexpr kind what = kind_of<T>();
+    const std::size_t count = all.size();
+    pybind11::list list(count);
+    for (std::size_t i = 0; i < std::min(places_ahead, count); ++i) {
+        if (all[i].object != nullptr) {
+            detail::prefetch(address_of(all[i].object), what, false);
+        }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + places_ahead < count && all[i + places_ahead].object != nullptr) {
+            detail::prefetch(address_of(all[i + places_ahead].object), what, false);
+        }
+        if (i + objects_ahead < count && all[i + objects_ahead].object != nullptr) {
+            detail::prefetch(address_of(all[i + objects_ahead].object), what, true);
+        }
+        PyList_SET_ITEM(list.ptr(), static_cast<Py_ssize_t>(i),
+                        handed_out(all[i].object, all[i].from, parent).ptr());
+    }
+    return list.release();
+}
 
 template <class T>
 concept handed_class = std::is_base_of_v<flumo_item, T> || std::is_same_v<T, flumo_property> ||
@@ -160,6 +200,15 @@ template <class T, class From> struct type_caster<item_objects::handed<T, From>>
     static handle cast(const item_objects::handed<T, From>& value, return_value_policy,
                        handle parent) {
         return item_objects::handed_out(value.object, value.from, parent);
+    }
+};
+
+template <class T, class From>
+struct type_caster<std::vector<item_objects::handed<T, From>>>
+    : list_caster<std::vector<item_objects::handed<T, From>>, item_objects::handed<T, From>> {
+    static handle cast(const std::vector<item_objects::handed<T, From>>& all, return_value_policy,
+                       handle parent) {
+        return item_objects::handed_out_all(all, parent);
     }
 };
 

@@ -7,6 +7,7 @@
 // the binding's name and docstring.
 #include "python/quick_calls.h"
 
+#include <cstddef>
 #include <string>
 
 #include "items/flumo_component.h"
@@ -171,6 +172,92 @@ PyObject* quick_get_component(PyObject* binding, PyObject* const* args, Py_ssize
 
 using quick_method = PyObject* (*)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
 
+// The class attribute that stands for a quick method. It behaves as the
+// instance method objects of the binding library do: read from the class it
+// gives itself, read from an instance its function bound to the instance,
+// and any other attribute is the function's. A call through an instance, the usual
+// `item.get_property(...)`, reaches it with the instance as first argument
+// and binds no method object on the way.
+struct quick_descriptor {
+    PyObject_HEAD vectorcallfunc vectorcall;
+    PyObject* function; // calls `quick` with the binding as its self
+    PyObject* binding;
+    quick_method quick;
+};
+
+quick_descriptor* as_descriptor(PyObject* object) {
+    return reinterpret_cast<quick_descriptor*>(object);
+}
+
+PyObject* descriptor_call(PyObject* self, PyObject* const* args, std::size_t nargsf,
+                          PyObject* keywords) {
+    const quick_descriptor* descriptor = as_descriptor(self);
+    return descriptor->quick(descriptor->binding, args, static_cast<Py_ssize_t>(nargsf), keywords);
+}
+
+PyObject* descriptor_get(PyObject* self, PyObject* instance, PyObject*) {
+    if (instance == nullptr) {
+        return Py_NewRef(self);
+    }
+    return PyMethod_New(as_descriptor(self)->function, instance);
+}
+
+PyObject* descriptor_getattro(PyObject* self, PyObject* name) {
+    PyObject* found = PyObject_GenericGetAttr(self, name);
+    if (found != nullptr || !PyErr_ExceptionMatches(PyExc_AttributeError)) {
+        return found;
+    }
+    PyErr_Clear();
+    return PyObject_GetAttr(as_descriptor(self)->function, name);
+}
+
+PyObject* descriptor_function(PyObject* self, void*) {
+    return Py_NewRef(as_descriptor(self)->function);
+}
+
+PyObject* descriptor_doc(PyObject* self, void*) {
+    return PyObject_GetAttrString(as_descriptor(self)->function, "__doc__");
+}
+
+PyObject* descriptor_repr(PyObject* self) {
+    py::object name = py::getattr(as_descriptor(self)->function, "__name__", py::none());
+    return PyUnicode_FromFormat("<instancemethod %S at %p>", name.ptr(), self);
+}
+
+void descriptor_dealloc(PyObject* self) {
+    Py_XDECREF(as_descriptor(self)->function);
+    Py_XDECREF(as_descriptor(self)->binding);
+    Py_TYPE(self)->tp_free(self);
+}
+
+PyTypeObject* descriptor_type() {
+    static PyGetSetDef attributes[] = {
+        {"__func__", &descriptor_function, nullptr, nullptr, nullptr},
+        {"__doc__", &descriptor_doc, nullptr, nullptr, nullptr},
+        {nullptr, nullptr, nullptr, nullptr, nullptr},
+    };
+    static PyTypeObject type = [] {
+        PyTypeObject made{};
+        made.ob_base.ob_base.ob_refcnt = 1;
+        made.tp_name = "pyflumo.quick_method";
+        made.tp_basicsize = sizeof(quick_descriptor);
+        made.tp_dealloc = &descriptor_dealloc;
+        made.tp_vectorcall_offset = offsetof(quick_descriptor, vectorcall);
+        made.tp_repr = &descriptor_repr;
+        made.tp_call = &PyVectorcall_Call;
+        made.tp_getattro = &descriptor_getattro;
+        made.tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_VECTORCALL |
+                        Py_TPFLAGS_METHOD_DESCRIPTOR | Py_TPFLAGS_DISALLOW_INSTANTIATION;
+        made.tp_getset = attributes;
+        made.tp_descr_get = &descriptor_get;
+        return made;
+    }();
+    if (PyType_Ready(&type) < 0) {
+        throw py::error_already_set();
+    }
+    return &type;
+}
+
 // Puts the quick way in place of the class's method `name`; the binding
 // stays behind it for every other call.
 void make_quick(py::handle cls, const char* name, quick_method method) {
@@ -187,11 +274,16 @@ void make_quick(py::handle cls, const char* name, quick_method method) {
     if (!function) {
         throw py::error_already_set();
     }
-    auto descriptor = py::reinterpret_steal<py::object>(PyInstanceMethod_New(function.ptr()));
-    if (!descriptor) {
+    auto* descriptor = PyObject_New(quick_descriptor, descriptor_type());
+    if (descriptor == nullptr) {
         throw py::error_already_set();
     }
-    py::setattr(cls, name, descriptor);
+    descriptor->vectorcall = &descriptor_call;
+    descriptor->function = function.release().ptr();
+    descriptor->binding = binding.release().ptr();
+    descriptor->quick = method;
+    py::setattr(cls, name,
+                py::reinterpret_steal<py::object>(reinterpret_cast<PyObject*>(descriptor)));
 }
 
 } // namespace

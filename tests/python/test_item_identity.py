@@ -85,6 +85,22 @@ def test_every_way_to_a_property_gives_its_one_object(net, how, reach):
     assert reach(net.feed) is first()
 
 
+def test_the_objects_of_many_items_outlast_the_deletion_of_others(model):
+    """Hundreds of objects kept, and every third pipe deleted in turn: each
+    object that Python let go of is found again for the items left."""
+    pipes = [model.add_component("Pipe", [10.0 * number, 0.0]) for number in range(300)]
+    names = [pipe.get_complete_name_spec() for pipe in pipes]
+    kept = [(weakref.ref(pipe), weakref.ref(pipe.get_property("Length"))) for pipe in pipes]
+    del pipes
+    for name in names[::3]:
+        model.delete_component(model.get_component(name))
+    for number, name in enumerate(names):
+        if number % 3 != 0:
+            pipe, length = kept[number]
+            assert model.get_component(name) is pipe() is not None, name
+            assert pipe().get_property("Length") is length() is not None, name
+
+
 def test_a_table_is_one_object(net):
     prop = only([p for p in net.valve.get_all_properties() if p.has_table()])
     table = weakref.ref(prop.get_table())
