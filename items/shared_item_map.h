@@ -199,15 +199,15 @@ template <class Item> class shared_item_map final : private flumo_item_index {
     Item* first_with_spec(std::string_view spec) {
         take_in_changed();
         const std::string_view stored = stored_name_view(spec);
-        const entry_type* first = nullptr;
-        for (const entry_type* entry = bucket_of(spec_hash(stored)); entry != nullptr;
-             entry = next_of(*entry)) {
-            if ((first == nullptr || entry->first < first->first) &&
-                stored_spec_of(*entry->second).equals(stored)) {
-                first = entry;
+        const std::uint64_t hash = spec_hash(stored);
+        flumo_item* first = nullptr;
+        for (flumo_item* at = bucket_of(hash); at != nullptr; at = at->index.next) {
+            if (holds_spec(*at, hash, stored) &&
+                (first == nullptr || key_of(*at) < key_of(*first))) {
+                first = at;
             }
         }
-        Item* found = first == nullptr ? nullptr : first->second.get();
+        Item* found = first == nullptr ? nullptr : &as_item(*first);
         assert(!checked_by_walk() || found == first_with_spec_by_walk(stored));
         return found;
     }
@@ -216,10 +216,10 @@ template <class Item> class shared_item_map final : private flumo_item_index {
     bool has_spec_besides(std::string_view spec, const std::string& own_key) {
         take_in_changed();
         const std::string_view stored = stored_name_view(spec);
+        const std::uint64_t hash = spec_hash(stored);
         bool found = false;
-        for (const entry_type* entry = bucket_of(spec_hash(stored)); entry != nullptr && !found;
-             entry = next_of(*entry)) {
-            found = entry->first != own_key && stored_spec_of(*entry->second).equals(stored);
+        for (flumo_item* at = bucket_of(hash); at != nullptr && !found; at = at->index.next) {
+            found = holds_spec(*at, hash, stored) && key_of(*at) != own_key;
         }
         assert(!checked_by_walk() || found == has_spec_besides_by_walk(stored, own_key));
         return found;
@@ -245,16 +245,15 @@ template <class Item> class shared_item_map final : private flumo_item_index {
     Item* name_entry_of(std::string_view spec) {
         take_in_changed();
         const std::string_view stored = stored_name_view(spec);
-        const entry_type* holder = nullptr;
-        for (const entry_type* entry = bucket_of(spec_hash(stored)); entry != nullptr;
-             entry = next_of(*entry)) {
-            if (marks_of(*entry).name_entry &&
-                (holder == nullptr || entry->first < holder->first) &&
-                stored_spec_of(*entry->second).equals(stored)) {
-                holder = entry;
+        const std::uint64_t hash = spec_hash(stored);
+        flumo_item* holder = nullptr;
+        for (flumo_item* at = bucket_of(hash); at != nullptr; at = at->index.next) {
+            if (at->index_marks.name_entry && holds_spec(*at, hash, stored) &&
+                (holder == nullptr || key_of(*at) < key_of(*holder))) {
+                holder = at;
             }
         }
-        Item* found = holder == nullptr ? nullptr : holder->second.get();
+        Item* found = holder == nullptr ? nullptr : &as_item(*holder);
         assert(!checked_by_walk() || found == name_entry_by_walk(stored));
         return found;
     }
@@ -349,47 +348,60 @@ template <class Item> class shared_item_map final : private flumo_item_index {
         return static_cast<flumo_item&>(*entry.second).index_marks;
     }
 
-    // The index by spec is a table of buckets, each the chain of the entries
-    // whose spec hash picks it, linked through their items: it keeps no
-    // block per item of its own.
-    static const entry_type* next_of(const entry_type& entry) {
-        return static_cast<const entry_type*>(static_cast<flumo_item&>(*entry.second).index.next);
+    // The index by spec is a table of buckets, each the chain of the items
+    // whose spec hash picks it, linked through the items themselves: it keeps
+    // no block per item of its own, and a look-up reads the items, not the
+    // map's entries. Each item keeps its entry and the top bits of its spec
+    // hash, so that most items of another spec are passed over on those.
+    static flumo_item& base_of(const entry_type& entry) {
+        return static_cast<flumo_item&>(*entry.second);
     }
-    static void set_next(const entry_type& entry, const entry_type* next) {
-        static_cast<flumo_item&>(*entry.second).index.next = next;
+    static Item& as_item(flumo_item& item) { return static_cast<Item&>(item); }
+    static const entry_type& entry_of(const flumo_item& item) {
+        return *static_cast<const entry_type*>(item.index.entry);
     }
-    const entry_type* bucket_of(std::uint64_t hash) const {
+    static const std::string& key_of(const flumo_item& item) { return entry_of(item).first; }
+    static std::uint16_t tag_of(std::uint64_t hash) {
+        return static_cast<std::uint16_t>(hash >> 48);
+    }
+    // Whether the item, indexed under `hash`, has the stored spec.
+    static bool holds_spec(flumo_item& item, std::uint64_t hash, std::string_view stored) {
+        return item.index_marks.tag == tag_of(hash) && stored_spec_of(as_item(item)).equals(stored);
+    }
+    flumo_item* bucket_of(std::uint64_t hash) const {
         return buckets.empty() ? nullptr : buckets[hash & (buckets.size() - 1)];
     }
-    void chain(const entry_type& entry, std::uint64_t hash) {
-        const entry_type*& head = buckets[hash & (buckets.size() - 1)];
-        set_next(entry, head);
-        head = &entry;
+    void chain(flumo_item& item, std::uint64_t hash) {
+        flumo_item*& head = buckets[hash & (buckets.size() - 1)];
+        item.index.next = head;
+        item.index_marks.tag = tag_of(hash);
+        head = &item;
     }
-    // Two entries per bucket at most on average: the table doubles until
-    // that many entries fit.
+    // One item per bucket at most on average: the table doubles until that
+    // many items fit.
     void make_room_for(std::size_t entries) {
         std::size_t size = std::max<std::size_t>(64, buckets.size());
-        while (entries > 2 * size) {
+        while (entries > size) {
             size *= 2;
         }
         if (size == buckets.size()) {
             return;
         }
-        std::vector<const entry_type*, block_arena::allocator<const entry_type*>> earlier(size,
-                                                                                          nullptr);
+        std::vector<flumo_item*, block_arena::allocator<flumo_item*>> earlier(size, nullptr);
         earlier.swap(buckets);
-        for (const entry_type* head : earlier) {
+        for (flumo_item* head : earlier) {
             while (head != nullptr) {
-                const entry_type* next = next_of(*head);
-                chain(*head, spec_hash_of(*head->second));
+                flumo_item* next = head->index.next;
+                chain(*head, spec_hash_of(as_item(*head)));
                 head = next;
             }
         }
     }
     void enter_spec(const entry_type& entry) {
         make_room_for(indexed + 1);
-        chain(entry, spec_hash_of(*entry.second));
+        flumo_item& item = base_of(entry);
+        item.index.entry = &entry;
+        chain(item, spec_hash_of(*entry.second));
         ++indexed;
     }
     // Whether the entry was in the index under its item's spec as it is now.
@@ -397,16 +409,12 @@ template <class Item> class shared_item_map final : private flumo_item_index {
         if (buckets.empty()) {
             return false;
         }
-        const entry_type*& head = buckets[spec_hash_of(*entry.second) & (buckets.size() - 1)];
-        const entry_type* previous = nullptr;
-        for (const entry_type* at = head; at != nullptr; previous = at, at = next_of(*at)) {
-            if (at == &entry) {
-                if (previous == nullptr) {
-                    head = next_of(entry);
-                } else {
-                    set_next(*previous, next_of(entry));
-                }
-                set_next(entry, nullptr);
+        flumo_item& item = base_of(entry);
+        flumo_item** link = &buckets[spec_hash_of(*entry.second) & (buckets.size() - 1)];
+        for (; *link != nullptr; link = &(*link)->index.next) {
+            if (*link == &item) {
+                *link = item.index.next;
+                item.index.next = nullptr;
                 --indexed;
                 return true;
             }
@@ -456,7 +464,7 @@ template <class Item> class shared_item_map final : private flumo_item_index {
         for (const auto& entry : items) {
             if (entry.second) {
                 owner_of(entry) = nullptr;
-                set_next(entry, nullptr);
+                base_of(entry).index.next = nullptr;
                 marks_of(entry).pending = false;
             }
         }
@@ -469,12 +477,13 @@ template <class Item> class shared_item_map final : private flumo_item_index {
             return; // taken in as it is by then
         }
         changing.reserve(changing.size() + 1);
-        for (const entry_type* entry = bucket_of(spec_hash_of(static_cast<const Item&>(item)));
-             entry != nullptr; entry = next_of(*entry)) {
-            if (entry->second.get() == &item) {
-                leave(*entry);
-                changing.push_back(entry);
-                marks_of(*entry).pending = true;
+        for (const flumo_item* at = bucket_of(spec_hash_of(static_cast<const Item&>(item)));
+             at != nullptr; at = at->index.next) {
+            if (at == &item) {
+                const entry_type& entry = entry_of(item);
+                leave(entry);
+                changing.push_back(&entry);
+                marks_of(entry).pending = true;
                 return;
             }
         }
@@ -544,7 +553,7 @@ template <class Item> class shared_item_map final : private flumo_item_index {
     }
 
     storage items;
-    std::vector<const entry_type*, block_arena::allocator<const entry_type*>> buckets;
+    std::vector<flumo_item*, block_arena::allocator<flumo_item*>> buckets;
     std::size_t indexed = 0;
     keyword_index keyword_entries;
     // Items that left the index to change, to be taken in again.
