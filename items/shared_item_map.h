@@ -239,6 +239,9 @@ template <class Item> class shared_item_map final : private flumo_item_index {
         return found;
     }
 
+    // Takes in now the items that wait to be indexed, as a load's do.
+    void index_waiting_items() { take_in_changed(); }
+
     // ----- The model's name index -------------------------------------------
     // The item that holds the entry of `spec` (without trailing blanks and
     // NULs); null when none does.

@@ -77,9 +77,9 @@ struct shared_columns {
 // Gives the items of a group, as they are read, the entries of their specs in
 // the model's name index: the item of the lowest cell keeps a spec that two
 // share. The specs seen are kept in a flat table of their hashes, each with
-// the item that took it, sized for the group at the start: a load asks the
-// map's own index nothing, and the map takes its items in when it is next
-// asked.
+// the item that took it, sized for the group at the start: the passes ask
+// the map's own index nothing, and the map takes all its items in at once
+// when they are done.
 template <class Map> class name_entries_of_group {
   public:
     using item_type = typename Map::mapped_type;

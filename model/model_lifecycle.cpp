@@ -120,6 +120,12 @@ void flumo_model::initialize(std::string path) {
     read_control_comp();
     read_signal_lines();
     read_values(true);
+    // The maps index the items the passes made all at once, so that the
+    // first look-up or edit after the load does not do it for them.
+    physical_components.index_waiting_items();
+    control_components.index_waiting_items();
+    nodes.index_waiting_items();
+    signal_lines.index_waiting_items();
 
     // The value pass has cleared the modified flags; what the output's indices
     // and messages set is cleared again.
