@@ -197,17 +197,8 @@ template <class Item> class shared_item_map final : private flumo_item_index {
     // The item of the lowest key whose complete name spec is `spec`, both
     // without trailing blanks and NULs; null when none has it.
     Item* first_with_spec(std::string_view spec) {
-        take_in_changed();
         const std::string_view stored = stored_name_view(spec);
-        const std::uint64_t hash = spec_hash(stored);
-        flumo_item* first = nullptr;
-        for (flumo_item* at = bucket_of(hash); at != nullptr; at = at->index.next) {
-            if (holds_spec(*at, hash, stored) &&
-                (first == nullptr || key_of(*at) < key_of(*first))) {
-                first = at;
-            }
-        }
-        Item* found = first == nullptr ? nullptr : &as_item(*first);
+        Item* found = lowest_key_with(stored, false);
         assert(!checked_by_walk() || found == first_with_spec_by_walk(stored));
         return found;
     }
@@ -246,17 +237,8 @@ template <class Item> class shared_item_map final : private flumo_item_index {
     // The item that holds the entry of `spec` (without trailing blanks and
     // NULs); null when none does.
     Item* name_entry_of(std::string_view spec) {
-        take_in_changed();
         const std::string_view stored = stored_name_view(spec);
-        const std::uint64_t hash = spec_hash(stored);
-        flumo_item* holder = nullptr;
-        for (flumo_item* at = bucket_of(hash); at != nullptr; at = at->index.next) {
-            if (at->index_marks.name_entry && holds_spec(*at, hash, stored) &&
-                (holder == nullptr || key_of(*at) < key_of(*holder))) {
-                holder = at;
-            }
-        }
-        Item* found = holder == nullptr ? nullptr : &as_item(*holder);
+        Item* found = lowest_key_with(stored, true);
         assert(!checked_by_walk() || found == name_entry_by_walk(stored));
         return found;
     }
@@ -370,6 +352,20 @@ template <class Item> class shared_item_map final : private flumo_item_index {
     // Whether the item, indexed under `hash`, has the stored spec.
     static bool holds_spec(flumo_item& item, std::uint64_t hash, std::string_view stored) {
         return item.index_marks.tag == tag_of(hash) && stored_spec_of(as_item(item)).equals(stored);
+    }
+    // The item of the lowest key with the stored spec, of those holding its
+    // name entry when `name_entry_only`; null when there is none.
+    Item* lowest_key_with(std::string_view stored, bool name_entry_only) {
+        take_in_changed();
+        const std::uint64_t hash = spec_hash(stored);
+        flumo_item* lowest = nullptr;
+        for (flumo_item* at = bucket_of(hash); at != nullptr; at = at->index.next) {
+            if ((!name_entry_only || at->index_marks.name_entry) && holds_spec(*at, hash, stored) &&
+                (lowest == nullptr || key_of(*at) < key_of(*lowest))) {
+                lowest = at;
+            }
+        }
+        return lowest == nullptr ? nullptr : &as_item(*lowest);
     }
     flumo_item* bucket_of(std::uint64_t hash) const {
         return buckets.empty() ? nullptr : buckets[hash & (buckets.size() - 1)];
