@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <optional>
 #include <stdexcept>
+#include <unordered_map>
 
-#include "model/flumo_model.h"
 #include "model/composition_block_rows.h"
+#include "model/flumo_model.h"
 
 namespace {
 
@@ -17,12 +19,47 @@ constexpr int no_rows = 0;
 
 // The cell position (from 0) of each key; a key listed twice counts at its
 // first cell.
-std::map<std::string, std::size_t> positions_of(const std::vector<std::string>& keys) {
-    std::map<std::string, std::size_t> positions;
+using key_positions = std::unordered_map<std::string, std::size_t>;
+key_positions positions_of(const std::vector<std::string>& keys) {
+    key_positions positions(keys.size());
     for (std::size_t cell = 0; cell < keys.size(); ++cell) {
         positions.emplace(keys[cell], cell);
     }
     return positions;
+}
+
+// The first rows of each postfix's items, by the cell position of their
+// keys, as one index pass reads them. Properties copied from one template
+// share their type data, and with it their postfix, so a property finds its
+// postfix's rows by its type data and the postfix is looked up once per
+// template.
+class first_rows_table {
+  public:
+    // `read(postfix)` gives the rows of a postfix met for the first time,
+    // or nothing when the output lists none for it.
+    template <class Read>
+    const std::vector<int>* rows_of(const flumo_property_type_data& type, Read&& read) {
+        const auto [known, added] = by_type.try_emplace(&type, nullptr);
+        if (added) {
+            auto held = by_postfix.find(type.hyo_postfix);
+            if (held == by_postfix.end()) {
+                held = by_postfix.emplace(type.hyo_postfix, read(type.hyo_postfix)).first;
+            }
+            known->second = held->second ? &*held->second : nullptr;
+        }
+        return known->second;
+    }
+
+  private:
+    std::unordered_map<std::string, std::optional<std::vector<int>>> by_postfix;
+    std::unordered_map<const flumo_property_type_data*, const std::vector<int>*> by_type;
+};
+
+constexpr std::size_t not_listed = static_cast<std::size_t>(-1);
+
+std::size_t position_of(const key_positions& positions, const std::string& key) {
+    const auto found = positions.find(key);
+    return found == positions.end() ? not_listed : found->second;
 }
 
 std::string lower_case(std::string text) {
@@ -51,13 +88,11 @@ int cell_count(vexis_file& file, const std::string& group) {
 
 // The first row listed for the item at `position`, or no_rows when the item
 // is not listed or the index gives no row.
-int first_row_at(const std::vector<int>& first_rows,
-                 const std::map<std::string, std::size_t>& positions, const std::string& key) {
-    const auto found = positions.find(key);
-    if (found == positions.end() || found->second >= first_rows.size()) {
+int first_row_at(const std::vector<int>& first_rows, std::size_t position) {
+    if (position >= first_rows.size()) {
         return no_rows;
     }
-    const int row = first_rows[found->second];
+    const int row = first_rows[position];
     return row > 0 ? row : no_rows;
 }
 
@@ -96,34 +131,32 @@ void flumo_model::reload_component_indices() {
     const hydraulic_phase phases[] = {{"H_COMP_INDEX", "H_comp_key", HOS, HOV},
                                       {"H_NODE_INDEX", "H_node_key", NOS, NOV}};
     for (const hydraulic_phase& phase : phases) {
-        output_index_cache.clear();
         const int cells = cell_count(output_file, phase.group);
-        const auto positions =
+        const key_positions positions =
             positions_of(read_keys(output_file, phase.group, phase.key_element, cells));
-        auto first_rows_of = [&](const std::string& postfix) -> const std::vector<int>& {
-            auto cached = output_index_cache.find(postfix);
-            if (cached == output_index_cache.end()) {
-                std::vector<int> rows(static_cast<std::size_t>(cells));
-                if (cells > 0) {
-                    output_file.get_int_element(phase.group, "Ndx_" + lower_case(postfix), 1, cells,
-                                                1, rows);
-                }
-                cached = output_index_cache.emplace(postfix, std::move(rows)).first;
+        // Each postfix's Ndx_ array, read when a property first needs it.
+        first_rows_table first_rows;
+        auto read_first_rows = [&](const std::string& postfix) {
+            std::vector<int> rows(static_cast<std::size_t>(cells));
+            if (cells > 0) {
+                output_file.get_int_element(phase.group, "Ndx_" + lower_case(postfix), 1, cells, 1,
+                                            rows);
             }
-            return cached->second;
+            return std::optional<std::vector<int>>(std::move(rows));
         };
         auto index_item = [&](flumo_item& item, int num_elements, bool with_offsets) {
             if (item.is_disused()) {
                 return;
             }
-            const std::string key = item.get_key_as_string();
+            const std::size_t position = position_of(positions, item.get_key_as_string());
             for (auto& [description, property] : item) {
-                const flumo_property_types type = property.get_property_type();
-                if (type != GLO_QUANT && type != phase.series_kind && type != phase.value_kind) {
+                const flumo_property_type_data& type = property.type_data();
+                const flumo_property_types kind = type.property_type;
+                if (kind != GLO_QUANT && kind != phase.series_kind && kind != phase.value_kind) {
                     continue;
                 }
-                int row = first_row_at(first_rows_of(property.get_hyo_postfix()), positions, key);
-                if (row != no_rows && with_offsets && type == GLO_QUANT &&
+                int row = first_row_at(*first_rows.rows_of(type, read_first_rows), position);
+                if (row != no_rows && with_offsets && kind == GLO_QUANT &&
                     property.get_species_number() <= number_of_species) {
                     row = with_quantity_offsets(row, property, num_elements, block_rows);
                 }
@@ -144,32 +177,44 @@ void flumo_model::reload_component_indices() {
     // Control components: first rows of the channels and of the COS and COV
     // outputs, read once. An output without control components leaves their
     // indices as they were.
-    output_index_cache.clear();
     const std::string group = "C_COMP_INDEX";
     const int cells = cell_count(output_file, group);
     if (cells == 0) {
         return;
     }
-    const auto positions = positions_of(read_keys(output_file, group, "C_comp_key", cells));
+    const key_positions positions =
+        positions_of(read_keys(output_file, group, "C_comp_key", cells));
+    std::vector<std::pair<std::string, std::vector<int>>> listed;
     const std::pair<const char*, const char*> arrays[] = {
         {"CHANNEL", "Frst_chn_ndx"}, {"COS", "Frst_cos_ndx"}, {"COV", "Frst_cov_ndx"}};
     for (const auto& [postfix, element] : arrays) {
         std::vector<int> rows(static_cast<std::size_t>(cells));
         output_file.get_int_element(group, element, 1, cells, 1, rows);
-        output_index_cache.emplace(postfix, std::move(rows));
+        listed.emplace_back(postfix, std::move(rows));
     }
+    // The output's other postfixes leave their properties as they were.
+    auto read_first_rows = [&](const std::string& postfix) -> std::optional<std::vector<int>> {
+        for (const auto& [name, rows] : listed) {
+            if (name == postfix) {
+                return rows;
+            }
+        }
+        return std::nullopt;
+    };
+    first_rows_table first_rows;
     for (auto& [key, component] : control_components) {
         if (component.is_disused()) {
             continue;
         }
+        const std::size_t position = position_of(positions, component.get_key_as_string());
         for (auto& [description, property] : component) {
-            const flumo_property_types type = property.get_property_type();
-            if (type != GLO_QUANT && type != COS && type != COV) {
+            const flumo_property_type_data& type = property.type_data();
+            if (type.property_type != GLO_QUANT && type.property_type != COS &&
+                type.property_type != COV) {
                 continue;
             }
-            const auto first_rows = output_index_cache.find(property.get_hyo_postfix());
-            if (first_rows != output_index_cache.end()) {
-                property.set_group_index(first_row_at(first_rows->second, positions, key));
+            if (const std::vector<int>* rows = first_rows.rows_of(type, read_first_rows)) {
+                property.set_group_index(first_row_at(*rows, position));
             }
         }
     }

@@ -3,6 +3,7 @@
 #include <climits>
 #include <filesystem>
 #include <stdexcept>
+#include <unordered_map>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -109,6 +110,34 @@ void bind_to_record(flumo_property& property,
 
 } // namespace
 
+// The records one binding pass finds for its properties. Properties copied
+// from one template share their type data, and with it their postfix and
+// kind, so a property finds its record by its type data and the model's
+// cache is searched once per template, not once per property.
+class output_binding_pass {
+  public:
+    template <class Find>
+    const std::shared_ptr<const flumo_output_record>*
+    record_for(const flumo_property_type_data& type, Find&& find) {
+        const auto [known, added] = by_type.try_emplace(&type, nullptr);
+        if (added) {
+            known->second = find(type.hyo_postfix, is_single_value_kind(type.property_type));
+        }
+#ifndef NDEBUG
+        if (known->second != find(type.hyo_postfix, is_single_value_kind(type.property_type))) {
+            throw std::logic_error("output_binding_pass: the record found for " + type.description +
+                                   " is not the cache's record of " + type.hyo_postfix);
+        }
+#endif
+        return known->second;
+    }
+
+  private:
+    std::unordered_map<const flumo_property_type_data*,
+                       const std::shared_ptr<const flumo_output_record>*>
+        by_type;
+};
+
 void flumo_model::release_output_records() {
     const bool held = !output_cache.empty() || output_rows;
     output_cache.clear();
@@ -147,60 +176,84 @@ void flumo_model::reload_output() {
     num_time_steps = steps;
     time_steps = std::move(axis);
 
+    output_binding_pass pass;
     for (auto* components : {&physical_components, &control_components}) {
         for (auto& [key, component] : *components) {
             if (!component.is_disused()) {
-                read_component_output(component);
+                bind_component_output(component, pass);
             }
         }
     }
     for (auto& [key, node] : nodes) {
         if (!node.is_disused()) {
-            read_node_output(node);
+            bind_node_output(node, pass);
         }
     }
 }
 
 void flumo_model::read_component_output(flumo_component& component) {
+    output_binding_pass pass;
+    bind_component_output(component, pass);
+}
+
+void flumo_model::read_node_output(flumo_node& node) {
+    output_binding_pass pass;
+    bind_node_output(node, pass);
+}
+
+void flumo_model::read_prop_output(flumo_property& property) {
+    output_binding_pass pass;
+    bind_prop_output(property, pass);
+}
+
+void flumo_model::bind_component_output(flumo_component& component, output_binding_pass& pass) {
     if (!component_exists(component)) {
         throw component.get_complete_name_spec() + " does not exist in Flumo model";
     }
     for (auto& [description, property] : component) {
         if (property.get_species_number() <= number_of_species) {
-            read_prop_output(property);
+            bind_prop_output(property, pass);
         }
     }
 }
 
-void flumo_model::read_node_output(flumo_node& node) {
+void flumo_model::bind_node_output(flumo_node& node, output_binding_pass& pass) {
     if (!node_exists(node)) {
         throw node.get_complete_name_spec() + " does not exist in Flumo model";
     }
     for (auto& [description, property] : node) {
-        read_prop_output(property);
+        bind_prop_output(property, pass);
     }
 }
 
-void flumo_model::read_prop_output(flumo_property& property) {
-    const flumo_property_types type = property.get_property_type();
-    if (is_input_kind(type)) {
+void flumo_model::bind_prop_output(flumo_property& property, output_binding_pass& pass) {
+    const flumo_property_type_data& type = property.type_data();
+    if (is_input_kind(type.property_type)) {
         return;
     }
-    const bool single_value = is_single_value_kind(type);
-    if (!single_value && !property.has_series()) {
-        throw std::runtime_error(property.get_description() + " property has no series");
+    if (!is_single_value_kind(type.property_type) && !property.has_series()) {
+        throw std::runtime_error(type.description + " property has no series");
     }
     // An item the output's index does not list has no rows to read.
     if (property.get_group_index() <= 0) {
         return;
     }
-    const std::string postfix = property.get_hyo_postfix();
+    const auto* record = pass.record_for(type, [this](const std::string& postfix, bool single) {
+        return output_record_of(postfix, single);
+    });
+    if (record != nullptr) {
+        bind_to_record(property, *record);
+    }
+}
+
+const std::shared_ptr<const flumo_output_record>*
+flumo_model::output_record_of(const std::string& postfix, bool single_value) {
     auto cached = output_cache.find(postfix);
     if (cached == output_cache.end()) {
         const std::string group = "OUTP_" + postfix;
         const int rows = row_count(output_file, group);
         if (rows == 0) {
-            return;
+            return nullptr;
         }
         num_time_steps = static_cast<int>(time_axis(output_file).size());
         if (!output_rows) {
@@ -211,5 +264,5 @@ void flumo_model::read_prop_output(flumo_property& property) {
                                                           num_time_steps))
                      .first;
     }
-    bind_to_record(property, cached->second);
+    return &cached->second;
 }

@@ -56,6 +56,7 @@
 
 class flumo_definitions;
 struct case_load_pass;
+class output_binding_pass;
 struct case_save_state;
 struct table_chain_blocks;
 
@@ -428,6 +429,15 @@ class FLUMO_API flumo_model {
     // Empties the output cache, which ends every binding into it, lets go of
     // the records' handle on the output file and gives their memory back.
     void release_output_records();
+    // The binding of output properties to their records, in one pass over
+    // one or many items.
+    void bind_component_output(flumo_component& component, output_binding_pass& pass);
+    void bind_node_output(flumo_node& node, output_binding_pass& pass);
+    void bind_prop_output(flumo_property& property, output_binding_pass& pass);
+    // The record of a postfix, made and kept in the cache when it is not
+    // yet; null when the output holds no rows for it.
+    const std::shared_ptr<const flumo_output_record>* output_record_of(const std::string& postfix,
+                                                                       bool single_value);
     // Before items are added: once many items were destroyed since the heap
     // last gave its free pages back, gives them back, so that the new items
     // take the memory the destroyed ones left instead of pages the system
@@ -496,7 +506,6 @@ class FLUMO_API flumo_model {
     // The handle on the output file that the records in the cache read
     // their tiles through; made with the first record of a loading.
     std::shared_ptr<class output_rows_file> output_rows;
-    std::map<std::string, std::vector<int>> output_index_cache;
     std::vector<float> time_steps;
     // A loader reads its message group only while its flag is set. A
     // computation run sets the flag again before calling the loader: a load

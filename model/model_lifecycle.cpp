@@ -253,7 +253,6 @@ void flumo_model::empty_model() {
     num_tables = 0;
     num_numcolumns = 0;
     num_charcolumns = 0;
-    output_index_cache.clear();
     time_steps.clear();
     num_time_steps = 0;
     steady_messages_pending = true;

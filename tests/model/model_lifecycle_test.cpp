@@ -171,7 +171,6 @@ TEST_F(lifecycle, SecondInitializeIsACleanReload) {
     access.species_block_size() = 5;
     access.num_phys_comps() = 4;
     access.time_steps() = {0.0f, 0.5f};
-    access.output_index_cache()["HOS"] = {1, 2};
     access.output_cache()["HOS"] = flumo_output_record::of_rows({}, {}, {}, {}, {});
     access.steady_messages_pending() = false;
     access.deleted_nodes() = {3};
@@ -186,7 +185,6 @@ TEST_F(lifecycle, SecondInitializeIsACleanReload) {
     EXPECT_EQ(access.species_block_size(), 0);
     EXPECT_EQ(access.num_phys_comps(), 0);
     EXPECT_TRUE(access.time_steps().empty());
-    EXPECT_TRUE(access.output_index_cache().empty());
     EXPECT_TRUE(access.output_cache().empty());
     EXPECT_TRUE(access.steady_messages_pending());
     EXPECT_TRUE(access.deleted_nodes().empty());

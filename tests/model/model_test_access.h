@@ -59,9 +59,6 @@ struct flumo_model_test_access {
     std::map<std::string, std::shared_ptr<const flumo_output_record>>& output_cache() {
         return model.output_cache;
     }
-    std::map<std::string, std::vector<int>>& output_index_cache() {
-        return model.output_index_cache;
-    }
     std::vector<int>& deleted_nodes() { return model.deleted_nodes; }
     // The signal-line keys in list order, and the list itself.
     std::vector<std::string> sig_line_keys() { return model.sig_line_keys.to_vector(); }

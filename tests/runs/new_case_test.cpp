@@ -127,7 +127,6 @@ TEST_F(new_case_test, existing_case_with_a_network_is_replaced_by_an_empty_one) 
     EXPECT_EQ(access.species_block_size(), 0);
     EXPECT_TRUE(access.time_steps().empty());
     EXPECT_TRUE(access.output_cache().empty());
-    EXPECT_TRUE(access.output_index_cache().empty());
     EXPECT_FALSE(exists(with_extension(path, "hyx")));
     // The first new item takes the first key number.
     model.add_node("Hydraulic node", {0.0f, 0.0f});
