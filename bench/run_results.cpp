@@ -3,12 +3,15 @@
 // unsteady with the template's time settings, and what the output costs.
 // Each benchmark runs once and reports its figures as counters:
 //
-// - run_s, program_s, library_s: a run, the program alone (started as the
-//   run starts it), and the library's part: the save before the run, the
-//   reopening of the case and the reloading of the output;
+// - run_s, program_s, library_s: a run of the case opened afresh after one
+//   pipe's length was changed, the program's part of it (timed by a wrapper
+//   around the program), and the library's part: the run less the
+//   program's, that is the save of the change, the reopening of the case
+//   files, the indexing of the items' rows and the reloading of the output;
+//   save_s and reload_s, two of those parts, timed on their own; open_s,
+//   the opening of the case before the run;
 // - in_run_library_s: the library's part of a run of the network as it was
-//   built, the save of the new case included: the run less the time its
-//   program took, timed by a wrapper around the program;
+//   built, the save of the whole new case included;
 // - growth_MB, peak_MB: the resident memory the run leaves, and its peak
 //   during the run, above the loaded network;
 // - store_ratio: the heap (mapped blocks included) that the output records
@@ -34,7 +37,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "computation/program_runner.h"
 #include "model/flumo_model.h"
 #include "tests/model/model_test_access.h"
 
@@ -230,19 +232,24 @@ void run_network(benchmark::State& state, layout shape, bool unsteady) {
         const std::string path = fresh_case(name);
         auto model = std::make_unique<flumo_model>(path, sample_bin);
         build(*model);
-        auto start = std::chrono::steady_clock::now();
         model->save_model_input();
-        const double save_s = seconds_since(start);
         model.reset();
         malloc_trim(0);
 
-        start = std::chrono::steady_clock::now();
-        model = std::make_unique<flumo_model>(path, sample_bin);
+        auto start = std::chrono::steady_clock::now();
+        model = std::make_unique<flumo_model>(path, timed.bin());
         const double open_s = seconds_since(start);
         malloc_trim(0);
         const double loaded_mb = rss_mb();
         reset_peak();
 
+        // One change, so that the run saves before it starts the program.
+        flumo_model_test_access(*model)
+            .physical_components()
+            .begin()
+            ->second.get_property("Length")
+            .set_scalar(150.0f);
+        timed.program_seconds();
         start = std::chrono::steady_clock::now();
         if (unsteady) {
             model->run_unsteady();
@@ -250,16 +257,10 @@ void run_network(benchmark::State& state, layout shape, bool unsteady) {
             model->run_steady();
         }
         const double run_s = seconds_since(start);
+        const double program_s = timed.program_seconds();
         const double growth_mb = rss_mb() - loaded_mb;
         const double run_peak_mb = peak_mb() - loaded_mb;
 
-        // The program alone, on the same case and output file.
-        const std::string output = path.substr(0, path.size() - 3) + "hyo";
-        const std::string case_name = std::filesystem::path(path).stem().string();
-        start = std::chrono::steady_clock::now();
-        program_runner::run_executable(sample_bin + (unsteady ? "unsteady.exe" : "steady.exe"),
-                                       {path, output, sample_bin, sample_bin, case_name});
-        const double program_s = seconds_since(start);
         start = std::chrono::steady_clock::now();
         model->reload_output();
         const double reload_s = seconds_since(start);
@@ -297,9 +298,15 @@ void run_network(benchmark::State& state, layout shape, bool unsteady) {
         const double pipe_ms = seconds_since(start) * 1000.0;
         const double pipe_mb = rss_mb() - before_pipe_mb;
 
+        // The save of one change on its own.
+        pipe.get_property("Length").set_scalar(160.0f);
+        start = std::chrono::steady_clock::now();
+        model->save_model_input();
+        const double save_s = seconds_since(start);
+
         state.counters["run_s"] = run_s;
         state.counters["program_s"] = program_s;
-        state.counters["library_s"] = save_s + open_s + reload_s;
+        state.counters["library_s"] = run_s - program_s;
         state.counters["in_run_library_s"] = in_run_library_s;
         state.counters["save_s"] = save_s;
         state.counters["open_s"] = open_s;
