@@ -149,11 +149,12 @@ void flumo_model::reload_component_indices() {
                 return;
             }
             const std::size_t position = position_of(positions, item.get_key_as_string());
-            for (auto& [description, property] : item) {
+            // Each property's row is its own: any order of the walk gives them.
+            item.for_each_property_unordered([&](flumo_property& property) {
                 const flumo_property_type_data& type = property.type_data();
                 const flumo_property_types kind = type.property_type;
                 if (kind != GLO_QUANT && kind != phase.series_kind && kind != phase.value_kind) {
-                    continue;
+                    return;
                 }
                 int row = first_row_at(*first_rows.rows_of(type, read_first_rows), position);
                 if (row != no_rows && with_offsets && kind == GLO_QUANT &&
@@ -161,7 +162,7 @@ void flumo_model::reload_component_indices() {
                     row = with_quantity_offsets(row, property, num_elements, block_rows);
                 }
                 property.set_group_index(row);
-            }
+            });
         };
         if (phase.series_kind == HOS) {
             for (auto& [key, component] : physical_components) {
@@ -207,15 +208,15 @@ void flumo_model::reload_component_indices() {
             continue;
         }
         const std::size_t position = position_of(positions, component.get_key_as_string());
-        for (auto& [description, property] : component) {
+        component.for_each_property_unordered([&](flumo_property& property) {
             const flumo_property_type_data& type = property.type_data();
             if (type.property_type != GLO_QUANT && type.property_type != COS &&
                 type.property_type != COV) {
-                continue;
+                return;
             }
             if (const std::vector<int>* rows = first_rows.rows_of(type, read_first_rows)) {
                 property.set_group_index(first_row_at(*rows, position));
             }
-        }
+        });
     }
 }

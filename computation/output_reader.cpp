@@ -210,20 +210,19 @@ void flumo_model::bind_component_output(flumo_component& component, output_bindi
     if (!component_exists(component)) {
         throw component.get_complete_name_spec() + " does not exist in Flumo model";
     }
-    for (auto& [description, property] : component) {
+    component.for_each_property_in_order([&](const std::string&, flumo_property& property) {
         if (property.get_species_number() <= number_of_species) {
             bind_prop_output(property, pass);
         }
-    }
+    });
 }
 
 void flumo_model::bind_node_output(flumo_node& node, output_binding_pass& pass) {
     if (!node_exists(node)) {
         throw node.get_complete_name_spec() + " does not exist in Flumo model";
     }
-    for (auto& [description, property] : node) {
-        bind_prop_output(property, pass);
-    }
+    node.for_each_property_in_order(
+        [&](const std::string&, flumo_property& property) { bind_prop_output(property, pass); });
 }
 
 void flumo_model::bind_prop_output(flumo_property& property, output_binding_pass& pass) {
