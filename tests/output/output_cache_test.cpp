@@ -239,4 +239,55 @@ TEST_F(output_cache, an_output_without_control_components_keeps_their_indices) {
     EXPECT_EQ(sensor.get_property("Signal").get_group_index(), 12);
 }
 
+// Properties copied from one template share what they have in common, their
+// postfix among it, until one of them is given a postfix of its own: the
+// indexing and the binding each find that property's own rows and record.
+TEST_F(output_cache, a_copy_given_a_postfix_of_its_own_is_indexed_and_bound_by_it) {
+    write_output({}, [](output_file_writer&) {});
+    open_model();
+    first = &add_physical(1, {{"Flow", "HOS", 1}});
+    second = &add_physical(2, {});
+    (*second)["Flow"] = flow(first);
+    ASSERT_TRUE(flow(second).shares_type_data_with(flow(first)));
+    flumo_component& third = add_physical(3, {});
+    third["Flow"] = flow(first);
+    flow(&third).set_hyo_postfix("DISCH");
+    ASSERT_FALSE(flow(&third).shares_type_data_with(flow(first)));
+
+    output_contents contents;
+    contents.physical_index = true;
+    replace_output([&] {
+        write_output(contents, [&](output_file_writer& writer) {
+            const std::vector<std::string> keys{
+                first->get_key_as_string(), second->get_key_as_string(), third.get_key_as_string()};
+            auto first_rows = index_rows(*first, "HOS", {1, 3, 0});
+            first_rows["DISCH"] = {0, 0, 2};
+            writer.write_physical_index(keys, first_rows);
+            for (const char* postfix : {"HOS", "DISCH"}) {
+                const auto values = recognisable_rows(4, 3);
+                writer.write_rows(postfix, values);
+                writer.write_extremes(postfix, output_writer::extremes_of(values, contents.times));
+            }
+        });
+    });
+    access().reload_component_indices();
+    model->reload_output();
+
+    // Row k of a property is its group index plus its hos index, less 1: file
+    // row k + 1, whose values are 1000 (k + 1) + t.
+    const struct {
+        flumo_component* component;
+        int group_index;
+        std::vector<float> series;
+    } expected[] = {{first, 1, {2001, 2002, 2003}},
+                    {second, 3, {4001, 4002, 4003}},
+                    {&third, 2, {3001, 3002, 3003}}};
+    for (const auto& item : expected) {
+        const flumo_property& property = flow(item.component);
+        EXPECT_EQ(property.get_group_index(), item.group_index) << item.component->get_name();
+        EXPECT_EQ(property.get_series(), item.series) << item.component->get_name();
+    }
+    EXPECT_EQ(access().output_cache().size(), 2u);
+}
+
 } // namespace
