@@ -47,6 +47,14 @@ class first_rows_table {
             }
             known->second = held->second ? &*held->second : nullptr;
         }
+#ifndef NDEBUG
+        const auto by_name = by_postfix.find(type.hyo_postfix);
+        if (by_name == by_postfix.end() ||
+            known->second != (by_name->second ? &*by_name->second : nullptr)) {
+            throw std::logic_error("first_rows_table: the rows found for " + type.description +
+                                   " are not those of " + type.hyo_postfix);
+        }
+#endif
         return known->second;
     }
 
