@@ -138,6 +138,7 @@ template <class Item> class shared_item_map final : private flumo_item_index {
                                      ? std::pair(items.try_emplace(items.end(), key), true)
                                      : items.try_emplace(key);
         if (added) {
+            key_order_kept = false;
             try {
                 position->second = made_item(std::forward<Args>(args)...);
                 enter_later(*position);
@@ -156,6 +157,7 @@ template <class Item> class shared_item_map final : private flumo_item_index {
             leave_for_good(*present);
         }
         auto [position, added] = items.insert_or_assign(key, std::move(made));
+        key_order_kept = false;
         enter(*position);
         return {iterator(position), added};
     }
@@ -172,6 +174,7 @@ template <class Item> class shared_item_map final : private flumo_item_index {
     std::pair<iterator, bool> insert(node_type&& entry) {
         auto result = items.insert(std::move(entry));
         if (result.inserted) {
+            key_order_kept = false;
             enter(*result.position);
         }
         return {iterator(result.position), result.inserted};
@@ -187,6 +190,8 @@ template <class Item> class shared_item_map final : private flumo_item_index {
     void clear() {
         detach_all();
         items.clear();
+        key_order.clear();
+        key_order_kept = false;
         buckets.clear();
         indexed = 0;
         keyword_entries.clear();
@@ -232,6 +237,23 @@ template <class Item> class shared_item_map final : private flumo_item_index {
 
     // Takes in now the items that wait to be indexed, as a load's do.
     void index_waiting_items() { take_in_changed(); }
+
+    // The items in key order, as iterating the map gives them. The map keeps
+    // the list from the first call until its entries next change: a walk of
+    // the tree reads the entries, which lie among the items of a large
+    // network, one cache miss after another, where the list reads on.
+    const std::vector<Item*>& in_key_order() {
+        if (!key_order_kept) {
+            key_order.clear();
+            key_order.reserve(items.size());
+            for (const auto& entry : items) {
+                key_order.push_back(entry.second.get());
+            }
+            key_order_kept = true;
+        }
+        assert(!checked_by_walk() || key_order == in_key_order_by_walk());
+        return key_order;
+    }
 
     // ----- The model's name index -------------------------------------------
     // The item that holds the entry of `spec` (without trailing blanks and
@@ -457,6 +479,7 @@ template <class Item> class shared_item_map final : private flumo_item_index {
     }
     node_type extract_at(typename storage::const_iterator position) {
         leave_for_good(*position);
+        key_order_kept = false;
         return items.extract(position);
     }
     void detach_all() {
@@ -530,6 +553,13 @@ template <class Item> class shared_item_map final : private flumo_item_index {
         }
         return false;
     }
+    std::vector<Item*> in_key_order_by_walk() const {
+        std::vector<Item*> found;
+        for (const auto& [key, item] : items) {
+            found.push_back(item.get());
+        }
+        return found;
+    }
     std::vector<Item*> with_keyword_by_walk(const std::string& keyword) const {
         std::vector<Item*> found;
         for (const auto& [key, item] : items) {
@@ -557,4 +587,7 @@ template <class Item> class shared_item_map final : private flumo_item_index {
     keyword_index keyword_entries;
     // Items that left the index to change, to be taken in again.
     std::vector<const entry_type*> changing;
+    // The items in key order while key_order_kept.
+    std::vector<Item*> key_order;
+    bool key_order_kept = false;
 };
