@@ -38,6 +38,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -192,7 +193,7 @@ template <class Item> class shared_item_map final : private flumo_item_index {
         items.clear();
         key_order.clear();
         key_order_kept = false;
-        buckets.clear();
+        slots.clear();
         indexed = 0;
         keyword_entries.clear();
         changing.clear();
@@ -214,8 +215,11 @@ template <class Item> class shared_item_map final : private flumo_item_index {
         const std::string_view stored = stored_name_view(spec);
         const std::uint64_t hash = spec_hash(stored);
         bool found = false;
-        for (flumo_item* at = bucket_of(hash); at != nullptr && !found; at = at->index.next) {
-            found = holds_spec(*at, hash, stored) && key_of(*at) != own_key;
+        if (!slots.empty()) {
+            for (std::size_t at = home(hash); !found && slots[at] != free_slot; at = next(at)) {
+                found =
+                    holds_spec(slots[at], hash, stored) && key_of(item_in(slots[at])) != own_key;
+            }
         }
         assert(!checked_by_walk() || found == has_spec_besides_by_walk(stored, own_key));
         return found;
@@ -319,7 +323,7 @@ template <class Item> class shared_item_map final : private flumo_item_index {
         return name.empty() ? stored_spec{stored_name_view(prefix), {}} : stored_spec{prefix, name};
     }
     // FNV-1a over the bytes of the stored spec, mixed so that its low bits,
-    // which pick the bucket, depend on all of them.
+    // which pick the home slot, depend on all of them.
     struct spec_hasher {
         std::uint64_t state = 14695981039346656037ULL;
         void add(std::string_view bytes) {
@@ -355,11 +359,12 @@ template <class Item> class shared_item_map final : private flumo_item_index {
         return static_cast<flumo_item&>(*entry.second).index_marks;
     }
 
-    // The index by spec is a table of buckets, each the chain of the items
-    // whose spec hash picks it, linked through the items themselves: it keeps
-    // no block per item of its own, and a look-up reads the items, not the
-    // map's entries. Each item keeps its entry and the top bits of its spec
-    // hash, so that most items of another spec are passed over on those.
+    // The index by spec is a table of slots with open addressing and linear
+    // probing: each slot holds an item and the top bits of its spec hash, so
+    // that a look-up passes the items of other specs without reading them,
+    // and reads the items of its own spec only. It keeps no block per item.
+    // A removal moves back the slots behind it that probed past it, so that
+    // no slot is ever marked as removed.
     static flumo_item& base_of(const entry_type& entry) {
         return static_cast<flumo_item&>(*entry.second);
     }
@@ -368,53 +373,76 @@ template <class Item> class shared_item_map final : private flumo_item_index {
         return *static_cast<const entry_type*>(item.index.entry);
     }
     static const std::string& key_of(const flumo_item& item) { return entry_of(item).first; }
-    static std::uint16_t tag_of(std::uint64_t hash) {
-        return static_cast<std::uint16_t>(hash >> 48);
+
+    // A slot: the hash's top bits above the item's address, which the
+    // system's address space keeps below 2^48. Zero is a free slot.
+    using slot = std::uint64_t;
+    static constexpr slot free_slot = 0;
+    static constexpr unsigned address_bits = 48;
+    static slot slot_of(flumo_item& item, std::uint64_t hash) {
+        const auto address = reinterpret_cast<std::uintptr_t>(&item);
+        if ((address >> address_bits) != 0) {
+            throw std::length_error("An item lies beyond the addresses an item map indexes");
+        }
+        return (hash >> address_bits << address_bits) | address;
     }
-    // Whether the item, indexed under `hash`, has the stored spec.
-    static bool holds_spec(flumo_item& item, std::uint64_t hash, std::string_view stored) {
-        return item.index_marks.tag == tag_of(hash) && stored_spec_of(as_item(item)).equals(stored);
+    static flumo_item& item_in(slot held) {
+        return *reinterpret_cast<flumo_item*>(held & ((slot{1} << address_bits) - 1));
     }
+    // Whether the item of the slot, indexed under `hash`, has the stored spec.
+    static bool holds_spec(slot held, std::uint64_t hash, std::string_view stored) {
+        return (held >> address_bits) == (hash >> address_bits) &&
+               stored_spec_of(as_item(item_in(held))).equals(stored);
+    }
+    std::size_t home(std::uint64_t hash) const {
+        return static_cast<std::size_t>(hash) & (slots.size() - 1);
+    }
+    std::size_t next(std::size_t at) const { return (at + 1) & (slots.size() - 1); }
+
     // The item of the lowest key with the stored spec, of those holding its
     // name entry when `name_entry_only`; null when there is none.
     Item* lowest_key_with(std::string_view stored, bool name_entry_only) {
         take_in_changed();
+        if (slots.empty()) {
+            return nullptr;
+        }
         const std::uint64_t hash = spec_hash(stored);
         flumo_item* lowest = nullptr;
-        for (flumo_item* at = bucket_of(hash); at != nullptr; at = at->index.next) {
-            if ((!name_entry_only || at->index_marks.name_entry) && holds_spec(*at, hash, stored) &&
-                (lowest == nullptr || key_of(*at) < key_of(*lowest))) {
-                lowest = at;
+        for (std::size_t at = home(hash); slots[at] != free_slot; at = next(at)) {
+            if (!holds_spec(slots[at], hash, stored)) {
+                continue;
+            }
+            flumo_item& item = item_in(slots[at]);
+            if ((!name_entry_only || item.index_marks.name_entry) &&
+                (lowest == nullptr || key_of(item) < key_of(*lowest))) {
+                lowest = &item;
             }
         }
         return lowest == nullptr ? nullptr : &as_item(*lowest);
     }
-    flumo_item* bucket_of(std::uint64_t hash) const {
-        return buckets.empty() ? nullptr : buckets[hash & (buckets.size() - 1)];
+    void place(flumo_item& item, std::uint64_t hash) {
+        std::size_t at = home(hash);
+        while (slots[at] != free_slot) {
+            at = next(at);
+        }
+        slots[at] = slot_of(item, hash);
     }
-    void chain(flumo_item& item, std::uint64_t hash) {
-        flumo_item*& head = buckets[hash & (buckets.size() - 1)];
-        item.index.next = head;
-        item.index_marks.tag = tag_of(hash);
-        head = &item;
-    }
-    // One item per bucket at most on average: the table doubles until that
+    // Thirteen items in sixteen slots at most: the table doubles until that
     // many items fit.
     void make_room_for(std::size_t entries) {
-        std::size_t size = std::max<std::size_t>(64, buckets.size());
-        while (entries > size) {
+        std::size_t size = std::max<std::size_t>(64, slots.size());
+        while (entries * 16 > size * 13) {
             size *= 2;
         }
-        if (size == buckets.size()) {
+        if (size == slots.size()) {
             return;
         }
-        std::vector<flumo_item*, block_arena::allocator<flumo_item*>> earlier(size, nullptr);
-        earlier.swap(buckets);
-        for (flumo_item* head : earlier) {
-            while (head != nullptr) {
-                flumo_item* next = head->index.next;
-                chain(*head, spec_hash_of(as_item(*head)));
-                head = next;
+        std::vector<slot, block_arena::allocator<slot>> earlier(size, free_slot);
+        earlier.swap(slots);
+        for (const slot held : earlier) {
+            if (held != free_slot) {
+                flumo_item& item = item_in(held);
+                place(item, spec_hash_of(as_item(item)));
             }
         }
     }
@@ -422,25 +450,46 @@ template <class Item> class shared_item_map final : private flumo_item_index {
         make_room_for(indexed + 1);
         flumo_item& item = base_of(entry);
         item.index.entry = &entry;
-        chain(item, spec_hash_of(*entry.second));
+        place(item, spec_hash_of(*entry.second));
         ++indexed;
+    }
+    // The slot of the item, indexed under its spec as it is now; none when it
+    // is not there.
+    static constexpr std::size_t none = ~std::size_t{0};
+    std::size_t slot_holding(const flumo_item& item) const {
+        if (slots.empty()) {
+            return none;
+        }
+        for (std::size_t at = home(spec_hash_of(static_cast<const Item&>(item)));
+             slots[at] != free_slot; at = next(at)) {
+            if (&item_in(slots[at]) == &item) {
+                return at;
+            }
+        }
+        return none;
+    }
+    void empty_slot(std::size_t at) {
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t behind = next(at); slots[behind] != free_slot; behind = next(behind)) {
+            // The slot moves into the free one when that lies between its
+            // home and it.
+            const std::size_t own_home = home(spec_hash_of(as_item(item_in(slots[behind]))));
+            if (((behind - own_home) & mask) >= ((behind - at) & mask)) {
+                slots[at] = slots[behind];
+                at = behind;
+            }
+        }
+        slots[at] = free_slot;
+        --indexed;
     }
     // Whether the entry was in the index under its item's spec as it is now.
     bool leave_spec(const entry_type& entry) {
-        if (buckets.empty()) {
+        const std::size_t at = slot_holding(base_of(entry));
+        if (at == none) {
             return false;
         }
-        flumo_item& item = base_of(entry);
-        flumo_item** link = &buckets[spec_hash_of(*entry.second) & (buckets.size() - 1)];
-        for (; *link != nullptr; link = &(*link)->index.next) {
-            if (*link == &item) {
-                *link = item.index.next;
-                item.index.next = nullptr;
-                --indexed;
-                return true;
-            }
-        }
-        return false;
+        empty_slot(at);
+        return true;
     }
 
     // Indexes the entry's item as it is now, and becomes its index.
@@ -486,7 +535,6 @@ template <class Item> class shared_item_map final : private flumo_item_index {
         for (const auto& entry : items) {
             if (entry.second) {
                 owner_of(entry) = nullptr;
-                base_of(entry).index.next = nullptr;
                 marks_of(entry).pending = false;
             }
         }
@@ -499,17 +547,11 @@ template <class Item> class shared_item_map final : private flumo_item_index {
             return; // taken in as it is by then
         }
         changing.reserve(changing.size() + 1);
-        for (const flumo_item* at = bucket_of(spec_hash_of(static_cast<const Item&>(item)));
-             at != nullptr; at = at->index.next) {
-            if (at == &item) {
-                const entry_type& entry = entry_of(item);
-                leave(entry);
-                changing.push_back(&entry);
-                marks_of(entry).pending = true;
-                return;
-            }
-        }
-        assert(!"an item told a map that does not index it");
+        assert(slot_holding(item) != none && "an item told a map that does not index it");
+        const entry_type& entry = entry_of(item);
+        leave(entry);
+        changing.push_back(&entry);
+        marks_of(entry).pending = true;
     }
     void take_in_changed() {
         if (changing.empty()) {
@@ -582,7 +624,7 @@ template <class Item> class shared_item_map final : private flumo_item_index {
     }
 
     storage items;
-    std::vector<flumo_item*, block_arena::allocator<flumo_item*>> buckets;
+    std::vector<slot, block_arena::allocator<slot>> slots;
     std::size_t indexed = 0;
     keyword_index keyword_entries;
     // Items that left the index to change, to be taken in again.

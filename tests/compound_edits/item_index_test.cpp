@@ -257,6 +257,22 @@ const index_edit index_edits[] = {
     {"nothing", [](item_index_test&) {}},
     {"delete_tagged_pipe", [](item_index_test& t) { t.network().delete_component(*t.c); }},
     {"delete_node", [](item_index_test& t) { t.network().delete_node(*t.bc); }},
+    {"delete_and_rename_among_many_pipes",
+     [](item_index_test& t) {
+         // Enough items that the index grows and its slots collide: a removal
+         // must leave every other item where a look-up finds it.
+         std::vector<flumo_component*> added;
+         for (int i = 0; i < 150; ++i) {
+             added.push_back(&t.network().add_component("Pipe", {0.0f, 0.0f}));
+         }
+         for (std::size_t i = 0; i < added.size(); ++i) {
+             if (i % 3 == 0) {
+                 t.network().delete_component(*added[i]);
+             } else if (i % 5 == 0) {
+                 t.network().change_component_name(*added[i], "renamed " + std::to_string(i));
+             }
+         }
+     }},
     {"delete_controller", [](item_index_test& t) { t.network().delete_component(*t.controller); }},
     {"rename_pipe_and_controller",
      [](item_index_test& t) {
