@@ -221,6 +221,10 @@ class FLUMO_API flumo_item : public flumo_item_assignment_note {
         return properties.any_in_storage_order(test);
     }
 
+    // Starts reading where the item keeps its type, for a walk over many
+    // items that asks each of its type.
+    void prefetch_type() const { __builtin_prefetch(&shared_type); }
+
   protected:
     const flumo_item_type_data& type_data() const { return shared_type.read(); }
     void set_core_quants(const std::vector<std::string>& quants);

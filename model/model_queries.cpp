@@ -44,9 +44,15 @@ std::vector<flumo_component*> flumo_model::get_all_pipes() {
     const std::vector<flumo_component*>& components = physical_components.in_key_order();
     std::vector<flumo_component*> result;
     result.reserve(components.size());
-    for (flumo_component* component : components) {
-        if (component->is_pipe()) {
-            result.push_back(component);
+    // The items lie apart: reading their types some steps ahead overlaps
+    // their cache misses.
+    constexpr std::size_t ahead = 8;
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        if (i + ahead < components.size()) {
+            components[i + ahead]->prefetch_type();
+        }
+        if (components[i]->is_pipe()) {
+            result.push_back(components[i]);
         }
     }
     return result;
