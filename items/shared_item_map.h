@@ -360,7 +360,7 @@ template <class Item> class shared_item_map final : private flumo_item_index {
     }
 
     // The index by spec is a table of slots with open addressing and linear
-    // probing: each slot holds an item and the top bits of its spec hash, so
+    // probing: each slot holds an item and the top byte of its spec hash, so
     // that a look-up passes the items of other specs without reading them,
     // and reads the items of its own spec only. It keeps no block per item.
     // A removal moves back the slots behind it that probed past it, so that
@@ -374,25 +374,43 @@ template <class Item> class shared_item_map final : private flumo_item_index {
     }
     static const std::string& key_of(const flumo_item& item) { return entry_of(item).first; }
 
-    // A slot: the hash's top bits above the item's address, which the
-    // system's address space keeps below 2^48. Zero is a free slot.
+    // A slot: the hash's top byte, then how far the slot lies past its home
+    // (255 for that far or more), then the item's address, which the
+    // system's address space keeps below 2^48. Zero is a free slot. A
+    // removal learns the home of the slots behind it from their distance,
+    // without reading their items.
     using slot = std::uint64_t;
     static constexpr slot free_slot = 0;
     static constexpr unsigned address_bits = 48;
-    static slot slot_of(flumo_item& item, std::uint64_t hash) {
+    static constexpr unsigned tag_shift = 56;
+    static constexpr std::size_t far = 255;
+    static slot slot_of(flumo_item& item, std::uint64_t hash, std::size_t distance) {
         const auto address = reinterpret_cast<std::uintptr_t>(&item);
         if ((address >> address_bits) != 0) {
             throw std::length_error("An item lies beyond the addresses an item map indexes");
         }
-        return (hash >> address_bits << address_bits) | address;
+        return (hash >> tag_shift << tag_shift) | (slot{std::min(distance, far)} << address_bits) |
+               address;
+    }
+    static slot moved_to(slot held, std::size_t distance) {
+        const slot address = held & ((slot{1} << address_bits) - 1);
+        return (held >> tag_shift << tag_shift) | (slot{std::min(distance, far)} << address_bits) |
+               address;
     }
     static flumo_item& item_in(slot held) {
         return *reinterpret_cast<flumo_item*>(held & ((slot{1} << address_bits) - 1));
     }
     // Whether the item of the slot, indexed under `hash`, has the stored spec.
     static bool holds_spec(slot held, std::uint64_t hash, std::string_view stored) {
-        return (held >> address_bits) == (hash >> address_bits) &&
+        return (held >> tag_shift) == (hash >> tag_shift) &&
                stored_spec_of(as_item(item_in(held))).equals(stored);
+    }
+    std::size_t home_of_slot(std::size_t at) const {
+        const std::size_t distance = (slots[at] >> address_bits) & far;
+        if (distance < far) {
+            return (at - distance) & (slots.size() - 1);
+        }
+        return home(spec_hash_of(as_item(item_in(slots[at]))));
     }
     std::size_t home(std::uint64_t hash) const {
         return static_cast<std::size_t>(hash) & (slots.size() - 1);
@@ -422,10 +440,12 @@ template <class Item> class shared_item_map final : private flumo_item_index {
     }
     void place(flumo_item& item, std::uint64_t hash) {
         std::size_t at = home(hash);
+        std::size_t distance = 0;
         while (slots[at] != free_slot) {
             at = next(at);
+            ++distance;
         }
-        slots[at] = slot_of(item, hash);
+        slots[at] = slot_of(item, hash, distance);
     }
     // Thirteen items in sixteen slots at most: the table doubles until that
     // many items fit.
@@ -473,9 +493,9 @@ template <class Item> class shared_item_map final : private flumo_item_index {
         for (std::size_t behind = next(at); slots[behind] != free_slot; behind = next(behind)) {
             // The slot moves into the free one when that lies between its
             // home and it.
-            const std::size_t own_home = home(spec_hash_of(as_item(item_in(slots[behind]))));
+            const std::size_t own_home = home_of_slot(behind);
             if (((behind - own_home) & mask) >= ((behind - at) & mask)) {
-                slots[at] = slots[behind];
+                slots[at] = moved_to(slots[behind], (at - own_home) & mask);
                 at = behind;
             }
         }

@@ -273,6 +273,19 @@ const index_edit index_edits[] = {
              }
          }
      }},
+    {"delete_among_many_controllers_of_one_name",
+     [](item_index_test& t) {
+         // Items of one spec share their home slot and lie in a row behind
+         // it, most of them far past it.
+         std::vector<flumo_component*> twins;
+         for (int i = 0; i < 300; ++i) {
+             twins.push_back(&t.network().add_component("PID controller", {0.0f, 0.0f}));
+             twins.back()->set_name("twin");
+         }
+         for (std::size_t i = 0; i < twins.size(); i += 2) {
+             t.network().delete_component(*twins[i]);
+         }
+     }},
     {"delete_controller", [](item_index_test& t) { t.network().delete_component(*t.controller); }},
     {"rename_pipe_and_controller",
      [](item_index_test& t) {
