@@ -63,8 +63,6 @@ class flumo_item;
 struct flumo_item_index_marks {
     bool pending = false;
     bool name_entry = false;
-    // The top bits of the hash the item is indexed under.
-    std::uint16_t tag = 0;
     flumo_item_index_marks() = default;
     flumo_item_index_marks(const flumo_item_index_marks&) noexcept {}
     flumo_item_index_marks& operator=(const flumo_item_index_marks&) noexcept { return *this; }
@@ -223,6 +221,10 @@ class FLUMO_API flumo_item : public flumo_item_assignment_note {
         return properties.any_in_storage_order(test);
     }
 
+    // Starts reading where the item keeps its type, for a walk over many
+    // items that asks each of its type.
+    void prefetch_type() const { __builtin_prefetch(&shared_type); }
+
   protected:
     const flumo_item_type_data& type_data() const { return shared_type.read(); }
     void set_core_quants(const std::vector<std::string>& quants);
@@ -274,9 +276,7 @@ class FLUMO_API flumo_item : public flumo_item_assignment_note {
     // none for a copy.
     struct index_slot {
         flumo_item_index* owner = nullptr;
-        // The item after this one in its owner's bucket, and the owner's
-        // entry of this item.
-        flumo_item* next = nullptr;
+        // The owner's entry of this item.
         const void* entry = nullptr;
         index_slot() = default;
         index_slot(const index_slot&) noexcept {}

@@ -38,6 +38,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -138,6 +139,7 @@ template <class Item> class shared_item_map final : private flumo_item_index {
                                      ? std::pair(items.try_emplace(items.end(), key), true)
                                      : items.try_emplace(key);
         if (added) {
+            key_order_kept = false;
             try {
                 position->second = made_item(std::forward<Args>(args)...);
                 enter_later(*position);
@@ -156,6 +158,7 @@ template <class Item> class shared_item_map final : private flumo_item_index {
             leave_for_good(*present);
         }
         auto [position, added] = items.insert_or_assign(key, std::move(made));
+        key_order_kept = false;
         enter(*position);
         return {iterator(position), added};
     }
@@ -172,6 +175,7 @@ template <class Item> class shared_item_map final : private flumo_item_index {
     std::pair<iterator, bool> insert(node_type&& entry) {
         auto result = items.insert(std::move(entry));
         if (result.inserted) {
+            key_order_kept = false;
             enter(*result.position);
         }
         return {iterator(result.position), result.inserted};
@@ -187,7 +191,9 @@ template <class Item> class shared_item_map final : private flumo_item_index {
     void clear() {
         detach_all();
         items.clear();
-        buckets.clear();
+        key_order.clear();
+        key_order_kept = false;
+        slots.clear();
         indexed = 0;
         keyword_entries.clear();
         changing.clear();
@@ -209,8 +215,11 @@ template <class Item> class shared_item_map final : private flumo_item_index {
         const std::string_view stored = stored_name_view(spec);
         const std::uint64_t hash = spec_hash(stored);
         bool found = false;
-        for (flumo_item* at = bucket_of(hash); at != nullptr && !found; at = at->index.next) {
-            found = holds_spec(*at, hash, stored) && key_of(*at) != own_key;
+        if (!slots.empty()) {
+            for (std::size_t at = home(hash); !found && slots[at] != free_slot; at = next(at)) {
+                found =
+                    holds_spec(slots[at], hash, stored) && key_of(item_in(slots[at])) != own_key;
+            }
         }
         assert(!checked_by_walk() || found == has_spec_besides_by_walk(stored, own_key));
         return found;
@@ -232,6 +241,23 @@ template <class Item> class shared_item_map final : private flumo_item_index {
 
     // Takes in now the items that wait to be indexed, as a load's do.
     void index_waiting_items() { take_in_changed(); }
+
+    // The items in key order, as iterating the map gives them. The map keeps
+    // the list from the first call until its entries next change: a walk of
+    // the tree reads the entries, which lie among the items of a large
+    // network, one cache miss after another, where the list reads on.
+    const std::vector<Item*>& in_key_order() {
+        if (!key_order_kept) {
+            key_order.clear();
+            key_order.reserve(items.size());
+            for (const auto& entry : items) {
+                key_order.push_back(entry.second.get());
+            }
+            key_order_kept = true;
+        }
+        assert(!checked_by_walk() || key_order == in_key_order_by_walk());
+        return key_order;
+    }
 
     // ----- The model's name index -------------------------------------------
     // The item that holds the entry of `spec` (without trailing blanks and
@@ -297,7 +323,7 @@ template <class Item> class shared_item_map final : private flumo_item_index {
         return name.empty() ? stored_spec{stored_name_view(prefix), {}} : stored_spec{prefix, name};
     }
     // FNV-1a over the bytes of the stored spec, mixed so that its low bits,
-    // which pick the bucket, depend on all of them.
+    // which pick the home slot, depend on all of them.
     struct spec_hasher {
         std::uint64_t state = 14695981039346656037ULL;
         void add(std::string_view bytes) {
@@ -333,11 +359,12 @@ template <class Item> class shared_item_map final : private flumo_item_index {
         return static_cast<flumo_item&>(*entry.second).index_marks;
     }
 
-    // The index by spec is a table of buckets, each the chain of the items
-    // whose spec hash picks it, linked through the items themselves: it keeps
-    // no block per item of its own, and a look-up reads the items, not the
-    // map's entries. Each item keeps its entry and the top bits of its spec
-    // hash, so that most items of another spec are passed over on those.
+    // The index by spec is a table of slots with open addressing and linear
+    // probing: each slot holds an item and the top byte of its spec hash, so
+    // that a look-up passes the items of other specs without reading them,
+    // and reads the items of its own spec only. It keeps no block per item.
+    // A removal moves back the slots behind it that probed past it, so that
+    // no slot is ever marked as removed.
     static flumo_item& base_of(const entry_type& entry) {
         return static_cast<flumo_item&>(*entry.second);
     }
@@ -346,53 +373,96 @@ template <class Item> class shared_item_map final : private flumo_item_index {
         return *static_cast<const entry_type*>(item.index.entry);
     }
     static const std::string& key_of(const flumo_item& item) { return entry_of(item).first; }
-    static std::uint16_t tag_of(std::uint64_t hash) {
-        return static_cast<std::uint16_t>(hash >> 48);
+
+    // A slot: the hash's top byte, then how far the slot lies past its home
+    // (255 for that far or more), then the item's address, which the
+    // system's address space keeps below 2^48. Zero is a free slot. A
+    // removal learns the home of the slots behind it from their distance,
+    // without reading their items.
+    using slot = std::uint64_t;
+    static constexpr slot free_slot = 0;
+    static constexpr unsigned address_bits = 48;
+    static constexpr unsigned tag_shift = 56;
+    static constexpr std::size_t far = 255;
+    static slot slot_of(flumo_item& item, std::uint64_t hash, std::size_t distance) {
+        const auto address = reinterpret_cast<std::uintptr_t>(&item);
+        if ((address >> address_bits) != 0) {
+            throw std::length_error("An item lies beyond the addresses an item map indexes");
+        }
+        return (hash >> tag_shift << tag_shift) | (slot{std::min(distance, far)} << address_bits) |
+               address;
     }
-    // Whether the item, indexed under `hash`, has the stored spec.
-    static bool holds_spec(flumo_item& item, std::uint64_t hash, std::string_view stored) {
-        return item.index_marks.tag == tag_of(hash) && stored_spec_of(as_item(item)).equals(stored);
+    static slot moved_to(slot held, std::size_t distance) {
+        const slot address = held & ((slot{1} << address_bits) - 1);
+        return (held >> tag_shift << tag_shift) | (slot{std::min(distance, far)} << address_bits) |
+               address;
     }
+    static flumo_item& item_in(slot held) {
+        return *reinterpret_cast<flumo_item*>(held & ((slot{1} << address_bits) - 1));
+    }
+    // Whether the item of the slot, indexed under `hash`, has the stored spec.
+    static bool holds_spec(slot held, std::uint64_t hash, std::string_view stored) {
+        return (held >> tag_shift) == (hash >> tag_shift) &&
+               stored_spec_of(as_item(item_in(held))).equals(stored);
+    }
+    std::size_t home_of_slot(std::size_t at) const {
+        const std::size_t distance = (slots[at] >> address_bits) & far;
+        if (distance < far) {
+            return (at - distance) & (slots.size() - 1);
+        }
+        return home(spec_hash_of(as_item(item_in(slots[at]))));
+    }
+    std::size_t home(std::uint64_t hash) const {
+        return static_cast<std::size_t>(hash) & (slots.size() - 1);
+    }
+    std::size_t next(std::size_t at) const { return (at + 1) & (slots.size() - 1); }
+
     // The item of the lowest key with the stored spec, of those holding its
     // name entry when `name_entry_only`; null when there is none.
     Item* lowest_key_with(std::string_view stored, bool name_entry_only) {
         take_in_changed();
+        if (slots.empty()) {
+            return nullptr;
+        }
         const std::uint64_t hash = spec_hash(stored);
         flumo_item* lowest = nullptr;
-        for (flumo_item* at = bucket_of(hash); at != nullptr; at = at->index.next) {
-            if ((!name_entry_only || at->index_marks.name_entry) && holds_spec(*at, hash, stored) &&
-                (lowest == nullptr || key_of(*at) < key_of(*lowest))) {
-                lowest = at;
+        for (std::size_t at = home(hash); slots[at] != free_slot; at = next(at)) {
+            if (!holds_spec(slots[at], hash, stored)) {
+                continue;
+            }
+            flumo_item& item = item_in(slots[at]);
+            if ((!name_entry_only || item.index_marks.name_entry) &&
+                (lowest == nullptr || key_of(item) < key_of(*lowest))) {
+                lowest = &item;
             }
         }
         return lowest == nullptr ? nullptr : &as_item(*lowest);
     }
-    flumo_item* bucket_of(std::uint64_t hash) const {
-        return buckets.empty() ? nullptr : buckets[hash & (buckets.size() - 1)];
+    void place(flumo_item& item, std::uint64_t hash) {
+        std::size_t at = home(hash);
+        std::size_t distance = 0;
+        while (slots[at] != free_slot) {
+            at = next(at);
+            ++distance;
+        }
+        slots[at] = slot_of(item, hash, distance);
     }
-    void chain(flumo_item& item, std::uint64_t hash) {
-        flumo_item*& head = buckets[hash & (buckets.size() - 1)];
-        item.index.next = head;
-        item.index_marks.tag = tag_of(hash);
-        head = &item;
-    }
-    // One item per bucket at most on average: the table doubles until that
+    // Thirteen items in sixteen slots at most: the table doubles until that
     // many items fit.
     void make_room_for(std::size_t entries) {
-        std::size_t size = std::max<std::size_t>(64, buckets.size());
-        while (entries > size) {
+        std::size_t size = std::max<std::size_t>(64, slots.size());
+        while (entries * 16 > size * 13) {
             size *= 2;
         }
-        if (size == buckets.size()) {
+        if (size == slots.size()) {
             return;
         }
-        std::vector<flumo_item*, block_arena::allocator<flumo_item*>> earlier(size, nullptr);
-        earlier.swap(buckets);
-        for (flumo_item* head : earlier) {
-            while (head != nullptr) {
-                flumo_item* next = head->index.next;
-                chain(*head, spec_hash_of(as_item(*head)));
-                head = next;
+        std::vector<slot, block_arena::allocator<slot>> earlier(size, free_slot);
+        earlier.swap(slots);
+        for (const slot held : earlier) {
+            if (held != free_slot) {
+                flumo_item& item = item_in(held);
+                place(item, spec_hash_of(as_item(item)));
             }
         }
     }
@@ -400,25 +470,46 @@ template <class Item> class shared_item_map final : private flumo_item_index {
         make_room_for(indexed + 1);
         flumo_item& item = base_of(entry);
         item.index.entry = &entry;
-        chain(item, spec_hash_of(*entry.second));
+        place(item, spec_hash_of(*entry.second));
         ++indexed;
+    }
+    // The slot of the item, indexed under its spec as it is now; none when it
+    // is not there.
+    static constexpr std::size_t none = ~std::size_t{0};
+    std::size_t slot_holding(const flumo_item& item) const {
+        if (slots.empty()) {
+            return none;
+        }
+        for (std::size_t at = home(spec_hash_of(static_cast<const Item&>(item)));
+             slots[at] != free_slot; at = next(at)) {
+            if (&item_in(slots[at]) == &item) {
+                return at;
+            }
+        }
+        return none;
+    }
+    void empty_slot(std::size_t at) {
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t behind = next(at); slots[behind] != free_slot; behind = next(behind)) {
+            // The slot moves into the free one when that lies between its
+            // home and it.
+            const std::size_t own_home = home_of_slot(behind);
+            if (((behind - own_home) & mask) >= ((behind - at) & mask)) {
+                slots[at] = moved_to(slots[behind], (at - own_home) & mask);
+                at = behind;
+            }
+        }
+        slots[at] = free_slot;
+        --indexed;
     }
     // Whether the entry was in the index under its item's spec as it is now.
     bool leave_spec(const entry_type& entry) {
-        if (buckets.empty()) {
+        const std::size_t at = slot_holding(base_of(entry));
+        if (at == none) {
             return false;
         }
-        flumo_item& item = base_of(entry);
-        flumo_item** link = &buckets[spec_hash_of(*entry.second) & (buckets.size() - 1)];
-        for (; *link != nullptr; link = &(*link)->index.next) {
-            if (*link == &item) {
-                *link = item.index.next;
-                item.index.next = nullptr;
-                --indexed;
-                return true;
-            }
-        }
-        return false;
+        empty_slot(at);
+        return true;
     }
 
     // Indexes the entry's item as it is now, and becomes its index.
@@ -457,13 +548,13 @@ template <class Item> class shared_item_map final : private flumo_item_index {
     }
     node_type extract_at(typename storage::const_iterator position) {
         leave_for_good(*position);
+        key_order_kept = false;
         return items.extract(position);
     }
     void detach_all() {
         for (const auto& entry : items) {
             if (entry.second) {
                 owner_of(entry) = nullptr;
-                base_of(entry).index.next = nullptr;
                 marks_of(entry).pending = false;
             }
         }
@@ -476,17 +567,11 @@ template <class Item> class shared_item_map final : private flumo_item_index {
             return; // taken in as it is by then
         }
         changing.reserve(changing.size() + 1);
-        for (const flumo_item* at = bucket_of(spec_hash_of(static_cast<const Item&>(item)));
-             at != nullptr; at = at->index.next) {
-            if (at == &item) {
-                const entry_type& entry = entry_of(item);
-                leave(entry);
-                changing.push_back(&entry);
-                marks_of(entry).pending = true;
-                return;
-            }
-        }
-        assert(!"an item told a map that does not index it");
+        assert(slot_holding(item) != none && "an item told a map that does not index it");
+        const entry_type& entry = entry_of(item);
+        leave(entry);
+        changing.push_back(&entry);
+        marks_of(entry).pending = true;
     }
     void take_in_changed() {
         if (changing.empty()) {
@@ -530,6 +615,13 @@ template <class Item> class shared_item_map final : private flumo_item_index {
         }
         return false;
     }
+    std::vector<Item*> in_key_order_by_walk() const {
+        std::vector<Item*> found;
+        for (const auto& [key, item] : items) {
+            found.push_back(item.get());
+        }
+        return found;
+    }
     std::vector<Item*> with_keyword_by_walk(const std::string& keyword) const {
         std::vector<Item*> found;
         for (const auto& [key, item] : items) {
@@ -552,9 +644,12 @@ template <class Item> class shared_item_map final : private flumo_item_index {
     }
 
     storage items;
-    std::vector<flumo_item*, block_arena::allocator<flumo_item*>> buckets;
+    std::vector<slot, block_arena::allocator<slot>> slots;
     std::size_t indexed = 0;
     keyword_index keyword_entries;
     // Items that left the index to change, to be taken in again.
     std::vector<const entry_type*> changing;
+    // The items in key order while key_order_kept.
+    std::vector<Item*> key_order;
+    bool key_order_kept = false;
 };

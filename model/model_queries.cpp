@@ -10,9 +10,8 @@ namespace {
 
 template <typename Map, typename Item = typename Map::mapped_type>
 void append_items(Map& items, std::vector<Item*>& result) {
-    for (auto& [key, item] : items) {
-        result.push_back(&item);
-    }
+    const std::vector<Item*>& in_order = items.in_key_order();
+    result.insert(result.end(), in_order.begin(), in_order.end());
 }
 
 template <typename Item>
@@ -42,10 +41,18 @@ std::vector<std::string> flumo_model::get_all_components_str() {
 }
 
 std::vector<flumo_component*> flumo_model::get_all_pipes() {
+    const std::vector<flumo_component*>& components = physical_components.in_key_order();
     std::vector<flumo_component*> result;
-    for (auto& [key, component] : physical_components) {
-        if (component.is_pipe()) {
-            result.push_back(&component);
+    result.reserve(components.size());
+    // The items lie apart: reading their types some steps ahead overlaps
+    // their cache misses.
+    constexpr std::size_t ahead = 8;
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        if (i + ahead < components.size()) {
+            components[i + ahead]->prefetch_type();
+        }
+        if (components[i]->is_pipe()) {
+            result.push_back(components[i]);
         }
     }
     return result;

@@ -1,7 +1,8 @@
-// The look-ups by complete name spec and by keyword after each edit of a
-// table, on a network built in memory and on the same network saved and
-// opened again: each answer must be the one a walk over the items in key
-// order gives, and the reopened case must answer as the model in memory.
+// The look-ups by complete name spec and by keyword, and the lists of all
+// items, after each edit of a table, on a network built in memory and on the
+// same network saved and opened again: each answer must be the one a walk
+// over the items in key order gives, and the reopened case must answer as
+// the model in memory.
 #include <functional>
 #include <map>
 #include <memory>
@@ -41,6 +42,23 @@ std::vector<std::string> walked_with_keyword(const Map& items, const std::string
             specs.push_back(item.get_complete_name_spec());
         }
     }
+    return specs;
+}
+
+// The items of the maps, or those of them for which `chosen` holds, by a
+// walk of each map in key order.
+template <typename Item, typename... Maps>
+std::vector<std::string> walked_items(std::function<bool(const Item&)> chosen,
+                                      const Maps&... maps) {
+    std::vector<std::string> specs;
+    auto walk = [&](const auto& items) {
+        for (const auto& [key, item] : items) {
+            if (!chosen || chosen(item)) {
+                specs.push_back(item.get_complete_name_spec());
+            }
+        }
+    };
+    (walk(maps), ...);
     return specs;
 }
 
@@ -122,12 +140,28 @@ look_up_answers answers_of(flumo_model& model) {
             disagree("get_signal_line " + spec + " was not refused");
         }
     }
+    struct query {
+        std::string name;
+        std::vector<std::string> answer;
+        std::vector<std::string> walked;
+    };
+    const query lists[] = {
+        {"pipes", specs_of(model.get_all_pipes()),
+         walked_items<flumo_component>([](const flumo_component& item) { return item.is_pipe(); },
+                                       access.physical_components())},
+        {"components", model.get_all_components_str(),
+         walked_items<flumo_component>({}, access.physical_components(),
+                                       access.control_components())},
+        {"nodes", model.get_all_nodes_str(), walked_items<flumo_node>({}, access.nodes())},
+        {"lines", model.get_all_signal_lines_str(),
+         walked_items<flumo_sig_line>({}, access.signal_lines())},
+    };
+    for (const query& asked : lists) {
+        if (asked.answer != asked.walked) {
+            disagree("list of all " + asked.name);
+        }
+    }
     for (const std::string& keyword : keywords) {
-        struct query {
-            std::string name;
-            std::vector<std::string> answer;
-            std::vector<std::string> walked;
-        };
         const query queries[] = {
             {"components", specs_of(model.get_components_with_keyword(keyword)),
              walked_with_keyword(access.physical_components(), keyword)},
@@ -223,6 +257,35 @@ const index_edit index_edits[] = {
     {"nothing", [](item_index_test&) {}},
     {"delete_tagged_pipe", [](item_index_test& t) { t.network().delete_component(*t.c); }},
     {"delete_node", [](item_index_test& t) { t.network().delete_node(*t.bc); }},
+    {"delete_and_rename_among_many_pipes",
+     [](item_index_test& t) {
+         // Enough items that the index grows and its slots collide: a removal
+         // must leave every other item where a look-up finds it.
+         std::vector<flumo_component*> added;
+         for (int i = 0; i < 150; ++i) {
+             added.push_back(&t.network().add_component("Pipe", {0.0f, 0.0f}));
+         }
+         for (std::size_t i = 0; i < added.size(); ++i) {
+             if (i % 3 == 0) {
+                 t.network().delete_component(*added[i]);
+             } else if (i % 5 == 0) {
+                 t.network().change_component_name(*added[i], "renamed " + std::to_string(i));
+             }
+         }
+     }},
+    {"delete_among_many_controllers_of_one_name",
+     [](item_index_test& t) {
+         // Items of one spec share their home slot and lie in a row behind
+         // it, most of them far past it.
+         std::vector<flumo_component*> twins;
+         for (int i = 0; i < 300; ++i) {
+             twins.push_back(&t.network().add_component("PID controller", {0.0f, 0.0f}));
+             twins.back()->set_name("twin");
+         }
+         for (std::size_t i = 0; i < twins.size(); i += 2) {
+             t.network().delete_component(*twins[i]);
+         }
+     }},
     {"delete_controller", [](item_index_test& t) { t.network().delete_component(*t.controller); }},
     {"rename_pipe_and_controller",
      [](item_index_test& t) {
@@ -309,6 +372,9 @@ const index_edit index_edits[] = {
 };
 
 TEST_P(item_index_test, look_ups_by_spec_and_keyword_answer_as_a_walk_does) {
+    // Asked before the edit too, so that what the maps keep for the answers
+    // must follow the edit.
+    EXPECT_THAT(answers_of(*model).disagreements, ::testing::IsEmpty());
     GetParam().edit(*this);
     expect_look_ups_agree();
 }
