@@ -10,6 +10,10 @@
 //   files, the indexing of the items' rows and the reloading of the output;
 //   save_s and reload_s, two of those parts, timed on their own; open_s,
 //   the opening of the case before the run;
+// - second_run_s, second_library_s: the same run again at once, with
+//   nothing changed: a steady run of a case whose steady results are
+//   current runs its program all the same, an unsteady one runs only the
+//   unsteady program;
 // - in_run_library_s: the library's part of a run of the network as it was
 //   built, the save of the whole new case included;
 // - growth_MB, peak_MB: the resident memory the run leaves, and its peak
@@ -261,6 +265,16 @@ void run_network(benchmark::State& state, layout shape, bool unsteady) {
         const double growth_mb = rss_mb() - loaded_mb;
         const double run_peak_mb = peak_mb() - loaded_mb;
 
+        // The same run again, nothing changed since the first.
+        start = std::chrono::steady_clock::now();
+        if (unsteady) {
+            model->run_unsteady();
+        } else {
+            model->run_steady();
+        }
+        const double second_run_s = seconds_since(start);
+        const double second_program_s = timed.program_seconds();
+
         start = std::chrono::steady_clock::now();
         model->reload_output();
         const double reload_s = seconds_since(start);
@@ -305,6 +319,8 @@ void run_network(benchmark::State& state, layout shape, bool unsteady) {
         const double save_s = seconds_since(start);
 
         state.counters["run_s"] = run_s;
+        state.counters["second_run_s"] = second_run_s;
+        state.counters["second_library_s"] = second_run_s - second_program_s;
         state.counters["program_s"] = program_s;
         state.counters["library_s"] = run_s - program_s;
         state.counters["in_run_library_s"] = in_run_library_s;
