@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "computation/output_index_pass.h"
 #include "model/composition_block_rows.h"
 #include "model/flumo_model.h"
 
@@ -119,7 +120,115 @@ int with_quantity_offsets(int first_row, const flumo_property& property, int num
 
 } // namespace
 
-void flumo_model::reload_component_indices() {
+// One index group as a pass reads it.
+struct output_index_pass::phase {
+    std::string group;
+    int cells = 0;
+    key_positions positions;
+    first_rows_table first_rows;
+    // The arrays read at once (the control components'), and whether a
+    // postfix without one has no rows.
+    std::vector<std::pair<std::string, std::vector<int>>> listed;
+    bool only_listed = false;
+
+    phase(vexis_file& file, const char* name, const char* key_element)
+        : group(name), cells(cell_count(file, group)),
+          positions(positions_of(read_keys(file, group, key_element, cells))) {}
+
+    const std::vector<int>* rows_of(vexis_file& file, const flumo_property_type_data& type) {
+        return first_rows.rows_of(
+            type, [&](const std::string& postfix) -> std::optional<std::vector<int>> {
+                for (const auto& [name, rows] : listed) {
+                    if (name == postfix) {
+                        return rows;
+                    }
+                }
+                if (only_listed) {
+                    return std::nullopt;
+                }
+                std::vector<int> rows(static_cast<std::size_t>(cells));
+                if (cells > 0) {
+                    file.get_int_element(group, "Ndx_" + lower_case(postfix), 1, cells, 1, rows);
+                }
+                return rows;
+            });
+    }
+};
+
+output_index_pass::output_index_pass(vexis_file& file, int number_of_species,
+                                     long long species_block_rows)
+    : file(file), number_of_species(number_of_species), species_block_rows(species_block_rows),
+      physical(std::make_unique<phase>(file, "H_COMP_INDEX", "H_comp_key")),
+      nodes(std::make_unique<phase>(file, "H_NODE_INDEX", "H_node_key")),
+      control(std::make_unique<phase>(file, "C_COMP_INDEX", "C_comp_key")) {
+    // Control components: first rows of the channels and of the COS and COV
+    // outputs, read once; the output's other postfixes leave their
+    // properties as they were.
+    control->only_listed = true;
+    if (control->cells == 0) {
+        return;
+    }
+    const std::pair<const char*, const char*> arrays[] = {
+        {"CHANNEL", "Frst_chn_ndx"}, {"COS", "Frst_cos_ndx"}, {"COV", "Frst_cov_ndx"}};
+    for (const auto& [postfix, element] : arrays) {
+        std::vector<int> rows(static_cast<std::size_t>(control->cells));
+        file.get_int_element(control->group, element, 1, control->cells, 1, rows);
+        control->listed.emplace_back(postfix, std::move(rows));
+    }
+}
+
+output_index_pass::~output_index_pass() = default;
+
+void output_index_pass::index_hydraulic(phase& of, flumo_item& item, int num_elements,
+                                        bool with_offsets) {
+    if (item.is_disused()) {
+        return;
+    }
+    const flumo_property_types series_kind = with_offsets ? HOS : NOS;
+    const flumo_property_types value_kind = with_offsets ? HOV : NOV;
+    const std::size_t position = position_of(of.positions, item.get_key_as_string());
+    // Each property's row is its own: any order of the walk gives them.
+    item.for_each_property_unordered([&](flumo_property& property) {
+        const flumo_property_type_data& type = property.type_data();
+        const flumo_property_types kind = type.property_type;
+        if (kind != GLO_QUANT && kind != series_kind && kind != value_kind) {
+            return;
+        }
+        int row = first_row_at(*of.rows_of(file, type), position);
+        if (row != no_rows && with_offsets && kind == GLO_QUANT &&
+            property.get_species_number() <= number_of_species) {
+            row = with_quantity_offsets(row, property, num_elements, species_block_rows);
+        }
+        property.set_group_index(row);
+    });
+}
+
+void output_index_pass::index_physical(flumo_component& component) {
+    index_hydraulic(*physical, component, component.get_num_elements(), true);
+}
+
+void output_index_pass::index_node(flumo_node& node) {
+    index_hydraulic(*nodes, node, 0, false);
+}
+
+void output_index_pass::index_control(flumo_component& component) {
+    if (control->cells == 0 || component.is_disused()) {
+        return;
+    }
+    const std::size_t position = position_of(control->positions, component.get_key_as_string());
+    component.for_each_property_unordered([&](flumo_property& property) {
+        const flumo_property_type_data& type = property.type_data();
+        if (type.property_type != GLO_QUANT && type.property_type != COS &&
+            type.property_type != COV) {
+            return;
+        }
+        if (const std::vector<int>* rows = control->rows_of(file, type)) {
+            property.set_group_index(first_row_at(*rows, position));
+        }
+    });
+}
+
+long long flumo_model::count_species_block_rows() {
     // Summed from the components as they are now, so that components added,
     // deleted or retyped since the case was read count as a reopened case
     // counts them.
@@ -129,102 +238,18 @@ void flumo_model::reload_component_indices() {
         block_rows += species_rows_of(component);
     }
     species_block_size = block_rows <= INT_MAX ? static_cast<int>(block_rows) : INT_MAX;
-    // Physical components and nodes: one Ndx_ array per postfix.
-    struct hydraulic_phase {
-        const char* group;
-        const char* key_element;
-        flumo_property_types series_kind;
-        flumo_property_types value_kind;
-    };
-    const hydraulic_phase phases[] = {{"H_COMP_INDEX", "H_comp_key", HOS, HOV},
-                                      {"H_NODE_INDEX", "H_node_key", NOS, NOV}};
-    for (const hydraulic_phase& phase : phases) {
-        const int cells = cell_count(output_file, phase.group);
-        const key_positions positions =
-            positions_of(read_keys(output_file, phase.group, phase.key_element, cells));
-        // Each postfix's Ndx_ array, read when a property first needs it.
-        first_rows_table first_rows;
-        auto read_first_rows = [&](const std::string& postfix) {
-            std::vector<int> rows(static_cast<std::size_t>(cells));
-            if (cells > 0) {
-                output_file.get_int_element(phase.group, "Ndx_" + lower_case(postfix), 1, cells, 1,
-                                            rows);
-            }
-            return std::optional<std::vector<int>>(std::move(rows));
-        };
-        auto index_item = [&](flumo_item& item, int num_elements, bool with_offsets) {
-            if (item.is_disused()) {
-                return;
-            }
-            const std::size_t position = position_of(positions, item.get_key_as_string());
-            // Each property's row is its own: any order of the walk gives them.
-            item.for_each_property_unordered([&](flumo_property& property) {
-                const flumo_property_type_data& type = property.type_data();
-                const flumo_property_types kind = type.property_type;
-                if (kind != GLO_QUANT && kind != phase.series_kind && kind != phase.value_kind) {
-                    return;
-                }
-                int row = first_row_at(*first_rows.rows_of(type, read_first_rows), position);
-                if (row != no_rows && with_offsets && kind == GLO_QUANT &&
-                    property.get_species_number() <= number_of_species) {
-                    row = with_quantity_offsets(row, property, num_elements, block_rows);
-                }
-                property.set_group_index(row);
-            });
-        };
-        if (phase.series_kind == HOS) {
-            for (auto& [key, component] : physical_components) {
-                index_item(component, component.get_num_elements(), true);
-            }
-        } else {
-            for (auto& [key, node] : nodes) {
-                index_item(node, 0, false);
-            }
-        }
-    }
+    return block_rows;
+}
 
-    // Control components: first rows of the channels and of the COS and COV
-    // outputs, read once. An output without control components leaves their
-    // indices as they were.
-    const std::string group = "C_COMP_INDEX";
-    const int cells = cell_count(output_file, group);
-    if (cells == 0) {
-        return;
+void flumo_model::reload_component_indices() {
+    output_index_pass pass(output_file, number_of_species, count_species_block_rows());
+    for (auto& [key, component] : physical_components) {
+        pass.index_physical(component);
     }
-    const key_positions positions =
-        positions_of(read_keys(output_file, group, "C_comp_key", cells));
-    std::vector<std::pair<std::string, std::vector<int>>> listed;
-    const std::pair<const char*, const char*> arrays[] = {
-        {"CHANNEL", "Frst_chn_ndx"}, {"COS", "Frst_cos_ndx"}, {"COV", "Frst_cov_ndx"}};
-    for (const auto& [postfix, element] : arrays) {
-        std::vector<int> rows(static_cast<std::size_t>(cells));
-        output_file.get_int_element(group, element, 1, cells, 1, rows);
-        listed.emplace_back(postfix, std::move(rows));
+    for (auto& [key, node] : nodes) {
+        pass.index_node(node);
     }
-    // The output's other postfixes leave their properties as they were.
-    auto read_first_rows = [&](const std::string& postfix) -> std::optional<std::vector<int>> {
-        for (const auto& [name, rows] : listed) {
-            if (name == postfix) {
-                return rows;
-            }
-        }
-        return std::nullopt;
-    };
-    first_rows_table first_rows;
     for (auto& [key, component] : control_components) {
-        if (component.is_disused()) {
-            continue;
-        }
-        const std::size_t position = position_of(positions, component.get_key_as_string());
-        component.for_each_property_unordered([&](flumo_property& property) {
-            const flumo_property_type_data& type = property.type_data();
-            if (type.property_type != GLO_QUANT && type.property_type != COS &&
-                type.property_type != COV) {
-                return;
-            }
-            if (const std::vector<int>* rows = first_rows.rows_of(type, read_first_rows)) {
-                property.set_group_index(first_row_at(*rows, position));
-            }
-        });
+        pass.index_control(component);
     }
 }

@@ -9,6 +9,7 @@
 #include <malloc.h>
 #endif
 
+#include "computation/output_index_pass.h"
 #include "computation/output_record_loader.h"
 #include "model/flumo_model.h"
 
@@ -138,19 +139,30 @@ class output_binding_pass {
         by_type;
 };
 
-void flumo_model::release_output_records() {
+void flumo_model::release_output_records(bool give_memory_back) {
     const bool held = !output_cache.empty() || output_rows;
     output_cache.clear();
     output_rows.reset();
 #ifdef __GLIBC__
     // The tiles of a large output leave the heap's top free: give it back.
-    if (held) {
+    if (held && give_memory_back) {
         malloc_trim(0);
     }
+#else
+    (void)give_memory_back;
 #endif
 }
 
 void flumo_model::reload_output() {
+    rebind_output(nullptr);
+}
+
+void flumo_model::reindex_and_reload_output() {
+    output_index_pass indexing(output_file, number_of_species, count_species_block_rows());
+    rebind_output(&indexing);
+}
+
+void flumo_model::rebind_output(output_index_pass* indexing) {
     const std::string path = output_file.get_filename();
     std::error_code error;
     if (path.empty() || !std::filesystem::exists(path, error)) {
@@ -177,15 +189,27 @@ void flumo_model::reload_output() {
     time_steps = std::move(axis);
 
     output_binding_pass pass;
-    for (auto* components : {&physical_components, &control_components}) {
-        for (auto& [key, component] : *components) {
-            if (!component.is_disused()) {
-                bind_component_output(component, pass);
+    for (auto& [key, component] : physical_components) {
+        if (!component.is_disused()) {
+            if (indexing != nullptr) {
+                indexing->index_physical(component);
             }
+            bind_component_output(component, pass);
+        }
+    }
+    for (auto& [key, component] : control_components) {
+        if (!component.is_disused()) {
+            if (indexing != nullptr) {
+                indexing->index_control(component);
+            }
+            bind_component_output(component, pass);
         }
     }
     for (auto& [key, node] : nodes) {
         if (!node.is_disused()) {
+            if (indexing != nullptr) {
+                indexing->index_node(node);
+            }
             bind_node_output(node, pass);
         }
     }

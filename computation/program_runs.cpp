@@ -156,8 +156,9 @@ void flumo_model::run_program(const std::string& program_name) {
     output_unreadable = false;
     output_failure.clear();
     // The records of the earlier output are of a file the program replaced;
-    // they go before the items are indexed in the new one.
-    release_output_records();
+    // they go before the items are indexed in the new one, whose records
+    // take their memory at once.
+    release_output_records(false);
 }
 
 void flumo_model::reopen_after_run() {
@@ -172,8 +173,7 @@ void flumo_model::run_steady() {
     }
     run_program(steady_program);
     re_calculate_hcs();
-    reload_component_indices();
-    reload_output();
+    reindex_and_reload_output();
     steady_messages_pending = true;
     load_steady_messages();
 }
@@ -199,8 +199,7 @@ void flumo_model::run_unsteady() {
         throw std::runtime_error("Steady error check steady message file");
     }
     run_program(unsteady_program);
-    reload_component_indices();
-    reload_output();
+    reindex_and_reload_output();
     unsteady_messages_pending = true;
     load_unsteady_messages();
 }

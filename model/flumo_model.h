@@ -57,6 +57,7 @@
 class flumo_definitions;
 struct case_load_pass;
 class output_binding_pass;
+class output_index_pass;
 struct case_save_state;
 struct table_chain_blocks;
 
@@ -412,6 +413,15 @@ class FLUMO_API flumo_model {
 
     // ----- Computation and results ------------------------------------------
     void reload_component_indices();
+    // Sums the rows of one block of species quantities over the physical
+    // components into species_block_size, and returns the sum.
+    long long count_species_block_rows();
+    // What reload_component_indices and then reload_output do, in one walk
+    // over the items: each item's rows are found and its outputs bound.
+    void reindex_and_reload_output();
+    // reload_output, with each item indexed by `indexing`, when given,
+    // before its outputs are bound.
+    void rebind_output(output_index_pass* indexing);
     // Runs of the computation programs: whether the case file lacks a change
     // the program must see, the steady status the programs leave in the case
     // file, and one program run with the case files closed around it.
@@ -426,9 +436,10 @@ class FLUMO_API flumo_model {
     // library lets go of the pages and decoded blocks that the load's reads
     // left it holding, and gives the heap's free pages back to the system.
     void release_load_buffers();
-    // Empties the output cache, which ends every binding into it, lets go of
-    // the records' handle on the output file and gives their memory back.
-    void release_output_records();
+    // Empties the output cache, which ends every binding into it, and lets
+    // go of the records' handle on the output file; gives their memory back
+    // to the system unless the records of a new output take it at once.
+    void release_output_records(bool give_memory_back = true);
     // The binding of output properties to their records, in one pass over
     // one or many items.
     void bind_component_output(flumo_component& component, output_binding_pass& pass);

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "runs_fixture.h"
-#include "tests/support/reopened_comparison.h"
 #include "tests/model/model_test_access.h"
+#include "tests/support/reopened_comparison.h"
 #include "tests/support/thrown_text.h"
 
 namespace {
@@ -102,6 +102,29 @@ TEST_P(run_results_test, a_disused_item_is_left_unbound_and_close_ends_every_bin
     EXPECT_EQ(thrown_text<std::runtime_error>([&] { discharge().get_series(); }), not_loaded);
     EXPECT_EQ(thrown_text<std::runtime_error>([&] { discharge().get_extr_min(); }),
               "Data not loaded");
+}
+
+// A run finds every item's rows and binds its outputs in one walk: a
+// control component and a node among pipes come out as the reopened case
+// indexes and binds them.
+TEST_P(run_results_test, a_run_indexes_and_binds_every_kind_of_item_as_a_reopened_case) {
+    make_network();
+    flumo_component& controller = model->add_component("PID controller", {0.0f, 1.0f}, "Ctl");
+    model->switch_to_transient_mode();
+    for (int run = 0; run < 2; ++run) {
+        model->run_unsteady();
+        expect_model_equals_its_case();
+        int bound = 0;
+        for (auto& [description, property] : controller) {
+            if (property.get_group_index() > 0 && property.has_series()) {
+                EXPECT_EQ(property.get_series().size(), model->get_time_steps().size())
+                    << description;
+                ++bound;
+            }
+        }
+        EXPECT_GT(bound, 0) << "run " << run;
+        EXPECT_EQ(discharge().get_series().size(), model->get_time_steps().size());
+    }
 }
 
 TEST_P(run_results_test, pipes_alike_share_one_binding_and_read_their_own_rows) {
