@@ -256,10 +256,13 @@ class FLUMO_API flumo_item : public flumo_item_assignment_note {
     flumo_copy_on_write<std::string> class_name;
     flumo_copy_on_write<flumo_item_type_data> shared_type;
     flumo_copy_on_write<flumo_item_texts> texts;
+    // The owning model's species count; not owned. Just before the
+    // properties, so that a look-up of a property by description, which
+    // checks the count, mostly reads one line of the item.
+    const int* number_of_species = nullptr;
     flumo_property_map properties;
     // Made by reset_modified; the properties report to it.
     flumo_change_summary change_summary;
-    const int* number_of_species = nullptr; // the owning model's species count; not owned
 
   private:
     friend class flumo_item_assignment_note;
