@@ -199,6 +199,14 @@ template <class Item> void read_all(Item& item) {
     }
 }
 
+void run(flumo_model& model, bool unsteady) {
+    if (unsteady) {
+        model.run_unsteady();
+    } else {
+        model.run_steady();
+    }
+}
+
 enum class layout { chain, grid };
 
 void run_network(benchmark::State& state, layout shape, bool unsteady) {
@@ -224,11 +232,7 @@ void run_network(benchmark::State& state, layout shape, bool unsteady) {
             build(built);
             timed.program_seconds();
             const auto start = std::chrono::steady_clock::now();
-            if (unsteady) {
-                built.run_unsteady();
-            } else {
-                built.run_steady();
-            }
+            run(built, unsteady);
             in_run_library_s = seconds_since(start) - timed.program_seconds();
         }
         malloc_trim(0);
@@ -255,11 +259,7 @@ void run_network(benchmark::State& state, layout shape, bool unsteady) {
             .set_scalar(150.0f);
         timed.program_seconds();
         start = std::chrono::steady_clock::now();
-        if (unsteady) {
-            model->run_unsteady();
-        } else {
-            model->run_steady();
-        }
+        run(*model, unsteady);
         const double run_s = seconds_since(start);
         const double program_s = timed.program_seconds();
         const double growth_mb = rss_mb() - loaded_mb;
@@ -267,11 +267,7 @@ void run_network(benchmark::State& state, layout shape, bool unsteady) {
 
         // The same run again, nothing changed since the first.
         start = std::chrono::steady_clock::now();
-        if (unsteady) {
-            model->run_unsteady();
-        } else {
-            model->run_steady();
-        }
+        run(*model, unsteady);
         const double second_run_s = seconds_since(start);
         const double second_program_s = timed.program_seconds();
 
