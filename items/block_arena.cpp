@@ -56,16 +56,38 @@ std::size_t rounded(std::size_t bytes) {
 
 // A chunk mapped with its pages present costs one call into the system, not
 // a page fault per page as its blocks are first written; a case of a few
-// items maps its first chunks without, so that it holds no memory ahead.
+// items maps its first chunks without, so that it holds no memory ahead,
+// and in small pages, of which it touches only those it uses.
 constexpr std::size_t chunks_before_present = 4;
 
 char* map_chunk(bool present) {
-    void* chunk = mmap(nullptr, chunk_bytes, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS | (present ? MAP_POPULATE : 0), -1, 0);
-    if (chunk == MAP_FAILED) {
+    // A chunk on a boundary of its size, which the system may then back by
+    // one large page: a walk over the items of a large network misses far
+    // fewer address translations.
+    void* mapped =
+        mmap(nullptr, 2 * chunk_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) {
         throw std::bad_alloc();
     }
-    return static_cast<char*>(chunk);
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (start + chunk_bytes - 1) / chunk_bytes * chunk_bytes;
+    if (aligned > start) {
+        munmap(mapped, aligned - start);
+    }
+    if (aligned + chunk_bytes < start + 2 * chunk_bytes) {
+        munmap(reinterpret_cast<void*>(aligned + chunk_bytes),
+               start + 2 * chunk_bytes - aligned - chunk_bytes);
+    }
+    auto* chunk = reinterpret_cast<char*>(aligned);
+    if (present) {
+        // Without large pages the request does nothing; a system that
+        // cannot make the pages present at once faults them in as used.
+        madvise(chunk, chunk_bytes, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+        madvise(chunk, chunk_bytes, MADV_POPULATE_WRITE);
+#endif
+    }
+    return chunk;
 }
 
 class arena {
