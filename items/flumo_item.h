@@ -225,6 +225,11 @@ class FLUMO_API flumo_item : public flumo_item_assignment_note {
     // items that asks each of its type.
     void prefetch_type() const { __builtin_prefetch(&shared_type); }
 
+    // The language binding's object of the item (see bound_slot below).
+    void* bound_object() const { return bound.object; }
+    void set_bound_object(void* object) const { bound.object = object; }
+    void prefetch_bound_object() const { __builtin_prefetch(&bound); }
+
   protected:
     const flumo_item_type_data& type_data() const { return shared_type.read(); }
     void set_core_quants(const std::vector<std::string>& quants);
@@ -251,6 +256,21 @@ class FLUMO_API flumo_item : public flumo_item_assignment_note {
 
   protected:
     std::string name;
+
+  private:
+    // The object a language binding hands out for the item, set and cleared
+    // by that binding, which keeps it: the item never reads it, and a copy
+    // of the item starts without one. Beside the name, which a look-up by
+    // name has just read.
+    struct bound_slot {
+        void* object = nullptr;
+        bound_slot() = default;
+        bound_slot(const bound_slot&) noexcept {}
+        bound_slot& operator=(const bound_slot&) noexcept { return *this; }
+    };
+    mutable bound_slot bound;
+
+  protected:
     // Shared by the copies of an item, as a prototype's is by the items made
     // from it. It is replaced when set, never changed in place.
     flumo_copy_on_write<std::string> class_name;

@@ -1,6 +1,7 @@
 #include "python/item_objects.h"
 
 #include <algorithm>
+#include <cassert>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -70,6 +71,10 @@ kind kind_of_key(std::uintptr_t key) {
     return static_cast<kind>(key & 3U);
 }
 
+const flumo_item* item_of_key(std::uintptr_t key) {
+    return reinterpret_cast<const flumo_item*>(key & ~std::uintptr_t{3});
+}
+
 // Moves the objects of the item out of the registry into `into`.
 void take_objects_of(const std::vector<std::uintptr_t>& keys, std::vector<let_go_object>& into) {
     auto& objects = all().objects;
@@ -80,6 +85,9 @@ void take_objects_of(const std::vector<std::uintptr_t>& keys, std::vector<let_go
         }
         into.push_back({kind_of_key(key), objects.object_at(found), objects.rest_at(found).anchor});
         objects.erase(found);
+        if (kind_of_key(key) == kind::item) {
+            item_of_key(key)->set_bound_object(nullptr);
+        }
     }
 }
 
@@ -176,6 +184,13 @@ model_objects* objects_of_model(const flumo_model* model, py::handle parent) {
     return objects;
 }
 
+// The object kept for the address, as the registry has it.
+PyObject* kept_in_registry(const void* address, kind what) {
+    const kept_objects& objects = all().objects;
+    const std::size_t found = objects.find(key_of(address, what));
+    return found == kept_objects::none ? nullptr : objects.object_at(found);
+}
+
 } // namespace
 
 void install(py::handle model_class) {
@@ -188,13 +203,28 @@ void install(py::handle model_class) {
 
 namespace detail {
 
+// An item's object is also kept on the item, whose line a look-up has just
+// read, so that handing it out reads no slot of the registry.
 PyObject* kept(const void* address, kind what) {
-    const kept_objects& objects = all().objects;
-    const std::size_t found = objects.find(key_of(address, what));
-    return found == kept_objects::none ? nullptr : objects.object_at(found);
+    if (what == kind::item) {
+        auto* object =
+            static_cast<PyObject*>(static_cast<const flumo_item*>(address)->bound_object());
+        assert(object == kept_in_registry(address, what));
+        return object;
+    }
+    return kept_in_registry(address, what);
 }
 
 void prefetch(const void* address, kind what, bool object) {
+    if (what == kind::item) {
+        const auto* item = static_cast<const flumo_item*>(address);
+        if (!object) {
+            item->prefetch_bound_object();
+        } else if (const void* kept_object = item->bound_object()) {
+            __builtin_prefetch(kept_object);
+        }
+        return;
+    }
     const kept_objects& objects = all().objects;
     if (object) {
         objects.prefetch_object(key_of(address, what));
@@ -231,6 +261,9 @@ void keep(const place& where, const void* address, kind what, PyObject* object) 
     const std::uintptr_t key = key_of(address, what);
     Py_INCREF(object);
     all().objects.insert(key, object, kept_object{owner, where.item, where.anchor});
+    if (what == kind::item) {
+        static_cast<const flumo_item*>(address)->set_bound_object(object);
+    }
     owner->parts[where.item].push_back(key);
 }
 

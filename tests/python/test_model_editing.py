@@ -58,6 +58,7 @@ def add_copy_from_another_model(net, other):
     net.feed.get_property("Length").set_scalar(250.0)
     made = other.add_component(net.feed, [3.0, 4.0])
     assert made is not net.feed and other.get_component("Pipe Feed") is made
+    assert net.model.get_component("Pipe Feed") is net.feed
     assert made.get_key_as_string() == net.feed.get_key_as_string()
     assert made.get_position() == [3.0, 4.0]
     assert made.get_property("Length").get_scalar_float() == 250.0
