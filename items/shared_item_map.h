@@ -159,6 +159,7 @@ template <class Item> class shared_item_map final : private flumo_item_index {
         }
         auto [position, added] = items.insert_or_assign(key, std::move(made));
         key_order_kept = false;
+        ++changes;
         enter(*position);
         return {iterator(position), added};
     }
@@ -176,6 +177,7 @@ template <class Item> class shared_item_map final : private flumo_item_index {
         auto result = items.insert(std::move(entry));
         if (result.inserted) {
             key_order_kept = false;
+            ++changes;
             enter(*result.position);
         }
         return {iterator(result.position), result.inserted};
@@ -189,6 +191,7 @@ template <class Item> class shared_item_map final : private flumo_item_index {
         return 1;
     }
     void clear() {
+        ++changes;
         detach_all();
         items.clear();
         key_order.clear();
@@ -242,6 +245,12 @@ template <class Item> class shared_item_map final : private flumo_item_index {
     // Takes in now the items that wait to be indexed, as a load's do.
     void index_waiting_items() { take_in_changed(); }
 
+    // A count that grows with every change that may change an answer of the
+    // index: an entry added or taken out, an item about to change its spec
+    // or keywords, a name entry taken or given up. While it stays the same,
+    // every look-up by spec gives the item it gave before.
+    std::uint64_t index_changes() const { return changes; }
+
     // The items in key order, as iterating the map gives them. The map keeps
     // the list from the first call until its entries next change: a walk of
     // the tree reads the entries, which lie among the items of a large
@@ -274,6 +283,7 @@ template <class Item> class shared_item_map final : private flumo_item_index {
         assert(static_cast<flumo_item&>(item).index.owner == this);
         if (name_entry_of(stored_name_form(item.get_complete_name_spec())) == nullptr) {
             static_cast<flumo_item&>(item).index_marks.name_entry = true;
+            ++changes;
         }
     }
     // The item takes the entry of its spec, for a caller that knows no other
@@ -283,9 +293,11 @@ template <class Item> class shared_item_map final : private flumo_item_index {
         assert(!checked_by_walk() ||
                name_entry_by_walk(stored_name_view(item.get_complete_name_spec())) == nullptr);
         static_cast<flumo_item&>(item).index_marks.name_entry = true;
+        ++changes;
     }
-    static void drop_name_entry(Item& item) {
+    void drop_name_entry(Item& item) {
         static_cast<flumo_item&>(item).index_marks.name_entry = false;
+        ++changes;
     }
     static bool holds_name_entry(const Item& item) {
         return static_cast<const flumo_item&>(item).index_marks.name_entry;
@@ -536,12 +548,14 @@ template <class Item> class shared_item_map final : private flumo_item_index {
     }
     // A new entry: its item is taken in when the index is next used.
     void enter_later(const entry_type& entry) {
+        ++changes;
         changing.push_back(&entry);
         owner_of(entry) = this;
         marks_of(entry).pending = true;
     }
     // The entry leaves the map: its item is no longer indexed here.
     void leave_for_good(const entry_type& entry) {
+        ++changes;
         take_in_changed();
         leave(entry);
         owner_of(entry) = nullptr;
@@ -563,6 +577,7 @@ template <class Item> class shared_item_map final : private flumo_item_index {
     // An item of the map is about to change its spec or keywords: it leaves
     // the index now, and enters it again as it is when the index is next used.
     void item_changing(const flumo_item& item) override {
+        ++changes;
         if (item.index_marks.pending) {
             return; // taken in as it is by then
         }
@@ -652,4 +667,5 @@ template <class Item> class shared_item_map final : private flumo_item_index {
     // The items in key order while key_order_kept.
     std::vector<Item*> key_order;
     bool key_order_kept = false;
+    std::uint64_t changes = 0;
 };

@@ -148,6 +148,12 @@ class FLUMO_API flumo_model {
     std::vector<flumo_sig_line*> get_signal_lines_with_keyword(std::string keyword);
     std::vector<std::string> get_signal_line_names_with_keyword(std::string keyword);
     flumo_component& get_component(const std::string& spec);
+    // A count that grows with every change of the components that may change
+    // what get_component gives for a spec: while it stays the same, so does
+    // get_component's answer for each spec, refusals included.
+    std::uint64_t component_lookup_changes() const {
+        return physical_components.index_changes() + control_components.index_changes();
+    }
     flumo_node& get_node(const std::string& spec);
     flumo_sig_line& get_signal_line(const std::string& spec);
     bool component_exists(flumo_component& component);

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cassert>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "items/flumo_component.h"
 #include "model/flumo_model.h"
 #include "model/model_release_hook.h"
 #include "python/kept_table.h"
@@ -27,12 +29,30 @@ struct kept_object {
     PyObject* anchor = nullptr;
 };
 
+// The objects of the components that get_component found, by the text of
+// the spec it was given, for as long as the model's count of changes to its
+// components stays what it was (flumo_model::component_lookup_changes). Each
+// object is one the module keeps for its item, and each is dropped before
+// the module lets go of it: the table's references never keep an item's
+// object alive on their own.
+struct component_memo {
+    py::object by_spec; // a dict, made at the first component remembered
+    std::uint64_t changes = 0;
+
+    void forget() {
+        if (by_spec.ptr() != nullptr && PyDict_GET_SIZE(by_spec.ptr()) != 0) {
+            PyDict_Clear(by_spec.ptr());
+        }
+    }
+};
+
 // What is kept for one model's Python object.
 struct model_objects {
     PyObject* model_object; // borrowed: it lets go of all this when it goes
     const flumo_model* model;
     // Of each item, the keys of the objects kept: its own and its parts'.
     std::unordered_map<const void*, std::vector<std::uintptr_t>> parts;
+    component_memo components;
 };
 
 // An object let go of, with the module's reference to it.
@@ -129,6 +149,7 @@ void item_let_go(const flumo_model* model, flumo_item& item) {
     if (listed == parts.end()) {
         return;
     }
+    found->second->components.forget();
     take_objects_of(listed->second, all().pending);
     parts.erase(listed);
 }
@@ -150,6 +171,7 @@ void model_dealloc(PyObject* self) {
     PyObject *error_type = nullptr, *error_value = nullptr, *error_trace = nullptr;
     PyErr_Fetch(&error_type, &error_value, &error_trace);
     try {
+        objects->components.forget();
         std::vector<let_go_object> released;
         for (const auto& [item, keys] : objects->parts) {
             take_objects_of(keys, released);
@@ -182,6 +204,12 @@ model_objects* objects_of_model(const flumo_model* model, py::handle parent) {
     kept.by_model[model] = objects;
     kept.by_object.emplace(parent.ptr(), std::move(made));
     return objects;
+}
+
+model_objects* objects_of_model_object(PyObject* model_object) {
+    auto& kept = all();
+    const auto found = kept.by_object.find(model_object);
+    return found == kept.by_object.end() ? nullptr : found->second.get();
 }
 
 // The object kept for the address, as the registry has it.
@@ -268,4 +296,65 @@ void keep(const place& where, const void* address, kind what, PyObject* object) 
 }
 
 } // namespace detail
+
+PyObject* remembered_component(flumo_model& model, PyObject* model_object, PyObject* spec) {
+    model_objects* objects = objects_of_model_object(model_object);
+    if (objects == nullptr || !objects->components.by_spec) {
+        return nullptr;
+    }
+    component_memo& memo = objects->components;
+    if (memo.changes != model.component_lookup_changes()) {
+        memo.forget();
+        return nullptr;
+    }
+    PyObject* found = PyDict_GetItemWithError(memo.by_spec.ptr(), spec);
+    if (found == nullptr) {
+        PyErr_Clear();
+        return nullptr;
+    }
+#ifndef NDEBUG
+    Py_ssize_t size = 0;
+    const char* text = PyUnicode_AsUTF8AndSize(spec, &size);
+    assert(text != nullptr);
+    const flumo_component* plain = nullptr;
+    try {
+        plain = &model.get_component(std::string(text, static_cast<std::size_t>(size)));
+    } catch (...) {
+    }
+    assert(plain != nullptr && detail::kept(address_of(plain), kind::item) == found &&
+           "a remembered component is the one get_component finds");
+#endif
+    return Py_NewRef(found);
+}
+
+void remember_component(flumo_model& model, PyObject* model_object, PyObject* spec,
+                        const flumo_component& component, PyObject* object) {
+    if (detail::kept(address_of(&component), kind::item) != object) {
+        return; // an object the module does not keep
+    }
+    model_objects* objects = objects_of_model_object(model_object);
+    if (objects == nullptr) {
+        return;
+    }
+    component_memo& memo = objects->components;
+    if (!memo.by_spec) {
+        memo.by_spec = py::reinterpret_steal<py::object>(PyDict_New());
+        if (!memo.by_spec) {
+            PyErr_Clear();
+            return;
+        }
+    }
+    const std::uint64_t changes = model.component_lookup_changes();
+    // Texts that name no more than the kept items twice over: beyond that, a
+    // script looks its components up by ever new texts.
+    if (memo.changes != changes || static_cast<std::size_t>(PyDict_GET_SIZE(memo.by_spec.ptr())) >=
+                                       2 * objects->parts.size() + 64) {
+        memo.forget();
+        memo.changes = changes;
+    }
+    if (PyDict_SetItem(memo.by_spec.ptr(), spec, object) != 0) {
+        PyErr_Clear();
+    }
+}
+
 } // namespace item_objects

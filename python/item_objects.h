@@ -36,6 +36,7 @@
 #include "items/flumo_property.h"
 #include "items/flumo_table.h"
 
+class flumo_component;
 class flumo_model;
 
 namespace item_objects {
@@ -153,6 +154,18 @@ pybind11::handle handed_out_all(const std::vector<handed<T, From>>& all, pybind1
     }
     return list.release();
 }
+
+// The object of the component that get_component gave for the text of the
+// str `spec` of the model's Python object, remembered while the model's
+// components are unchanged since; null when none is remembered. A new
+// reference. A repeated look-up by name then reads neither the model's
+// index nor the item.
+PyObject* remembered_component(flumo_model& model, PyObject* model_object, PyObject* spec);
+// Remembers that get_component gave the component, whose object is `object`,
+// for the text of the str `spec`; nothing when the module does not keep the
+// object.
+void remember_component(flumo_model& model, PyObject* model_object, PyObject* spec,
+                        const flumo_component& component, PyObject* object);
 
 template <class T>
 concept handed_class = std::is_base_of_v<flumo_item, T> || std::is_same_v<T, flumo_property> ||

@@ -157,16 +157,24 @@ PyObject* quick_set_scalar(PyObject* binding, PyObject* const* args, Py_ssize_t 
 PyObject* quick_get_component(PyObject* binding, PyObject* const* args, Py_ssize_t nargsf,
                               PyObject* keywords) {
     flumo_model* model = nullptr;
-    std::string spec;
     if (keywords != nullptr || PyVectorcall_NARGS(nargsf) != 2 ||
         (model = exactly<flumo_model>(args[0], classes().model)) == nullptr ||
-        !text_of(args[1], spec)) {
+        !PyUnicode_CheckExact(args[1])) {
+        return by_binding(binding, args, nargsf, keywords);
+    }
+    if (PyObject* remembered = item_objects::remembered_component(*model, args[0], args[1])) {
+        return remembered;
+    }
+    std::string spec;
+    if (!text_of(args[1], spec)) {
         return by_binding(binding, args, nargsf, keywords);
     }
     return as_binding([&] {
-        return item_objects::handed_out(&model->get_component(spec),
-                                        static_cast<const flumo_model*>(model), args[0])
-            .ptr();
+        flumo_component& found = model->get_component(spec);
+        PyObject* object =
+            item_objects::handed_out(&found, static_cast<const flumo_model*>(model), args[0]).ptr();
+        item_objects::remember_component(*model, args[0], args[1], found, object);
+        return object;
     });
 }
 

@@ -1,4 +1,6 @@
 // The model's queries over a small network placed straight into its maps.
+#include <cstdint>
+#include <functional>
 #include <stdexcept>
 
 #include "model/flumo_model.h"
@@ -146,6 +148,45 @@ TEST_F(queries, LookUpsBySpecFindOrRefuseWithExactTexts) {
         } catch (const std::invalid_argument& refusal) {
             EXPECT_EQ(refusal.what(), c.refusal) << c.spec;
         }
+    }
+}
+
+// The count a caller may remember look-ups by: each change that may give a
+// spec another component, or none, makes it grow; a look-up does not.
+TEST_F(queries, ComponentLookUpChangesGrowWithEveryChangeThatMayChangeAnAnswer) {
+    flumo_model_test_access access(*model);
+    auto pipe = [&]() -> flumo_component& { return access.physical_components().at("H0000001"); };
+    struct change_case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const change_case cases[] = {
+        {"rename", [&] { pipe().set_name("P7"); }},
+        {"rename a control component",
+         [&] { access.control_components().at("C0000004").set_name("S7"); }},
+        {"new physical component",
+         [&] { add_physical(access, 8, "PIPE1", "PIPE", "P8", "PIPE", false); }},
+        {"new control component",
+         [&] {
+             access.control_components().emplace(
+                 "C0000009",
+                 flumo_component(9, "Sensor", "SENSOR", "SENSOR", "S9", control, "", "Sensor"));
+         }},
+        {"name entry given up", [&] { access.physical_components().drop_name_entry(pipe()); }},
+        {"name entry taken", [&] { access.phys_comp_index().enter(pipe()); }},
+        {"keyword", [&] { pipe().add_keyword("more"); }},
+        {"taken out", [&] { access.physical_components().erase("H0000003"); }},
+        {"all taken out", [&] { access.control_components().clear(); }},
+    };
+    for (const auto& c : cases) {
+        model->component_exists(std::string("PIPE P1"));
+        model->get_component("VALVE V1");
+        model->get_all_components();
+        const std::uint64_t before = model->component_lookup_changes();
+        model->component_exists(std::string("PIPE P9"));
+        EXPECT_EQ(model->component_lookup_changes(), before) << "a look-up, before " << c.what;
+        c.change();
+        EXPECT_GT(model->component_lookup_changes(), before) << c.what;
     }
 }
 

@@ -202,11 +202,71 @@ def test_a_held_property_after_the_model_lets_its_item_go(case_path, sample_bin,
         assert item() is None and model_ref() is None
 
 
+def rename_feed(net):
+    net.model.change_component_name(net.feed, "Renamed")
+
+
+def give_the_feeds_name_to_the_outlet(net):
+    net.model.change_component_name(net.feed, "Spare")
+    net.model.change_component_name(net.outlet, "Feed")
+
+
+def add_a_name_looked_up_before(net):
+    net.model.add_component("Pipe", [500.0, 0.0], "Extra")
+
+
+# Edits after which a look-up by a spec that was looked up before may give
+# another item, or none.
+EDITS_OF_NAMES = [
+    ("rename", rename_feed),
+    ("a freed name taken", give_the_feeds_name_to_the_outlet),
+    ("delete", lambda net: net.model.delete_component(net.feed)),
+    ("retype", lambda net: retype(net.model, net.feed)),
+    ("add", add_a_name_looked_up_before),
+    ("delete a control component", lambda net: net.model.delete_component(net.sensor)),
+    ("initialize", lambda net: initialize(net.model, net.feed)),
+]
+
+LOOKED_UP = ["Pipe Feed", "Pipe Feed ", "Pipe Outlet", "Pipe Renamed", "Pipe Spare", "Pipe Extra",
+             "Tee Feed", "Sensor Flow", "PID Flow"]
+
+
+def component_or_none(model, spec):
+    try:
+        return model.get_component(spec)
+    except ValueError:
+        return None
+
+
+def first_listed(model, spec):
+    """The component of the spec as the lists give it: the first in key
+    order, physical components before control ones."""
+    spec = spec.rstrip(" ")
+    return next((c for c in model.get_all_components() if c.get_complete_name_spec() == spec), None)
+
+
+@pytest.mark.parametrize("how, edit", EDITS_OF_NAMES, ids=[case[0] for case in EDITS_OF_NAMES])
+def test_a_look_up_after_an_edit_finds_what_the_model_holds_now(net, how, edit):
+    model = net.model
+    # Twice, the second time by texts equal to the first but of other
+    # objects: a repeated look-up answers as the first did.
+    for texts in (LOOKED_UP, [(spec + ".")[:-1] for spec in LOOKED_UP]):
+        for spec in texts:
+            assert component_or_none(model, spec) is first_listed(model, spec), spec
+    edit(net)
+    for texts in (LOOKED_UP, [(spec + ".")[:-1] for spec in LOOKED_UP]):
+        for spec in texts:
+            assert component_or_none(model, spec) is first_listed(model, spec), spec
+
+
 def reach_everything(model):
     """Hands out objects of items, properties and a table, and drops them."""
     from model_network import build_network
 
     net = build_network(model)
+    for _ in range(2):
+        model.get_component("Pipe Outlet")
+        model.get_component("Sensor Flow")
     for pipe in model.get_all_pipes():
         pipe.get_property("Length").set_scalar(50.0)
         pipe.get_property("Length").get_scalar_float()
