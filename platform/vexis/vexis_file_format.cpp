@@ -101,9 +101,12 @@ void container::prepare() {
         db_->exec("PRAGMA cell_size_check=ON");
         // No memory-mapped reads: through a map, a damaged file can make the
         // database engine read outside its pages and crash. A page cache that
-        // holds the tile index of a large file.
+        // holds the tile index of a large file; for a file opened to be read
+        // only, little more: the container keeps decoded tiles itself, and a
+        // larger cache would only hold again what a read of every row has
+        // read once.
         db_->exec("PRAGMA mmap_size=0");
-        db_->exec("PRAGMA cache_size=-16384");
+        db_->exec(writable_ ? "PRAGMA cache_size=-16384" : "PRAGMA cache_size=-4096");
         // The definitions as one commit left them.
         db_->exec("BEGIN");
         load_definitions();
