@@ -10,7 +10,8 @@ every pipe, each change saved. It prints a table of times, ratios, resident
 bytes per pipe (its node included) and file sizes.
 
 Then the loops a script runs over a loaded network, each the median of three
-runs in one process: 10,000 look-ups by name, iterating the pipes reading one
+runs in one process: 10,000 look-ups by name (and, once, 10,000 by other
+names not looked up before), iterating the pipes reading one
 property, and setting one property on every pipe, with the EPANET toolkit
 (owa-epanet) as a third column when it is installed; and, for this library
 alone, the time per call of looking up a control component and a missing
@@ -66,6 +67,18 @@ def spread(names, count):
     return [names[i * step % len(names)] for i in range(count)]
 
 
+def other_spread(names, count):
+    """As many names as spread() gives, none of them among its own."""
+    step = max(1, len(names) // count)
+    return [names[(i * step + step // 2) % len(names)] for i in range(count)]
+
+
+def once(run):
+    start = time.perf_counter()
+    run()
+    return time.perf_counter() - start
+
+
 def per_call(run, calls):
     """Seconds per call of run(), the median of three rounds of calls."""
     def rounds():
@@ -76,9 +89,11 @@ def per_call(run, calls):
 
 def flumo_loops(model):
     result = {}
-    names = spread([pipe.get_complete_name_spec() for pipe in model.get_all_pipes()], LOOKUPS)
+    all_names = [pipe.get_complete_name_spec() for pipe in model.get_all_pipes()]
+    names = spread(all_names, LOOKUPS)
+    first_names = other_spread(all_names, LOOKUPS)
 
-    def look_up():
+    def look_up(names=names):
         for name in names:
             model.get_component(name)
 
@@ -90,6 +105,7 @@ def flumo_loops(model):
         for pipe in model.get_all_pipes():
             pipe.get_property("Length").set_scalar(200.0)
 
+    result["first_lookups_s"] = once(lambda: look_up(first_names))
     result["lookups_s"] = median_of_three(look_up)
     result["iterate_read_s"] = median_of_three(read_all)
     result["set_all_s"] = median_of_three(set_all)
@@ -305,8 +321,9 @@ def wntr_measure(step, pipes, path):
     elif step == "loops":
         network = wntr.network.WaterNetworkModel(path)
         names = spread(network.pipe_name_list, LOOKUPS)
+        first_names = other_spread(network.pipe_name_list, LOOKUPS)
 
-        def look_up():
+        def look_up(names=names):
             for name in names:
                 network.get_link(name)
 
@@ -318,6 +335,7 @@ def wntr_measure(step, pipes, path):
             for _, pipe in network.pipes():
                 pipe.length = 200.0
 
+        result["first_lookups_s"] = once(lambda: look_up(first_names))
         result["lookups_s"] = median_of_three(look_up)
         result["iterate_read_s"] = median_of_three(read_all)
         result["set_all_s"] = median_of_three(set_all)
@@ -365,9 +383,11 @@ def epanet_measure(step, pipes, path):
         project = toolkit.createproject()
         toolkit.open(project, path, path + ".rpt", "")
         count = toolkit.getcount(project, toolkit.LINKCOUNT)
-        names = spread(["P%d" % number for number in range(1, pipes + 1)], LOOKUPS)
+        all_names = ["P%d" % number for number in range(1, pipes + 1)]
+        names = spread(all_names, LOOKUPS)
+        first_names = other_spread(all_names, LOOKUPS)
 
-        def look_up():
+        def look_up(names=names):
             for name in names:
                 toolkit.getlinkindex(project, name)
 
@@ -379,6 +399,7 @@ def epanet_measure(step, pipes, path):
             for index in range(1, count + 1):
                 toolkit.setlinkvalue(project, index, toolkit.LENGTH, 200.0)
 
+        result["first_lookups_s"] = once(lambda: look_up(first_names))
         result["lookups_s"] = median_of_three(look_up)
         result["iterate_read_s"] = median_of_three(read_all)
         result["set_all_s"] = median_of_three(set_all)
@@ -410,6 +431,7 @@ ROWS = [
     ("change_one_save_s", "save after changing one pipe (s)"),
     ("change_s", "change every pipe (s)"),
     ("change_save_s", "save after change (s)"),
+    ("first_lookups_s", "10,000 look-ups by names not looked up before (s)"),
     ("lookups_s", "10,000 look-ups by name (s)"),
     ("iterate_read_s", "iterate pipes, read one property (s)"),
     ("set_all_s", "set one property on every pipe (s)"),
