@@ -3,8 +3,11 @@
 // it as their group index. A group index of 0 means the item has no rows
 // for that postfix, and its properties stay unbound.
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <climits>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <unordered_map>
@@ -18,16 +21,55 @@ namespace {
 constexpr int key_width = 8;
 constexpr int no_rows = 0;
 
-// The cell position (from 0) of each key; a key listed twice counts at its
-// first cell.
-using key_positions = std::unordered_map<std::string, std::size_t>;
-key_positions positions_of(const std::vector<std::string>& keys) {
-    key_positions positions(keys.size());
-    for (std::size_t cell = 0; cell < keys.size(); ++cell) {
-        positions.emplace(keys[cell], cell);
+constexpr std::size_t not_listed = static_cast<std::size_t>(-1);
+
+// The cell position (from 0) of each key of an index group; a key listed
+// twice counts at its first cell. An index group mostly lists its items in
+// the order of their keys, which is the order a pass walks them in: then
+// each key is looked for in the cell after the last one found, and else by
+// a binary search. A group in any other order gets a table of positions.
+class key_positions {
+  public:
+    explicit key_positions(std::vector<std::string> listed) : keys(std::move(listed)) {
+        ascending = std::adjacent_find(keys.begin(), keys.end(),
+                                       std::greater_equal<std::string>()) == keys.end();
+        if (!ascending) {
+            table.reserve(keys.size());
+            for (std::size_t cell = 0; cell < keys.size(); ++cell) {
+                table.emplace(keys[cell], cell);
+            }
+        }
     }
-    return positions;
-}
+
+    std::size_t of(const std::string& key) {
+        std::size_t found = not_listed;
+        if (!ascending) {
+            const auto listed = table.find(key);
+            found = listed == table.end() ? not_listed : listed->second;
+        } else if (next < keys.size() && keys[next] == key) {
+            found = next;
+        } else if (const auto at = std::lower_bound(keys.begin(), keys.end(), key);
+                   at != keys.end() && *at == key) {
+            found = static_cast<std::size_t>(at - keys.begin());
+        }
+        if (found != not_listed) {
+            next = found + 1;
+        }
+        assert(keys.size() > 2048 || found == first_cell_by_walk(key));
+        return found;
+    }
+
+  private:
+    std::size_t first_cell_by_walk(const std::string& key) const {
+        const auto at = std::find(keys.begin(), keys.end(), key);
+        return at == keys.end() ? not_listed : static_cast<std::size_t>(at - keys.begin());
+    }
+
+    std::vector<std::string> keys;
+    bool ascending = true; // strictly: no key listed twice
+    std::size_t next = 0;
+    std::unordered_map<std::string, std::size_t> table;
+};
 
 // The first rows of each postfix's items, by the cell position of their
 // keys, as one index pass reads them. Properties copied from one template
@@ -40,36 +82,65 @@ class first_rows_table {
     // or nothing when the output lists none for it.
     template <class Read>
     const std::vector<int>* rows_of(const flumo_property_type_data& type, Read&& read) {
-        const auto [known, added] = by_type.try_emplace(&type, nullptr);
-        if (added) {
+        type_slot* known = slot_of(&type);
+        if (known->type == nullptr) {
             auto held = by_postfix.find(type.hyo_postfix);
             if (held == by_postfix.end()) {
                 held = by_postfix.emplace(type.hyo_postfix, read(type.hyo_postfix)).first;
             }
-            known->second = held->second ? &*held->second : nullptr;
+            known = add(&type, held->second ? &*held->second : nullptr);
         }
 #ifndef NDEBUG
         const auto by_name = by_postfix.find(type.hyo_postfix);
         if (by_name == by_postfix.end() ||
-            known->second != (by_name->second ? &*by_name->second : nullptr)) {
+            known->rows != (by_name->second ? &*by_name->second : nullptr)) {
             throw std::logic_error("first_rows_table: the rows found for " + type.description +
                                    " are not those of " + type.hyo_postfix);
         }
 #endif
-        return known->second;
+        return known->rows;
     }
 
   private:
+    // The rows by type data: a table with open addressing, asked once for
+    // each property a pass indexes, of as many entries as the case has
+    // templates with outputs.
+    struct type_slot {
+        const flumo_property_type_data* type = nullptr; // null: a free slot
+        const std::vector<int>* rows = nullptr;
+    };
+    type_slot* slot_of(const flumo_property_type_data* type) {
+        const std::size_t mask = by_type.size() - 1;
+        std::size_t at = static_cast<std::size_t>(
+            (reinterpret_cast<std::uintptr_t>(type) * 0x9E3779B97F4A7C15ULL) >> shift);
+        while (by_type[at].type != nullptr && by_type[at].type != type) {
+            at = (at + 1) & mask;
+        }
+        return &by_type[at];
+    }
+    // At most half the slots are taken.
+    type_slot* add(const flumo_property_type_data* type, const std::vector<int>* rows) {
+        if (2 * (types + 1) > by_type.size()) {
+            std::vector<type_slot> earlier(2 * by_type.size());
+            earlier.swap(by_type);
+            --shift;
+            for (const type_slot& held : earlier) {
+                if (held.type != nullptr) {
+                    *slot_of(held.type) = held;
+                }
+            }
+        }
+        type_slot* slot = slot_of(type);
+        *slot = {type, rows};
+        ++types;
+        return slot;
+    }
+
     std::unordered_map<std::string, std::optional<std::vector<int>>> by_postfix;
-    std::unordered_map<const flumo_property_type_data*, const std::vector<int>*> by_type;
+    std::vector<type_slot> by_type = std::vector<type_slot>(64);
+    unsigned shift = 64 - 6;
+    std::size_t types = 0;
 };
-
-constexpr std::size_t not_listed = static_cast<std::size_t>(-1);
-
-std::size_t position_of(const key_positions& positions, const std::string& key) {
-    const auto found = positions.find(key);
-    return found == positions.end() ? not_listed : found->second;
-}
 
 std::string lower_case(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -133,7 +204,7 @@ struct output_index_pass::phase {
 
     phase(vexis_file& file, const char* name, const char* key_element)
         : group(name), cells(cell_count(file, group)),
-          positions(positions_of(read_keys(file, group, key_element, cells))) {}
+          positions(read_keys(file, group, key_element, cells)) {}
 
     const std::vector<int>* rows_of(vexis_file& file, const flumo_property_type_data& type) {
         return first_rows.rows_of(
@@ -186,7 +257,7 @@ void output_index_pass::index_hydraulic(phase& of, flumo_item& item, int num_ele
     }
     const flumo_property_types series_kind = with_offsets ? HOS : NOS;
     const flumo_property_types value_kind = with_offsets ? HOV : NOV;
-    const std::size_t position = position_of(of.positions, item.get_key_as_string());
+    const std::size_t position = of.positions.of(item.get_key_as_string());
     // Each property's row is its own: any order of the walk gives them.
     item.for_each_property_unordered([&](flumo_property& property) {
         const flumo_property_type_data& type = property.type_data();
@@ -215,7 +286,7 @@ void output_index_pass::index_control(flumo_component& component) {
     if (control->cells == 0 || component.is_disused()) {
         return;
     }
-    const std::size_t position = position_of(control->positions, component.get_key_as_string());
+    const std::size_t position = control->positions.of(component.get_key_as_string());
     component.for_each_property_unordered([&](flumo_property& property) {
         const flumo_property_type_data& type = property.type_data();
         if (type.property_type != GLO_QUANT && type.property_type != COS &&

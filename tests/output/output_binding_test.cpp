@@ -206,4 +206,52 @@ TEST_P(output_binding, binds_the_rows_the_index_gives) {
 INSTANTIATE_TEST_SUITE_P(cases, output_binding, ::testing::ValuesIn(cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Where an index group lists three components, in key order or not, and what
+// each then finds: its own cell's row, the first cell's when its key is
+// listed twice, none when it is not listed.
+class output_index_cells : public output_fixture {};
+
+TEST_F(output_index_cells, each_component_finds_the_row_of_its_own_cell) {
+    struct cells_case {
+        const char* name;
+        std::vector<int> keys; // the components' keys, as the cells list them
+        std::vector<int> first_rows;
+        std::vector<int> expected; // group index of components 1, 2 and 3
+    };
+    const cells_case cases[] = {
+        {"in key order", {1, 2, 3}, {3, 5, 7}, {3, 5, 7}},
+        {"in another order", {3, 1, 2}, {7, 3, 5}, {3, 5, 7}},
+        {"one not listed", {1, 3}, {3, 7}, {3, 0, 7}},
+        {"one listed twice", {1, 2, 2, 3}, {3, 5, 9, 7}, {3, 5, 7}},
+        {"the last listed first", {3, 1, 2, 3}, {8, 3, 5, 7}, {3, 5, 8}},
+        {"keys of other items around them", {0, 1, 2, 3, 4}, {1, 3, 5, 7, 1}, {3, 5, 7}},
+        {"keys of other items among them", {1, 4, 2, 5, 3}, {3, 1, 5, 1, 7}, {3, 5, 7}},
+    };
+    write_output({}, [](output_writer::output_file_writer&) {});
+    open_model();
+    std::vector<flumo_component*> components;
+    for (int key = 1; key <= 3; ++key) {
+        components.push_back(&add_physical(key, {{"Flow", "HOS", 1}}));
+    }
+    for (const auto& c : cases) {
+        std::vector<std::string> keys;
+        for (const int key : c.keys) {
+            keys.push_back(key_text('H', key));
+        }
+        replace_output([&] {
+            output_contents contents;
+            contents.physical_index = true;
+            write_output(contents, [&](output_writer::output_file_writer& writer) {
+                writer.write_physical_index(keys, index_rows(*components[0], "HOS", c.first_rows));
+                writer.write_rows("HOS", output_writer::recognisable_rows(record_rows, 3));
+            });
+        });
+        access().reload_component_indices();
+        for (std::size_t i = 0; i < components.size(); ++i) {
+            EXPECT_EQ(components[i]->get_property("Flow").get_group_index(), c.expected[i])
+                << c.name << ", component " << i + 1;
+        }
+    }
+}
+
 } // namespace
