@@ -11,8 +11,10 @@
 #include <optional>
 #include <stdexcept>
 #include <unordered_map>
+#include <variant>
 
 #include "computation/output_index_pass.h"
+#include "items/address_table.h"
 #include "model/composition_block_rows.h"
 #include "model/flumo_model.h"
 
@@ -82,64 +84,34 @@ class first_rows_table {
     // or nothing when the output lists none for it.
     template <class Read>
     const std::vector<int>* rows_of(const flumo_property_type_data& type, Read&& read) {
-        type_slot* known = slot_of(&type);
-        if (known->type == nullptr) {
+        const auto key = reinterpret_cast<std::uintptr_t>(&type);
+        const std::vector<int>* rows = nullptr;
+        if (const std::size_t at = by_type.find(key); at != rows_by_type::none) {
+            rows = by_type.object_at(at);
+        } else {
             auto held = by_postfix.find(type.hyo_postfix);
             if (held == by_postfix.end()) {
                 held = by_postfix.emplace(type.hyo_postfix, read(type.hyo_postfix)).first;
             }
-            known = add(&type, held->second ? &*held->second : nullptr);
+            rows = held->second ? &*held->second : nullptr;
+            by_type.insert(key, rows, {});
         }
 #ifndef NDEBUG
         const auto by_name = by_postfix.find(type.hyo_postfix);
         if (by_name == by_postfix.end() ||
-            known->rows != (by_name->second ? &*by_name->second : nullptr)) {
+            rows != (by_name->second ? &*by_name->second : nullptr)) {
             throw std::logic_error("first_rows_table: the rows found for " + type.description +
                                    " are not those of " + type.hyo_postfix);
         }
 #endif
-        return known->rows;
+        return rows;
     }
 
   private:
-    // The rows by type data: a table with open addressing, asked once for
-    // each property a pass indexes, of as many entries as the case has
-    // templates with outputs.
-    struct type_slot {
-        const flumo_property_type_data* type = nullptr; // null: a free slot
-        const std::vector<int>* rows = nullptr;
-    };
-    type_slot* slot_of(const flumo_property_type_data* type) {
-        const std::size_t mask = by_type.size() - 1;
-        std::size_t at = static_cast<std::size_t>(
-            (reinterpret_cast<std::uintptr_t>(type) * 0x9E3779B97F4A7C15ULL) >> shift);
-        while (by_type[at].type != nullptr && by_type[at].type != type) {
-            at = (at + 1) & mask;
-        }
-        return &by_type[at];
-    }
-    // At most half the slots are taken.
-    type_slot* add(const flumo_property_type_data* type, const std::vector<int>* rows) {
-        if (2 * (types + 1) > by_type.size()) {
-            std::vector<type_slot> earlier(2 * by_type.size());
-            earlier.swap(by_type);
-            --shift;
-            for (const type_slot& held : earlier) {
-                if (held.type != nullptr) {
-                    *slot_of(held.type) = held;
-                }
-            }
-        }
-        type_slot* slot = slot_of(type);
-        *slot = {type, rows};
-        ++types;
-        return slot;
-    }
-
     std::unordered_map<std::string, std::optional<std::vector<int>>> by_postfix;
-    std::vector<type_slot> by_type = std::vector<type_slot>(64);
-    unsigned shift = 64 - 6;
-    std::size_t types = 0;
+    // Asked once for each property a pass indexes.
+    using rows_by_type = address_table<const std::vector<int>*, std::monostate>;
+    rows_by_type by_type;
 };
 
 std::string lower_case(std::string text) {

@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "items/address_table.h"
 #include "items/flumo_component.h"
 #include "model/flumo_model.h"
 #include "model/model_release_hook.h"
-#include "python/kept_table.h"
 
 namespace py = pybind11;
 
@@ -62,7 +62,7 @@ struct let_go_object {
     PyObject* anchor;
 };
 
-using kept_objects = kept_table<PyObject*, kept_object>;
+using kept_objects = address_table<PyObject*, kept_object>;
 
 struct registry {
     kept_objects objects;

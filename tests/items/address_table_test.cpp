@@ -6,11 +6,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "python/kept_table.h"
+#include "items/address_table.h"
 
 namespace {
 
-using table = kept_table<std::uintptr_t, int>;
+using table = address_table<std::uintptr_t, int>;
 
 // Every key kept is found with its object and the rest kept with it, and the
 // keys removed are not found.

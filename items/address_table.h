@@ -1,10 +1,11 @@
-// The table of the objects that python/item_objects.cpp keeps, by key (an
-// aligned address with a kind in its low bits): open addressing with linear
-// probing, the keys with their objects in one array and what else is kept of
-// them in another, so that finding the object of a key mostly reads one
-// cache line of the first. A removal moves back the entries behind it that
-// probed past its slot, so that no slot is ever marked as removed. Key 0 is
-// an empty slot: no key is 0.
+// A table by address key (an aligned address, with a kind in its low bits
+// where the caller wants one): open addressing with linear probing, the keys
+// with their objects in one array and what else is kept of them in another,
+// so that finding the object of a key mostly reads one cache line of the
+// first. A removal moves back the entries behind it that probed past its
+// slot, so that no slot is ever marked as removed. Key 0 is an empty slot:
+// no key is 0. The Python module keeps its objects of items in one, and an
+// output indexing pass its first rows by type data.
 #pragma once
 
 #include <algorithm>
@@ -13,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-template <class Object, class Rest> class kept_table {
+template <class Object, class Rest> class address_table {
   public:
     static constexpr std::size_t none = ~std::size_t{0};
 
