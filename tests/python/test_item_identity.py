@@ -4,11 +4,13 @@ model lets go of stays usable while held and is refused by the model; the
 model goes as soon as Python holds nothing of it, without the collector."""
 import contextlib
 import gc
+import types
 import weakref
 
 import pytest
 
 import pyflumo
+from model_comparison import assert_matches_reopened
 
 
 @contextlib.contextmanager
@@ -245,8 +247,23 @@ def first_listed(model, spec):
     return next((c for c in model.get_all_components() if c.get_complete_name_spec() == spec), None)
 
 
+def reopened(net):
+    """The network's case saved and opened in a second model, its items
+    reached by name."""
+    path, bin_dir = net.model.get_case_path(), net.model.get_flumobin()
+    net.model.save_model_input()
+    net.model.close()
+    model = pyflumo.FlumoModel(path, bin_dir)
+    return types.SimpleNamespace(model=model, feed=model.get_component("Pipe Feed"),
+                                 outlet=model.get_component("Pipe Outlet"),
+                                 sensor=model.get_component("Sensor Flow"))
+
+
+@pytest.mark.parametrize("fixture", ["built", "reopened"])
 @pytest.mark.parametrize("how, edit", EDITS_OF_NAMES, ids=[case[0] for case in EDITS_OF_NAMES])
-def test_a_look_up_after_an_edit_finds_what_the_model_holds_now(net, how, edit):
+def test_a_look_up_after_an_edit_finds_what_the_model_holds_now(net, fixture, how, edit):
+    if fixture == "reopened":
+        net = reopened(net)
     model = net.model
     # Twice, the second time by texts equal to the first but of other
     # objects: a repeated look-up answers as the first did.
@@ -257,6 +274,7 @@ def test_a_look_up_after_an_edit_finds_what_the_model_holds_now(net, how, edit):
     for texts in (LOOKED_UP, [(spec + ".")[:-1] for spec in LOOKED_UP]):
         for spec in texts:
             assert component_or_none(model, spec) is first_listed(model, spec), spec
+    assert_matches_reopened(model)
 
 
 def reach_everything(model):
