@@ -21,6 +21,16 @@
 
 namespace vexis {
 
+// How the tiles of row block `row_block` are stored: with their first
+// column apart where the layout keeps it so (vexis_tile_codec.h).
+inline tile_shape stored_shape(const tile_layout& layout, std::int64_t row_block) {
+    const std::int64_t rows = layout.rows_in(row_block);
+    if (!layout.keeps_first_column() || rows < 2) {
+        return {};
+    }
+    return {static_cast<std::size_t>(rows), static_cast<std::size_t>(layout.cell_bytes)};
+}
+
 class tile_read;
 class tile_write;
 
@@ -156,6 +166,11 @@ class container {
     // for a read or a write, goes through here.
     std::int64_t fetch_tile(const group_def& group, const element_def& element,
                             const tile_layout& layout, std::int64_t row_block, std::int64_t rowid);
+    // Reads the first column alone of the stored tile of the row block into
+    // first_column_scratch_, when the tile keeps it apart; false when it does
+    // not (the whole tile is then to be fetched).
+    bool fetch_first_column(const group_def& group, const element_def& element,
+                            const tile_layout& layout, std::int64_t row_block, std::int64_t rowid);
     // Decodes the tile that fetch_tile read into `into`, which holds the
     // `bytes` that fetch_tile gave.
     void unpack_tile(const group_def& group, const element_def& element, std::int64_t bytes,
@@ -222,6 +237,7 @@ class container {
     // The memory of the tile dropped from the cache last, for the next one.
     tile_bytes spare_tile_;
     std::vector<char> stored_scratch_;
+    std::vector<char> first_column_scratch_;
     // A decoded tile that a read uses whole and does not keep.
     tile_bytes decoded_scratch_;
     // The format version the file has in the current transaction, and the

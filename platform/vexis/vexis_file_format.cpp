@@ -17,9 +17,13 @@ constexpr const char* format_name = "vexis container";
 // 2: tiles stored row after row, each row holding as many columns as the
 // tile has widened to.
 // 3: the same tiles, encoded (vexis_tile_codec.h); a tile that is all blank
-// is not stored. Files of version 2 are read as they are and brought to 3
-// by their first write.
-constexpr int format_version = 3;
+// is not stored.
+// 4: the same, but a tile of several rows of a variable group keeps its first
+// column apart, in front of the others (vexis_tile_codec.h).
+// Files of versions 2 and 3 are read as they are and brought to 4 by their
+// first write: the tiles of version 2 are encoded then, those of version 3
+// are kept as they are, since a tile tells how it is encoded.
+constexpr int format_version = 4;
 constexpr int oldest_format_version = 2;
 
 // The schema of a container file; a file whose tables differ from these in
@@ -297,12 +301,15 @@ void container::upgrade_format() {
         std::int64_t rowid;
         std::int64_t group;
         std::int64_t element;
+        std::int64_t row_block;
     };
     std::vector<stored_tile> tiles;
-    {
-        statement query(db_->handle(), "SELECT rowid, grp, element FROM vexis_tile ORDER BY rowid");
+    if (format_version_ < 3) {
+        statement query(db_->handle(),
+                        "SELECT rowid, grp, element, rowblock FROM vexis_tile ORDER BY rowid");
         while (query.step()) {
-            tiles.push_back({query.integer(0), query.integer(1), query.integer(2)});
+            tiles.push_back(
+                {query.integer(0), query.integer(1), query.integer(2), query.integer(3)});
         }
     }
     auto in_range = [](std::int64_t id, std::size_t count) {
@@ -334,7 +341,8 @@ void container::upgrade_format() {
                 remove.bind(1, tile.rowid).run();
                 continue;
             }
-            const std::size_t encoded_bytes = encode_tile(bytes.data(), bytes.size(), encoded);
+            const std::size_t encoded_bytes = encode_tile(
+                bytes.data(), bytes.size(), stored_shape(layout, tile.row_block), encoded);
             update.bind_blob(1, encoded.data(), encoded_bytes).bind(2, tile.rowid).run();
         }
         statement version(db_->handle(), "UPDATE vexis_format SET version=?1");

@@ -62,18 +62,50 @@ class tile_bytes {
 // all are.
 std::size_t first_unblank(const char* bytes, std::size_t count, char blank);
 bool all_blank(const char* bytes, std::size_t count, char blank);
+// How a tile is cut into columns: `rows` rows of `cell_bytes` each per
+// column. A tile of several rows of a group whose last dimension grows (an
+// output's time steps) keeps its first column apart, encoded in front of the
+// others, so that a read of the first cell of every row (the first time
+// step) decodes a column, not the whole tile. Rows 0: the tile is encoded
+// whole.
+struct tile_shape {
+    std::size_t rows = 0;
+    std::size_t cell_bytes = 0;
+};
+
 // Puts the encoded form of the tile's bytes at the start of `stored` and
 // returns its size. `stored` only ever grows, so that one buffer encodes
-// tile after tile without being cleared for each.
-std::size_t encode_tile(const char* bytes, std::size_t count, tile_bytes& stored);
+// tile after tile without being cleared for each. A tile of more than one
+// column of the shape's rows keeps its first column apart.
+std::size_t encode_tile(const char* bytes, std::size_t count, tile_shape shape, tile_bytes& stored);
 // The most bytes that a tile of the given size takes encoded.
 std::int64_t max_encoded_tile_bytes(std::int64_t bytes);
 // The tile byte count that an encoded tile gives, or -1 when it is too short
 // to give one.
 std::int64_t encoded_tile_bytes(const char* stored, std::size_t count);
+// Whether an encoded tile keeps its first column apart (which the file's
+// format version must allow).
+bool keeps_first_column(const char* stored, std::size_t count);
 // Decodes into `into`, which holds the count the encoded tile gives; false
 // when the stored bytes do not decode to exactly that many.
 bool decode_tile(const char* stored, std::size_t count, char* into, std::size_t bytes);
+
+// The front of a tile that keeps its first column apart: reading its first
+// first_column_header_bytes tells how many stored bytes hold that column.
+constexpr std::size_t first_column_header_bytes = 16;
+struct first_column_front {
+    std::size_t stored_bytes; // from the tile's first byte to the column's last
+    std::size_t rows;
+    std::size_t column_bytes;
+};
+// The front of an encoded tile given its first first_column_header_bytes (or
+// more); false when it does not keep its first column apart or its front is
+// damaged.
+bool first_column_of(const char* stored, std::size_t count, first_column_front& front);
+// Decodes the first column alone from the tile's first front.stored_bytes
+// into `into`, which holds front.column_bytes; false when they do not decode
+// to exactly that many.
+bool decode_first_column(const char* stored, const first_column_front& front, char* into);
 
 } // namespace vexis
 

@@ -104,7 +104,7 @@ void tile_encoder::encode_next(std::unique_lock<std::mutex>& lock) {
     try {
         blank = all_blank(source.bytes, source.count, source.blank);
         if (!blank) {
-            size = encode_tile(source.bytes, source.count, stored);
+            size = encode_tile(source.bytes, source.count, source.shape, stored);
         }
     } catch (...) {
         failure = std::current_exception();

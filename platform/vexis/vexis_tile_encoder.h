@@ -23,6 +23,7 @@ class tile_encoder {
         const char* bytes;
         std::size_t count;
         char blank;
+        tile_shape shape; // how the tile is stored (vexis_tile_codec.h)
     };
     struct encoded {
         bool blank;       // every byte is the blank (as the encoder finds): not stored

@@ -194,6 +194,18 @@ std::int64_t container::fetch_tile(const group_def& group, const element_def& el
     }
     stored_scratch_.resize(static_cast<std::size_t>(stored));
     tile_blob_->read(stored_scratch_.data(), stored, 0);
+    // Only files of version 4 on keep tiles with their first column apart,
+    // and only tiles whose layout keeps it so, a column of the row block's
+    // rows.
+    if (encoded && keeps_first_column(stored_scratch_.data(), stored_scratch_.size())) {
+        first_column_front front;
+        if (format_version_ < 4 || !layout.keeps_first_column() ||
+            !first_column_of(stored_scratch_.data(), stored_scratch_.size(), front) ||
+            static_cast<std::int64_t>(front.rows) != layout.rows_in(row_block) ||
+            static_cast<std::int64_t>(front.column_bytes) != column_bytes) {
+            throw damaged_tile(group, element, stored);
+        }
+    }
     const std::int64_t bytes =
         encoded ? encoded_tile_bytes(stored_scratch_.data(), stored_scratch_.size()) : stored;
     // Whole columns of the row block, and no more of them than it has.
@@ -201,6 +213,46 @@ std::int64_t container::fetch_tile(const group_def& group, const element_def& el
         throw damaged_tile(group, element, bytes);
     }
     return bytes;
+}
+
+bool container::fetch_first_column(const group_def& group, const element_def& element,
+                                   const tile_layout& layout, std::int64_t row_block,
+                                   std::int64_t rowid) {
+    if (format_version_ < 4 || !layout.keeps_first_column()) {
+        return false;
+    }
+    if (!tile_blob_) {
+        tile_blob_ = std::make_unique<blob_cursor>(db_->handle(), false);
+    }
+    const std::int64_t column_bytes = layout.rows_in(row_block) * layout.cell_bytes;
+    const std::int64_t max_bytes = column_bytes * layout.columns;
+    const std::int64_t stored = tile_blob_->open(rowid);
+    if (stored <= 0 || stored > max_encoded_tile_bytes(max_bytes)) {
+        throw damaged_tile(group, element, stored);
+    }
+    // The front first, then the column's stored bytes, and no more.
+    char header[first_column_header_bytes];
+    if (stored < static_cast<std::int64_t>(sizeof(header))) {
+        return false;
+    }
+    tile_blob_->read(header, sizeof(header), 0);
+    first_column_front front;
+    if (!first_column_of(header, sizeof(header), front)) {
+        return false;
+    }
+    const std::int64_t bytes = encoded_tile_bytes(header, sizeof(header));
+    if (bytes > max_bytes || static_cast<std::int64_t>(front.rows) != layout.rows_in(row_block) ||
+        static_cast<std::int64_t>(front.column_bytes) != column_bytes ||
+        static_cast<std::int64_t>(front.stored_bytes) > stored) {
+        throw damaged_tile(group, element, bytes);
+    }
+    stored_scratch_.resize(front.stored_bytes);
+    tile_blob_->read(stored_scratch_.data(), static_cast<std::int64_t>(front.stored_bytes), 0);
+    first_column_scratch_.resize(front.column_bytes);
+    if (!decode_first_column(stored_scratch_.data(), front, first_column_scratch_.data())) {
+        throw damaged_tile(group, element, bytes);
+    }
+    return true;
 }
 
 void container::unpack_tile(const group_def& group, const element_def& element, std::int64_t bytes,
@@ -372,6 +424,15 @@ class tile_read : tile_pass {
             part.use(*cached);
             return false;
         }
+        // A read of the first cell of the rows alone (the first time step
+        // of every row, say) decodes the first column alone where the tile
+        // keeps it apart, and leaves the cache as it is.
+        if (first_column_only(part) &&
+            file_.fetch_first_column(group_, element_, layout_, row_block, rowid)) {
+            part.stride = 1;
+            part.data = file_.first_column_scratch_.data();
+            return false;
+        }
         const std::int64_t bytes = file_.fetch_tile(group_, element_, layout_, row_block, rowid);
         part.stride = bytes / part.column_bytes();
         // A tile of several rows that the read takes whole, every row and
@@ -394,6 +455,11 @@ class tile_read : tile_pass {
         file_.unpack_tile(group_, element_, bytes, scratch.data());
         part.use(scratch);
         return false;
+    }
+
+    bool first_column_only(const tile_part& part) const {
+        return part.columns.end - part.columns.begin == 1 &&
+               part.local_column(cells_.last[part.columns.begin]) == 0;
     }
 
     // Decodes the fetched tile into the buffer at its rows: on a helper
@@ -506,8 +572,10 @@ void container::store_changed_tiles() {
         tiles.reserve(changed_tiles_.size());
         for (const auto& entry : changed_tiles_) {
             const changed_tile_bytes& changed = entry.second;
-            tiles.push_back({changed.bytes.data(), changed.bytes.size(),
-                             elements_[changed.element].blank_byte()});
+            const element_def& element = elements_[changed.element];
+            const tile_layout layout(groups_[changed.group], element);
+            tiles.push_back({changed.bytes.data(), changed.bytes.size(), element.blank_byte(),
+                             stored_shape(layout, entry.first[2])});
         }
         // Gone before the changed tiles are: its helpers read them.
         tile_encoder encoder(std::move(tiles), changed_tiles_bytes_ >= shared_encoding_bytes

@@ -206,6 +206,66 @@ TEST_F(damaged_file_test,
     }
 }
 
+TEST_F(damaged_file_test, a_tile_whose_first_column_is_kept_apart_and_damaged_fails_to_read) {
+    // 300 rows of 20 steps: the tile of the first 240 rows keeps its first
+    // column apart (a front of 16 bytes: the count, the rows, the column's
+    // bytes and their encoded size).
+    constexpr int rows = 300;
+    constexpr int steps = 20;
+    std::string path = file("rows.hyi");
+    {
+        int fd = 0;
+        create_one_group_file(path, {VEXIS_REAL, 4, {}, {rows, 0}}, fd);
+        std::vector<float> values(std::size_t{rows} * steps, 2.5f);
+        std::vector<int> all = ranges({1, rows, 1, 1, steps, 1});
+        VEXIS_OK(Putelt(&fd, "G", "E", all.data(), dim_order, values.data()));
+        VEXIS_OK(Clsvex(&fd));
+    }
+    const std::string first_tile = " WHERE rowblock=0";
+    const std::string damages[] = {
+        // Kept apart in a file of a version that keeps every tile whole.
+        "UPDATE vexis_format SET version=3",
+        // Other rows, another column size, a column longer than the tile or
+        // shorter than it encodes, the body cut short.
+        "UPDATE vexis_tile SET data=substr(data, 1, 4) || x'03000000' || substr(data, 9)" +
+            first_tile,
+        "UPDATE vexis_tile SET data=substr(data, 1, 8) || x'80070000' || substr(data, 13)" +
+            first_tile,
+        "UPDATE vexis_tile SET data=substr(data, 1, 12) || x'FFFF0000' || substr(data, 17)" +
+            first_tile,
+        "UPDATE vexis_tile SET data=substr(data, 1, 12) || x'02000000' || substr(data, 17)" +
+            first_tile,
+        "UPDATE vexis_tile SET data=substr(data, 1, 20)" + first_tile,
+        "UPDATE vexis_tile SET data=substr(data, 1, length(data) - 3)" + first_tile,
+    };
+    for (const std::string& sql : damages) {
+        SCOPED_TRACE(sql);
+        std::string copy = file("damaged.hyi");
+        std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
+        tamper(copy, sql.c_str());
+        opened reader(copy, 'r');
+        VEXIS_OK(reader.rc);
+        // The first step of every row, which reads the column alone, and
+        // every step.
+        for (int last_step : {1, steps}) {
+            SCOPED_TRACE(last_step);
+            std::vector<float> back(std::size_t{rows} * steps);
+            int buflen = static_cast<int>(back.size() * sizeof(float));
+            std::vector<int> span = ranges({1, rows, 1, 1, last_step, 1});
+            const int rc =
+                Getelt(&reader.fd, "G", "E", span.data(), dim_order, &buflen, back.data());
+            // A cut that leaves the column whole fails only the read of
+            // every step.
+            if (rc == 0) {
+                EXPECT_EQ(last_step, 1);
+                EXPECT_EQ(back[0], 2.5f);
+                continue;
+            }
+            EXPECT_NE(last_error().find("damaged"), std::string::npos) << last_error();
+        }
+    }
+}
+
 TEST_F(damaged_file_test, truncated_and_overwritten_files_fail_cleanly) {
     std::string good = good_file();
     std::uintmax_t size = std::filesystem::file_size(good);

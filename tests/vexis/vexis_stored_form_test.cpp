@@ -273,6 +273,18 @@ tiles_by_block(const std::string& path) {
     return tiles;
 }
 
+// The first four bytes of a stored tile, least significant first: its
+// decoded byte count, with the top bit set for a tile that keeps its first
+// column apart.
+constexpr std::uint32_t first_column_mark = 0x80000000u;
+std::uint32_t count_word(const std::vector<char>& data, std::size_t at = 0) {
+    std::uint32_t word = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        word |= static_cast<std::uint32_t>(static_cast<unsigned char>(data[at + i])) << (8 * i);
+    }
+    return word;
+}
+
 TEST_F(stored_form_test, a_variable_tile_widens_from_nothing_exactly_when_it_holds_only_blanks) {
     // A variable group's tile that holds only blanks counts as not stored,
     // so the next write gives it the width of a first write; a tile that
@@ -402,10 +414,7 @@ TEST_F(stored_form_test, a_variable_tile_widens_from_nothing_exactly_when_it_hol
             std::int64_t decoded = 0;
             for (const auto& [block, data] : stored[flushed]) {
                 ASSERT_GE(data.size(), 4u);
-                for (int i = 0; i < 4; ++i) {
-                    decoded += static_cast<std::int64_t>(static_cast<unsigned char>(data[i]))
-                               << (8 * i);
-                }
+                decoded += count_word(data) & ~first_column_mark;
             }
             EXPECT_EQ(decoded, c.decoded_bytes);
             opened reader(path, 'r');
@@ -544,6 +553,196 @@ TEST_F(stored_form_test, a_flush_that_cannot_store_loses_the_transaction_and_rol
     VEXIS_OK(Clsvex(&fd));
 }
 
+// The tiles of several rows of a variable group (an output's rows of time
+// steps) keep their first column apart, in front, so that a read of every
+// row's first step decodes that column alone. Every read gives the cells as
+// written, whichever tiles keep the column apart: written whole or step by
+// step (the tiles widening), before the close and after reopening.
+TEST_F(stored_form_test, tiles_of_rows_of_a_variable_group_keep_their_first_column_apart) {
+    // Tiles of 240 rows of 64 integers: row blocks of 240, 240 and 20 rows.
+    constexpr int tile_rows = 240;
+    constexpr int tile_columns = 64;
+    struct column_case {
+        const char* name;
+        int rows;
+        int steps;
+        bool step_by_step; // one write per step, flushed every 10 steps
+    };
+    const column_case cases[] = {
+        {"written whole", 500, 100, false},
+        {"written step by step", 500, 100, true},
+        {"one step", 500, 1, false},
+        {"one row", 1, 100, true},
+        {"a last row block of one row", 241, 70, false},
+    };
+    auto value = [](int row, int step) { return static_cast<std::int32_t>(row * 1000 + step); };
+    for (const column_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const element_shape shape{VEXIS_INTEGER, 4, {}, {c.rows, 0}};
+        const std::string path = file("rows.hyi");
+        std::filesystem::remove(path);
+        int fd = 0;
+        create_one_group_file(path, shape, fd);
+        std::vector<std::int32_t> grid(static_cast<std::size_t>(c.rows) * c.steps);
+        for (int r = 0; r < c.rows; ++r) {
+            for (int t = 0; t < c.steps; ++t) {
+                grid[static_cast<std::size_t>(r) * c.steps + t] = value(r + 1, t + 1);
+            }
+        }
+        if (c.step_by_step) {
+            for (int t = 1; t <= c.steps; ++t) {
+                std::vector<std::int32_t> column(static_cast<std::size_t>(c.rows));
+                for (int r = 0; r < c.rows; ++r) {
+                    column[r] = value(r + 1, t);
+                }
+                std::vector<int> step = ranges({1, c.rows, 1, t, t, 1});
+                VEXIS_OK(Putelt(&fd, "G", "E", step.data(), dim_order, column.data()));
+                if (t % 10 == 0) {
+                    VEXIS_OK(Flsdat(&fd));
+                }
+            }
+        } else {
+            std::vector<int> all = ranges({1, c.rows, 1, 1, c.steps, 1});
+            VEXIS_OK(Putelt(&fd, "G", "E", all.data(), dim_order, grid.data()));
+        }
+
+        // Reads of rows first..last, steps from..to, against the grid.
+        auto check_reads = [&](int read_fd, const char* when) {
+            SCOPED_TRACE(when);
+            struct span {
+                int first_row, last_row, first_step, last_step;
+            };
+            const span spans[] = {
+                {1, c.rows, 1, 1},                           // every row's first step
+                {std::min(200, c.rows), c.rows, 1, 1},       // across row blocks
+                {1, c.rows, 1, std::min(2, c.steps)},        // two steps
+                {1, c.rows, c.steps, c.steps},               // the last step
+                {1, c.rows, std::min(65, c.steps), c.steps}, // from a later column block on
+                {1, c.rows, 1, c.steps},                     // everything
+            };
+            for (const span& s : spans) {
+                SCOPED_TRACE(testing::Message()
+                             << "rows " << s.first_row << ".." << s.last_row << ", steps "
+                             << s.first_step << ".." << s.last_step);
+                const int steps = s.last_step - s.first_step + 1;
+                std::vector<std::int32_t> back(
+                    static_cast<std::size_t>(s.last_row - s.first_row + 1) * steps, -1);
+                std::vector<std::int32_t> expected;
+                for (int r = s.first_row; r <= s.last_row; ++r) {
+                    for (int t = s.first_step; t <= s.last_step; ++t) {
+                        expected.push_back(value(r, t));
+                    }
+                }
+                int buflen = static_cast<int>(back.size() * 4);
+                std::vector<int> selected =
+                    ranges({s.first_row, s.last_row, 1, s.first_step, s.last_step, 1});
+                VEXIS_OK(
+                    Getelt(&read_fd, "G", "E", selected.data(), dim_order, &buflen, back.data()));
+                EXPECT_EQ(back, expected);
+            }
+        };
+        check_reads(fd, "before the close");
+        VEXIS_OK(Clsvex(&fd));
+        {
+            opened reader(path, 'r');
+            VEXIS_OK(reader.rc);
+            check_reads(reader.fd, "after reopening");
+        }
+
+        // Each stored tile of two rows or more and two columns or more keeps
+        // its first column apart: its front gives its rows and the column's
+        // bytes, and the column decodes to the first step of its rows.
+        for (const auto& [block, data] : tiles_by_block(path)) {
+            const auto [row_block, column_block] = block;
+            SCOPED_TRACE(testing::Message() << "tile " << row_block << ", " << column_block);
+            const int rows = std::min(tile_rows, c.rows - static_cast<int>(row_block) * tile_rows);
+            const std::uint32_t count = count_word(data) & ~first_column_mark;
+            const bool apart = rows > 1 && count > static_cast<std::uint32_t>(rows) * 4;
+            EXPECT_EQ((count_word(data) & first_column_mark) != 0, apart);
+            if (!apart) {
+                continue;
+            }
+            ASSERT_GE(data.size(), 16u);
+            EXPECT_EQ(count_word(data, 4), static_cast<std::uint32_t>(rows));
+            EXPECT_EQ(count_word(data, 8), static_cast<std::uint32_t>(rows) * 4);
+            std::vector<std::int32_t> column(static_cast<std::size_t>(rows));
+            const int packed = static_cast<int>(count_word(data, 12));
+            ASSERT_LE(16u + packed, data.size());
+            EXPECT_EQ(LZ4_decompress_safe(data.data() + 16, reinterpret_cast<char*>(column.data()),
+                                          packed, rows * 4),
+                      rows * 4);
+            for (int r = 0; r < rows; ++r) {
+                EXPECT_EQ(column[r], value(static_cast<int>(row_block) * tile_rows + r + 1,
+                                           static_cast<int>(column_block) * tile_columns + 1));
+            }
+        }
+    }
+}
+
+// A file of version 3 keeps every tile whole: it reads as it is and, brought
+// to the current version by its first write, keeps its tiles as they are
+// beside the new ones.
+TEST_F(stored_form_test, a_file_whose_tiles_are_whole_reads_and_keeps_them_after_a_write) {
+    constexpr int rows = 300;
+    constexpr int steps = 10;
+    const element_shape shape{VEXIS_REAL, 4, {}, {rows, 0}};
+    const std::string path = file("whole.hyi");
+    int fd = 0;
+    create_one_group_file(path, shape, fd);
+    std::vector<float> grid(std::size_t{rows} * steps);
+    for (std::size_t i = 0; i < grid.size(); ++i) {
+        grid[i] = static_cast<float>(i) + 0.25f;
+    }
+    std::vector<int> all = ranges({1, rows, 1, 1, steps, 1});
+    VEXIS_OK(Putelt(&fd, "G", "E", all.data(), dim_order, grid.data()));
+    VEXIS_OK(Clsvex(&fd));
+    // The tiles of both row blocks as version 3 kept them: whole.
+    const std::vector<char> whole =
+        encoded(reinterpret_cast<const char*>(grid.data()), 240 * steps * 4);
+    const std::vector<char> whole_second =
+        encoded(reinterpret_cast<const char*>(grid.data() + 240 * steps), (rows - 240) * steps * 4);
+    run_sql(path, "UPDATE vexis_format SET version=3; UPDATE vexis_tile SET data=x'" + hex(whole) +
+                      "' WHERE rowblock=0; UPDATE vexis_tile SET data=x'" + hex(whole_second) +
+                      "' WHERE rowblock=1");
+
+    auto first_steps = [&](int read_fd) {
+        std::vector<float> back(rows, -1.0f);
+        int buflen = static_cast<int>(back.size() * 4);
+        std::vector<int> first = ranges({1, rows, 1, 1, 1, 1});
+        EXPECT_EQ(Getelt(&read_fd, "G", "E", first.data(), dim_order, &buflen, back.data()), 0)
+            << last_error();
+        return back;
+    };
+    std::vector<float> expected_first(rows);
+    for (int r = 0; r < rows; ++r) {
+        expected_first[r] = grid[static_cast<std::size_t>(r) * steps];
+    }
+    {
+        opened reader(path, 'r');
+        VEXIS_OK(reader.rc);
+        EXPECT_EQ(first_steps(reader.fd), expected_first);
+    }
+    {
+        opened writer(path, 'u');
+        VEXIS_OK(writer.rc);
+        // The second row block is written again; the first stays whole.
+        std::vector<int> second = ranges({241, rows, 1, 1, steps, 1});
+        VEXIS_OK(Putelt(&writer.fd, "G", "E", second.data(), dim_order, grid.data() + 240 * steps));
+        VEXIS_OK(Clsvex(&writer.fd));
+    }
+    EXPECT_EQ(query_number(path, "SELECT version FROM vexis_format"), 4);
+    const auto tiles = tiles_by_block(path);
+    EXPECT_EQ(tiles.at({0, 0}), whole);
+    EXPECT_NE(count_word(tiles.at({1, 0})) & first_column_mark, 0u);
+    opened reader(path, 'r');
+    VEXIS_OK(reader.rc);
+    EXPECT_EQ(first_steps(reader.fd), expected_first);
+    std::vector<float> back(grid.size(), -1.0f);
+    int buflen = static_cast<int>(back.size() * 4);
+    VEXIS_OK(Getelt(&reader.fd, "G", "E", all.data(), dim_order, &buflen, back.data()));
+    EXPECT_EQ(back, grid);
+}
+
 // A file of the previous format: the current library's file with its format
 // version set back and each tile replaced by its plain bytes.
 TEST_F(stored_form_test, a_file_of_the_previous_format_reads_and_is_upgraded_by_its_first_write) {
@@ -570,7 +769,7 @@ TEST_F(stored_form_test, a_file_of_the_previous_format_reads_and_is_upgraded_by_
         VEXIS_OK(Putelt(&writer.fd, "G", "E", fifth.data(), dim_order, &five));
         VEXIS_OK(Clsvex(&writer.fd));
     }
-    EXPECT_EQ(query_number(path, "SELECT version FROM vexis_format"), 3);
+    EXPECT_EQ(query_number(path, "SELECT version FROM vexis_format"), 4);
     EXPECT_EQ(query_number(path, "SELECT count(*) FROM vexis_tile"), 1);
     std::vector<char> expected = plain;
     expected.resize(20, '\0');
