@@ -21,11 +21,13 @@
 
 namespace vexis {
 
-// How the tiles of row block `row_block` are stored: with their first
-// column apart where the layout keeps it so (vexis_tile_codec.h).
-inline tile_shape stored_shape(const tile_layout& layout, std::int64_t row_block) {
+// How the tile of row block `row_block` and column block `column_block` is
+// stored: a tile of the first column block keeps its first column apart
+// where the layout keeps it so (vexis_tile_codec.h).
+inline tile_shape stored_shape(const tile_layout& layout, std::int64_t row_block,
+                               std::int64_t column_block) {
     const std::int64_t rows = layout.rows_in(row_block);
-    if (!layout.keeps_first_column() || rows < 2) {
+    if (!layout.keeps_first_column() || column_block != 0 || rows < 2) {
         return {};
     }
     return {static_cast<std::size_t>(rows), static_cast<std::size_t>(layout.cell_bytes)};

@@ -18,8 +18,9 @@ constexpr const char* format_name = "vexis container";
 // tile has widened to.
 // 3: the same tiles, encoded (vexis_tile_codec.h); a tile that is all blank
 // is not stored.
-// 4: the same, but a tile of several rows of a variable group keeps its first
-// column apart, in front of the others (vexis_tile_codec.h).
+// 4: the same, but a tile of several rows of the first column block of a
+// variable group keeps its first column apart, in front of the others
+// (vexis_tile_codec.h).
 // Files of versions 2 and 3 are read as they are and brought to 4 by their
 // first write: the tiles of version 2 are encoded then, those of version 3
 // are kept as they are, since a tile tells how it is encoded.
@@ -302,14 +303,16 @@ void container::upgrade_format() {
         std::int64_t group;
         std::int64_t element;
         std::int64_t row_block;
+        std::int64_t column_block;
     };
     std::vector<stored_tile> tiles;
     if (format_version_ < 3) {
         statement query(db_->handle(),
-                        "SELECT rowid, grp, element, rowblock FROM vexis_tile ORDER BY rowid");
+                        "SELECT rowid, grp, element, rowblock, colblock FROM vexis_tile ORDER BY "
+                        "rowid");
         while (query.step()) {
-            tiles.push_back(
-                {query.integer(0), query.integer(1), query.integer(2), query.integer(3)});
+            tiles.push_back({query.integer(0), query.integer(1), query.integer(2), query.integer(3),
+                             query.integer(4)});
         }
     }
     auto in_range = [](std::int64_t id, std::size_t count) {
@@ -341,8 +344,9 @@ void container::upgrade_format() {
                 remove.bind(1, tile.rowid).run();
                 continue;
             }
-            const std::size_t encoded_bytes = encode_tile(
-                bytes.data(), bytes.size(), stored_shape(layout, tile.row_block), encoded);
+            const std::size_t encoded_bytes =
+                encode_tile(bytes.data(), bytes.size(),
+                            stored_shape(layout, tile.row_block, tile.column_block), encoded);
             update.bind_blob(1, encoded.data(), encoded_bytes).bind(2, tile.rowid).run();
         }
         statement version(db_->handle(), "UPDATE vexis_format SET version=?1");

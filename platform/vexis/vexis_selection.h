@@ -76,9 +76,8 @@ struct tile_layout {
     // The stride of a tile of column block `block` that holds `stored`
     // columns and must hold `needed`.
     std::int64_t grown_stride(std::int64_t block, std::int64_t stored, std::int64_t needed) const;
-    // Whether the tiles keep their first column apart when stored (the
-    // tiles of several rows of a variable group), and the rows of that
-    // column in row block `block`.
+    // Whether the tiles of the first column block keep their first column
+    // apart when stored: those of several rows of a variable group.
     bool keeps_first_column() const { return last_size == 0 && rows > 1; }
 };
 

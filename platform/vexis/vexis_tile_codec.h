@@ -63,11 +63,11 @@ class tile_bytes {
 std::size_t first_unblank(const char* bytes, std::size_t count, char blank);
 bool all_blank(const char* bytes, std::size_t count, char blank);
 // How a tile is cut into columns: `rows` rows of `cell_bytes` each per
-// column. A tile of several rows of a group whose last dimension grows (an
-// output's time steps) keeps its first column apart, encoded in front of the
-// others, so that a read of the first cell of every row (the first time
-// step) decodes a column, not the whole tile. Rows 0: the tile is encoded
-// whole.
+// column. A tile of several rows that holds the first cells of the rows of a
+// group whose last dimension grows (an output's first time steps) keeps its
+// first column apart, encoded in front of the others, so that a read of the
+// first cell of every row (the first time step) decodes a column, not the
+// whole tile. Rows 0: the tile is encoded whole.
 struct tile_shape {
     std::size_t rows = 0;
     std::size_t cell_bytes = 0;

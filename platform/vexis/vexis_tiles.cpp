@@ -458,8 +458,8 @@ class tile_read : tile_pass {
     }
 
     bool first_column_only(const tile_part& part) const {
-        return part.columns.end - part.columns.begin == 1 &&
-               part.local_column(cells_.last[part.columns.begin]) == 0;
+        return part.columns.block == 0 && part.columns.end - part.columns.begin == 1 &&
+               cells_.last[part.columns.begin] == 0;
     }
 
     // Decodes the fetched tile into the buffer at its rows: on a helper
@@ -575,7 +575,7 @@ void container::store_changed_tiles() {
             const element_def& element = elements_[changed.element];
             const tile_layout layout(groups_[changed.group], element);
             tiles.push_back({changed.bytes.data(), changed.bytes.size(), element.blank_byte(),
-                             stored_shape(layout, entry.first[2])});
+                             stored_shape(layout, entry.first[2], entry.first[3])});
         }
         // Gone before the changed tiles are: its helpers read them.
         tile_encoder encoder(std::move(tiles), changed_tiles_bytes_ >= shared_encoding_bytes

@@ -1,7 +1,8 @@
 // How tiles are kept in the file: blank tiles not at all, the others
-// encoded and much smaller than their bytes; and files of the previous
-// format, whose tiles were kept as plain bytes, open, read and are brought
-// to the current form by their first write.
+// encoded and much smaller than their bytes, the first column of an
+// output's rows apart; and files of earlier formats, whose tiles were kept
+// as plain bytes or whole, open, read and are brought to the current form by
+// their first write.
 #include <cstring>
 #include <filesystem>
 #include <lz4.h>
@@ -561,7 +562,6 @@ TEST_F(stored_form_test, a_flush_that_cannot_store_loses_the_transaction_and_rol
 TEST_F(stored_form_test, tiles_of_rows_of_a_variable_group_keep_their_first_column_apart) {
     // Tiles of 240 rows of 64 integers: row blocks of 240, 240 and 20 rows.
     constexpr int tile_rows = 240;
-    constexpr int tile_columns = 64;
     struct column_case {
         const char* name;
         int rows;
@@ -613,10 +613,11 @@ TEST_F(stored_form_test, tiles_of_rows_of_a_variable_group_keep_their_first_colu
                 int first_row, last_row, first_step, last_step;
             };
             const span spans[] = {
-                {1, c.rows, 1, 1},                           // every row's first step
-                {std::min(200, c.rows), c.rows, 1, 1},       // across row blocks
-                {1, c.rows, 1, std::min(2, c.steps)},        // two steps
-                {1, c.rows, c.steps, c.steps},               // the last step
+                {1, c.rows, 1, 1},                                         // every row's first step
+                {std::min(200, c.rows), c.rows, 1, 1},                     // across row blocks
+                {1, c.rows, 1, std::min(2, c.steps)},                      // two steps
+                {1, c.rows, c.steps, c.steps},                             // the last step
+                {1, c.rows, std::min(65, c.steps), std::min(65, c.steps)}, // a later block's first
                 {1, c.rows, std::min(65, c.steps), c.steps}, // from a later column block on
                 {1, c.rows, 1, c.steps},                     // everything
             };
@@ -649,15 +650,17 @@ TEST_F(stored_form_test, tiles_of_rows_of_a_variable_group_keep_their_first_colu
             check_reads(reader.fd, "after reopening");
         }
 
-        // Each stored tile of two rows or more and two columns or more keeps
-        // its first column apart: its front gives its rows and the column's
-        // bytes, and the column decodes to the first step of its rows.
+        // Each stored tile of the first steps, of two rows or more and two
+        // columns or more, keeps its first column apart: its front gives its
+        // rows and the column's bytes, and the column decodes to the first
+        // step of its rows.
         for (const auto& [block, data] : tiles_by_block(path)) {
             const auto [row_block, column_block] = block;
             SCOPED_TRACE(testing::Message() << "tile " << row_block << ", " << column_block);
             const int rows = std::min(tile_rows, c.rows - static_cast<int>(row_block) * tile_rows);
             const std::uint32_t count = count_word(data) & ~first_column_mark;
-            const bool apart = rows > 1 && count > static_cast<std::uint32_t>(rows) * 4;
+            const bool apart =
+                column_block == 0 && rows > 1 && count > static_cast<std::uint32_t>(rows) * 4;
             EXPECT_EQ((count_word(data) & first_column_mark) != 0, apart);
             if (!apart) {
                 continue;
@@ -672,8 +675,7 @@ TEST_F(stored_form_test, tiles_of_rows_of_a_variable_group_keep_their_first_colu
                                           packed, rows * 4),
                       rows * 4);
             for (int r = 0; r < rows; ++r) {
-                EXPECT_EQ(column[r], value(static_cast<int>(row_block) * tile_rows + r + 1,
-                                           static_cast<int>(column_block) * tile_columns + 1));
+                EXPECT_EQ(column[r], value(static_cast<int>(row_block) * tile_rows + r + 1, 1));
             }
         }
     }
