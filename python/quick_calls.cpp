@@ -45,6 +45,10 @@ PyTypeObject* class_of(const std::type_info& type) {
 // none.
 void* held_value(PyObject* object) {
     auto* instance = reinterpret_cast<py::detail::instance*>(object);
+    // An object of one bound class keeps its value and holder in place.
+    if (instance->simple_layout) {
+        return instance->simple_holder_constructed ? instance->simple_value_holder[0] : nullptr;
+    }
     const py::detail::value_and_holder held = instance->get_value_and_holder(nullptr, false);
     return held.holder_constructed() ? held.value_ptr() : nullptr;
 }
