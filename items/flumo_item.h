@@ -225,6 +225,21 @@ class FLUMO_API flumo_item : public flumo_item_assignment_note {
     // items that asks each of its type.
     void prefetch_type() const { __builtin_prefetch(&shared_type); }
 
+    // For a walk over items of one template that reads ahead: the place of
+    // a property in description order (-1 when there is none), and this
+    // item's property at the place where `like` has it, null when the two
+    // items do not share their descriptions. Neither reads a property.
+    long property_place(const std::string& description) const {
+        return properties.place_of(description);
+    }
+    const flumo_property* property_at_place_like(const flumo_item& like, long place) const {
+        return properties.at_place_like(like.properties, place);
+    }
+    void prefetch_properties() const {
+        __builtin_prefetch(&properties);
+        __builtin_prefetch(&change_summary);
+    }
+
     // The language binding's object of the item (see bound_slot below).
     void* bound_object() const { return bound.object; }
     void set_bound_object(void* object) const { bound.object = object; }

@@ -172,6 +172,23 @@ class FLUMO_API flumo_property_map {
     // were added.
     template <class Test> bool any_in_storage_order(Test test) const { return values.any(test); }
 
+    // For a walk over maps copied from one template that reads the next
+    // maps' properties ahead: the place of a description in description
+    // order (or -1), and the address of the property at that place in a map
+    // that shares this one's descriptions (or null). Neither reads a
+    // property.
+    long place_of(const std::string& description) const {
+        const found_slot found = locate(description);
+        return found.present ? static_cast<long>(found.position) : -1;
+    }
+    const flumo_property* at_place_like(const flumo_property_map& like, long place) const {
+        if (place < 0 || !layout.shares_with(like.layout) ||
+            static_cast<std::size_t>(place) >= values.size()) {
+            return nullptr;
+        }
+        return &values[slot_at(static_cast<std::size_t>(place))];
+    }
+
     // Whether both maps share their descriptions (for memory tests).
     bool shares_descriptions_with(const flumo_property_map& other) const {
         return layout.shares_with(other.layout);

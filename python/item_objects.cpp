@@ -46,6 +46,28 @@ struct component_memo {
     }
 };
 
+// The last list of a model's components handed out, in its order, while the
+// model's count of changes to its components stays what it was: each of
+// them is then still the model's, alive, and may be read (walk_on).
+struct list_walk {
+    const flumo_model* model = nullptr;
+    std::uint64_t changes = 0;
+    std::vector<const flumo_item*> items;
+    std::size_t next = 0; // where in the list a loop is expected next
+    // The description asked for last and its place in the first item's
+    // description order.
+    std::string description;
+    long place = -1;
+
+    void forget() {
+        model = nullptr;
+        items = {};
+        next = 0;
+        description.clear();
+        place = -1;
+    }
+};
+
 // What is kept for one model's Python object.
 struct model_objects {
     PyObject* model_object; // borrowed: it lets go of all this when it goes
@@ -73,6 +95,7 @@ struct registry {
     std::vector<let_go_object> pending;
     PyTypeObject* model_type = nullptr;
     destructor model_dealloc = nullptr;
+    list_walk walk;
 };
 
 // Never destroyed: the interpreter may let go of objects after the module's
@@ -166,6 +189,9 @@ void model_dealloc(PyObject* self) {
     std::unique_ptr<model_objects> objects = std::move(found->second);
     kept.by_object.erase(found);
     kept.by_model.erase(objects->model);
+    if (kept.walk.model == objects->model) {
+        kept.walk.forget();
+    }
     // Alive again while its objects are let go of.
     Py_SET_REFCNT(self, 1);
     PyObject *error_type = nullptr, *error_value = nullptr, *error_trace = nullptr;
@@ -261,6 +287,29 @@ void prefetch(const void* address, kind what, bool object) {
     }
 }
 
+void walking(const flumo_model& model, std::vector<const flumo_item*> items) {
+    registry& kept = all();
+    // Only a model whose objects are kept: its Python object forgets the
+    // walk when it goes, before the model does.
+    if (kept.by_model.find(&model) == kept.by_model.end()) {
+        return;
+    }
+    list_walk& walk = kept.walk;
+    walk.forget();
+#ifndef NDEBUG
+    // Every item of the walk has its object kept, which walk_on checks of
+    // each item it reads.
+    for (const flumo_item* item : items) {
+        if (kept_in_registry(address_of(item), kind::item) == nullptr) {
+            return;
+        }
+    }
+#endif
+    walk.model = &model;
+    walk.changes = model.component_lookup_changes();
+    walk.items = std::move(items);
+}
+
 place place_of(const void* from, kind from_what, py::handle parent, const void* made,
                kind made_what) {
     let_go_of_pending();
@@ -354,6 +403,59 @@ void remember_component(flumo_model& model, PyObject* model_object, PyObject* sp
     }
     if (PyDict_SetItem(memo.by_spec.ptr(), spec, object) != 0) {
         PyErr_Clear();
+    }
+}
+
+void walk_on(const flumo_item& item, const std::string& description) {
+    list_walk& walk = all().walk;
+    const std::size_t at = walk.next;
+    if (at >= walk.items.size() || walk.items[at] != &item) {
+        return;
+    }
+    if (walk.model->component_lookup_changes() != walk.changes) {
+        walk.forget();
+        return;
+    }
+    walk.next = at + 1;
+    if (walk.description != description) {
+        walk.description = description;
+        walk.place = item.property_place(description);
+    }
+    // The item first, then its object and property, then the property's
+    // object, each far enough ahead for its read to be done when the next
+    // step needs it.
+    constexpr std::size_t items_ahead = 12;
+    constexpr std::size_t properties_ahead = 6;
+    constexpr std::size_t property_objects_ahead = 3;
+    const std::vector<const flumo_item*>& items = walk.items;
+    auto ahead = [&](std::size_t steps) -> const flumo_item* {
+        if (at + steps >= items.size()) {
+            return nullptr;
+        }
+        const flumo_item* next = items[at + steps];
+        // Still the model's, as the unchanged count of changes says: it has
+        // its object kept, which the module lets go of when the model lets
+        // go of the item.
+        assert(kept_in_registry(address_of(next), kind::item) != nullptr);
+        return next;
+    };
+    if (const flumo_item* next = ahead(items_ahead)) {
+        next->prefetch_bound_object();
+        next->prefetch_properties();
+    }
+    if (const flumo_item* next = ahead(properties_ahead)) {
+        if (const void* object = next->bound_object()) {
+            __builtin_prefetch(object);
+        }
+        if (const flumo_property* property = next->property_at_place_like(item, walk.place)) {
+            __builtin_prefetch(property);
+            detail::prefetch(property, kind::property, false);
+        }
+    }
+    if (const flumo_item* next = ahead(property_objects_ahead)) {
+        if (const flumo_property* property = next->property_at_place_like(item, walk.place)) {
+            detail::prefetch(property, kind::property, true);
+        }
     }
 }
 

@@ -67,6 +67,9 @@ void keep(const place& where, const void* address, kind what, PyObject* object);
 // Start reading where the object for the address is kept, or, with
 // `object`, the object itself.
 void prefetch(const void* address, kind what, bool object);
+// Remembers the list of the model's components just handed out, in its
+// order, for walk_on.
+void walking(const flumo_model& model, std::vector<const flumo_item*> items);
 
 } // namespace detail
 
@@ -152,6 +155,16 @@ pybind11::handle handed_out_all(const std::vector<handed<T, From>>& all, pybind1
         PyList_SET_ITEM(list.ptr(), static_cast<Py_ssize_t>(i),
                         handed_out(all[i].object, all[i].from, parent).ptr());
     }
+    if constexpr (std::is_same_v<T, flumo_component> && std::is_same_v<From, flumo_model>) {
+        if (count > 0) {
+            std::vector<const flumo_item*> items;
+            items.reserve(count);
+            for (const auto& entry : all) {
+                items.push_back(entry.object);
+            }
+            detail::walking(*all.front().from, std::move(items));
+        }
+    }
     return list.release();
 }
 
@@ -166,6 +179,13 @@ PyObject* remembered_component(flumo_model& model, PyObject* model_object, PyObj
 // object.
 void remember_component(flumo_model& model, PyObject* model_object, PyObject* spec,
                         const flumo_component& component, PyObject* object);
+
+// Called as a loop asks `item` for its property `description`: when the
+// item is the next one of the last list of a model's components handed out,
+// the components some steps further on in that list, their objects, their
+// properties of that description and those properties' objects are read
+// into the cache meanwhile. Nothing it reads changes what any call gives.
+void walk_on(const flumo_item& item, const std::string& description);
 
 template <class T>
 concept handed_class = std::is_base_of_v<flumo_item, T> || std::is_same_v<T, flumo_property> ||

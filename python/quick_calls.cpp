@@ -124,6 +124,7 @@ PyObject* quick_get_property(PyObject* binding, PyObject* const* args, Py_ssize_
         !text_of(args[1], description)) {
         return by_binding(binding, args, nargsf, keywords);
     }
+    item_objects::walk_on(*item, description);
     return as_binding([&] {
         return item_objects::handed_out(&item->get_property(description),
                                         static_cast<const flumo_item*>(item), args[0])

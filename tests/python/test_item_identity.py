@@ -277,6 +277,84 @@ def test_a_look_up_after_an_edit_finds_what_the_model_holds_now(net, fixture, ho
     assert_matches_reopened(model)
 
 
+def with_more_pipes(net, count=30):
+    """The network with `count` more pipes, and every pipe of a length of
+    100 plus its place in the list of pipes."""
+    for number in range(count):
+        net.model.add_component("Pipe", [600.0 + 10.0 * number, 50.0], "Row %d" % number)
+    for number, pipe in enumerate(net.model.get_all_pipes()):
+        pipe.get_property("Length").set_scalar(100.0 + number)
+    return net
+
+
+def set_lengths_ahead(model, pipes, at):
+    for number, pipe in enumerate(pipes[at + 1:]):
+        pipe.get_property("Length").set_scalar(300.0 + number)
+
+
+# Edits in the middle of a loop over a list of pipes, of the pipes further
+# on in the list or of the whole model.
+EDITS_IN_A_LOOP = [
+    ("nothing", lambda model, pipes, at: None),
+    ("delete the pipes ahead", lambda model, pipes, at: [
+        model.delete_component(pipe) for pipe in pipes[at + 3:at + 14:2]]),
+    ("retype a pipe ahead", lambda model, pipes, at: retype(model, pipes[at + 6])),
+    ("add a pipe", lambda model, pipes, at: model.add_component(
+        "Pipe", [0.0, 90.0], "Late").get_property("Length").set_scalar(10.0)),
+    ("set the lengths ahead", set_lengths_ahead),
+    ("initialize", lambda model, pipes, at: initialize(model, pipes[at])),
+]
+
+
+@pytest.mark.parametrize("fixture", ["built", "reopened"])
+@pytest.mark.parametrize("how, edit", EDITS_IN_A_LOOP, ids=[case[0] for case in EDITS_IN_A_LOOP])
+def test_a_loop_over_a_list_reads_what_each_item_holds_whatever_it_changes(net, fixture, how, edit):
+    net = with_more_pipes(net)
+    if fixture == "reopened":
+        net = reopened(net)
+    model = net.model
+    pipes = model.get_all_pipes()
+    at = 4
+    read = []
+    for number, pipe in enumerate(pipes):
+        if number == at:
+            edit(model, pipes, at)
+        read.append(pipe.get_property("Length").get_scalar_float())
+    # The same reads in another order, which reads nothing ahead.
+    again = [pipe.get_property("Length").get_scalar_float() for pipe in reversed(pipes)]
+    assert read == again[::-1]
+    assert read == [pipe.get_property("Length").get_scalar_float() for pipe in pipes]
+    expected = [100.0 + number for number in range(len(pipes))]
+    if how == "set the lengths ahead":
+        expected[at + 1:] = [300.0 + number for number in range(len(pipes) - at - 1)]
+    assert read == expected
+    # A loop that sets every pipe of a new list, after the edit.
+    before = [pipe.get_property("Length").get_scalar_float() for pipe in reversed(model.get_all_pipes())]
+    for pipe in model.get_all_pipes():
+        length = pipe.get_property("Length")
+        length.set_scalar(length.get_scalar_float() + 1.0)
+    after = [pipe.get_property("Length").get_scalar_float() for pipe in reversed(model.get_all_pipes())]
+    assert after == [length + 1.0 for length in before]
+    assert_matches_reopened(model)
+
+
+def test_a_loop_resumed_after_the_items_after_it_are_gone_reads_only_its_own(net):
+    # The first pipe of a list is held, the list dropped and the pipes after
+    # the first deleted, so that nothing holds them: asking the first for a
+    # property then reads nothing of them.
+    model = with_more_pipes(net).model
+    pipes = model.get_all_pipes()
+    first, names = pipes[0], [pipe.get_complete_name_spec() for pipe in pipes[1:]]
+    del pipes
+    for name in names:
+        model.delete_component(model.get_component(name))
+    gc.collect()
+    assert first.get_property("Length").get_scalar_float() == 100.0
+    assert [pipe.get_complete_name_spec() for pipe in model.get_all_pipes()] == [
+        first.get_complete_name_spec()]
+    assert_matches_reopened(model)
+
+
 def reach_everything(model):
     """Hands out objects of items, properties and a table, and drops them."""
     from model_network import build_network
