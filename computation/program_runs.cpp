@@ -1,6 +1,7 @@
 // The model's runs of the computation programs steady.exe and unsteady.exe:
 // what is saved before a run, the closing of the case files while the
 // program has them, and their reopening and the reloading of results after.
+#include <cassert>
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
@@ -60,12 +61,14 @@ template <typename Items> bool find_error_message(Items& items, std::string& fou
 // item's own change test counts only the inputs of physical components, not
 // those of nodes and control components.
 bool has_changed_input(const flumo_item& item) {
-    for (const auto& [description, property] : item) {
-        if (property.is_modified() && (property.is_input() || property.has_table())) {
-            return true;
-        }
+    auto changed = [](const flumo_property& property) {
+        return property.is_modified() && (property.is_input() || property.has_table());
+    };
+    if (item.inputs_unchanged()) {
+        assert(!item.any_property_unordered(changed));
+        return false;
     }
-    return false;
+    return item.any_property_unordered(changed);
 }
 
 template <typename Items> bool any_changed_input(const Items& items) {

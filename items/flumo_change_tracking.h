@@ -69,11 +69,15 @@ struct FLUMO_API flumo_change_summary {
     }
     void forget() {
         unchanged = false;
+        inputs_unchanged = false;
         tables.clear();
     }
 
     // No property of the item was set modified since the summary was made.
     bool unchanged = false;
+    // No input property of the item (of kind HIS, CIS or NIS) was: the
+    // outputs that a reading of results sets leave this true.
+    bool inputs_unchanged = false;
     // The revision of the item's property set that the summary was made for.
     std::uint64_t revision = 0;
     // The properties with a table: a table reports no change, so its flag
@@ -105,7 +109,7 @@ class FLUMO_API flumo_change_link {
     flumo_change_link(const flumo_change_link& other) : word(other.word & flag_bits) {}
     flumo_change_link& operator=(const flumo_change_link& other) {
         word = (word & address_bits) | (other.word & flag_bits);
-        note();
+        note(true);
         return *this;
     }
 
@@ -126,11 +130,12 @@ class FLUMO_API flumo_change_link {
     bool is_set(flag which) const { return (word & (std::uint64_t{which} << flag_shift)) != 0; }
     // The one way a flag changes. The summary learns of it, whether or not
     // the flag had the value before: the summary then holds for the item
-    // only while no property set a flag.
-    void set(flag which, bool on) {
+    // only while no property set a flag, and for its inputs while no input
+    // property did (`of_input`: the property is one).
+    void set(flag which, bool on, bool of_input = true) {
         const std::uint64_t bit = std::uint64_t{which} << flag_shift;
         word = on ? (word | bit) : (word & ~bit);
-        note();
+        note(of_input);
     }
 
   private:
@@ -142,9 +147,12 @@ class FLUMO_API flumo_change_link {
                       disused < (1u << flag_room),
                   "every flag has its bit in the room for flags");
 
-    void note() const {
+    void note(bool of_input) const {
         if (auto* owner = reinterpret_cast<flumo_change_summary*>(word & address_bits)) {
             owner->unchanged = false;
+            if (of_input) {
+                owner->inputs_unchanged = false;
+            }
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <iomanip>
 #include <set>
 #include <sstream>
@@ -167,13 +168,15 @@ bool flumo_item::is_modified() const {
     if (modified) {
         return true;
     }
-    if (properties_unchanged()) {
-        return false;
-    }
-    return any_property_unordered([](const flumo_property& property) {
+    auto modified_input = [](const flumo_property& property) {
         return (property.get_property_type() == HIS && property.is_modified()) ||
                (property.has_table() && property.get_table().is_modified());
-    });
+    };
+    if (inputs_unchanged()) {
+        assert(!any_property_unordered(modified_input));
+        return false;
+    }
+    return any_property_unordered(modified_input);
 }
 
 bool flumo_item::is_new() const {
@@ -232,13 +235,18 @@ void flumo_item::reset_modified() {
         summary.revision = properties.revision();
         // Properties that cannot report to the summary leave it unsure.
         summary.unchanged = flumo_change_link::reaches(&summary);
+        summary.inputs_unchanged = summary.unchanged;
     }
     modified = false;
 }
 
 bool flumo_item::properties_unchanged() const {
+    return change_summary.unchanged && inputs_unchanged();
+}
+
+bool flumo_item::inputs_unchanged() const {
     const flumo_change_summary& summary = change_summary;
-    if (!summary.unchanged || summary.revision != properties.revision()) {
+    if (!summary.inputs_unchanged || summary.revision != properties.revision()) {
         return false;
     }
     return !summary.tables.any([](const flumo_property* property) {

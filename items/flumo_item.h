@@ -187,6 +187,11 @@ class FLUMO_API flumo_item : public flumo_item_assignment_note {
     // last reset_modified: a test that costs little for the passes of a
     // save over every item. False whenever that is not known for sure.
     bool properties_unchanged() const;
+    // Whether no input property (of kind HIS, CIS or NIS) and no table of
+    // the item was set modified since its last reset_modified: the outputs
+    // that reading results sets leave it true. False whenever that is not
+    // known for sure.
+    bool inputs_unchanged() const;
     std::string get_convert2component() const;
     // Drops every message, so that a new computation run's messages replace
     // the old ones.

@@ -327,7 +327,10 @@ class FLUMO_API flumo_property {
     flumo_output_binding& output_for_write() { return parts.write().output.write(); }
     // Every setter of a flag goes through here; the item's change summary
     // learns of the change (flumo_change_link::set).
-    void set_flag(flumo_change_link::flag which, bool on) { change_link.set(which, on); }
+    void set_flag(flumo_change_link::flag which, bool on) {
+        const flumo_property_types type = shared().property_type;
+        change_link.set(which, on, type == HIS || type == CIS || type == NIS);
+    }
     void refuse_unmeasurable(float position) const;
     void assign_choice(float position);
     // set_scalar(text), refusing an unmeasurable entry when `refuse` is set.

@@ -137,4 +137,45 @@ TEST(ChangeLink, EveryFlagSetterOfAPropertyIsSeenByItsItem) {
     }
 }
 
+// Reading results sets the outputs' values and flags: the item then counts
+// as changed for a save, but its inputs as unchanged, and is_modified, which
+// asks of its inputs and tables alone, answers without a walk. Any flag of
+// an input, and an assignment of any property, counts for the inputs too.
+TEST(ChangeLink, OutputsSetLeaveTheInputsUnchanged) {
+    struct output_case {
+        const char* what;
+        std::function<void(flumo_item&)> change;
+        bool inputs_unchanged;
+    };
+    auto flow = [](flumo_item& item) -> flumo_property& { return item.get_property("Flow"); };
+    const output_case cases[] = {
+        {"an output's value by reference",
+         [&](flumo_item& item) { flow(item).set_scalar_by_ref(2.0f); }, true},
+        {"an output set modified", [&](flumo_item& item) { flow(item).set_modified(true); }, true},
+        {"an output disused", [&](flumo_item& item) { flow(item).set_disused(true); }, true},
+        {"an output assigned", [&](flumo_item& item) { flow(item) = item.get_property("Head"); },
+         false},
+        {"an input's value", [](flumo_item& item) { item.get_property("Length").set_scalar(3.0f); },
+         false},
+        {"an input's spec status",
+         [](flumo_item& item) { item.get_property("Length").set_spec_status(false); }, false},
+    };
+    for (const output_case& c : cases) {
+        flumo_item item(12, "PIPE", "PIPE", "Pipe", "P1", physical, "Pipe");
+        item["Length"] = input("Length");
+        item.get_property("Length").set_scalar(1.0f);
+        item["Flow"] = series("Flow");
+        item["Head"] = series("Head");
+        item.reset_modified();
+        ASSERT_TRUE(item.inputs_unchanged()) << c.what;
+        c.change(item);
+        EXPECT_FALSE(item.properties_unchanged()) << c.what;
+        EXPECT_EQ(item.inputs_unchanged(), c.inputs_unchanged) << c.what;
+        // An input that changed makes the item modified; an output does not.
+        EXPECT_EQ(item.is_modified(), item.get_property("Length").is_modified()) << c.what;
+        item.reset_modified();
+        EXPECT_TRUE(item.inputs_unchanged() && item.properties_unchanged()) << c.what;
+    }
+}
+
 } // namespace
