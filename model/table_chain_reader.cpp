@@ -216,15 +216,32 @@ void flumo_model::read_table(flumo_table& table, table_chain_blocks* tables) {
         // The chain is read into a record of the column's key and place, and
         // its cells are then set in the table.
         flumo_table_data column;
+        bool unstored_data = false;
         {
             // The view is let go of before the table changes.
             const flumo_table::column_view view = table.get_column(position);
             if (view.key.empty() || view.key == layout::unreferenced_key) {
-                continue;
+                unstored_data = view.holds_data();
+                column.table_type = view.table_type;
+            } else {
+                column.key = view.key;
+                column.table_type = view.table_type;
+                column.col_num = view.col_num;
             }
-            column.key = view.key;
-            column.table_type = view.table_type;
-            column.col_num = view.col_num;
+        }
+        if (column.key.empty()) {
+            // The file holds no chain for the column, so it holds no values:
+            // values a change gave the column since the last save go, as a
+            // read again of the case gives none, and the table, whose flag
+            // the read clears, counts as the file holds it.
+            if (unstored_data && column.table_type == layout::key_letter::text_column_chain) {
+                table.set_string_column(description, {});
+            } else if (unstored_data &&
+                       (column.table_type == layout::key_letter::xy_table_chain ||
+                        column.table_type == layout::key_letter::number_column_chain)) {
+                table.set_float_column(description, {});
+            }
+            continue;
         }
         switch (column.table_type) {
         case layout::key_letter::xy_table_chain:

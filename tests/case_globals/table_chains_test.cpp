@@ -177,7 +177,10 @@ TEST_F(table_chains, columns_take_their_rows_from_each_cell_of_the_chain) {
     }
 }
 
-TEST_F(table_chains, columns_without_a_chain_keep_their_data) {
+// A column whose key names no chain has no values in the file: it reads as
+// empty, as the case opened again gives it, whatever a change gave it. A
+// column of a type the reader does not know keeps its data.
+TEST_F(table_chains, columns_without_a_chain_read_as_the_file_holds_them) {
     json text = case_text::template_case();
     chain_text chains(text);
     const int chain = chains.add_chain(chain_kind::number_column, 5);
@@ -195,8 +198,8 @@ TEST_F(table_chains, columns_without_a_chain_keep_their_data) {
     table.set_float_column("other type", {3.0f});
     table.set_modified(true);
     flumo_model_test_access(*model).read_table(table);
-    EXPECT_EQ(table.get_float_column("unreferenced"), (std::vector<float>{1.0f, 2.0f}));
-    EXPECT_EQ(table.get_string_column("no key"), std::vector<std::string>{"kept"});
+    EXPECT_EQ(table.get_float_column("unreferenced"), std::vector<float>{});
+    EXPECT_EQ(table.get_string_column("no key"), std::vector<std::string>{});
     EXPECT_EQ(table.get_float_column("other type"), std::vector<float>{3.0f});
     EXPECT_EQ(table.get_float_column("read"), numbers(chain, 5));
     EXPECT_FALSE(table.is_modified());

@@ -7,6 +7,7 @@ import os
 import pytest
 
 import pyflumo
+from model_comparison import assert_matches_reopened
 from model_network import build_network
 
 NETWORK_COMPONENTS = ["Res Upstream", "Pipe Feed", "Valve Main", "Pipe Outlet", "Res Downstream", "Sensor Flow", "PID Flow"]
@@ -42,6 +43,35 @@ def test_reload_gives_back_the_saved_values(net, how, reload):
     reload(net.model)
     assert net.model.get_all_components_str() == NETWORK_COMPONENTS
     assert net.model.get_component("Pipe Feed").get_property("Length").get_scalar_float() == 250.0
+
+
+def table_of(item):
+    return [prop for _, prop in item if prop.has_table()][0].get_table()
+
+
+@pytest.mark.parametrize("fixture", ["built", "reopened"])
+@pytest.mark.parametrize("stored", [False, True], ids=["saved empty", "saved with values"])
+def test_reload_input_gives_back_a_table_as_saved(net, fixture, stored):
+    # A table changed after the save: reload_input gives back what the file
+    # holds, values or none, and a save after it stores the same.
+    model = net.model
+    if fixture == "reopened":
+        model.save_model_input()
+        model = reopened(model)
+    table = table_of(model.get_component("Valve Main"))
+    columns = table.get_descriptions()
+    saved = [1.0, 2.0, 3.0] if stored else []
+    for column in columns:
+        if stored:
+            table.set_float_column(column, saved)
+    model.save_model_input()
+    for column in columns:
+        table.set_float_column(column, [7.0, 8.0])
+    model.reload_input()
+    for found in (model, reopened(model)):
+        again = table_of(found.get_component("Valve Main"))
+        assert [again.get_float_column(column) for column in columns] == [saved] * len(columns)
+    assert_matches_reopened(model, input_reloaded=True)
 
 
 def test_initialize_on_another_case_and_new_case_over_this_one(net, sample_bin, tmp_path):
