@@ -222,6 +222,22 @@ class CaseMachine(RuleBasedStateMachine):
         inputs = [p for p in item.get_all_properties() if p.is_input()]
         return self.hold(chosen(inputs, which))
 
+    @rule(description=st.sampled_from(["Length", "Inner diameter", "No such property"]))
+    def read_every_pipe_in_turn(self, description):
+        # A loop over a list in its order reads what the same reads in the
+        # other order do, whatever the rules before changed.
+        pipes = self.model.get_all_pipes()
+
+        def read(pipe):
+            try:
+                return pipe.get_property(description).get_scalar_float()
+            except (ValueError, RuntimeError) as refusal:
+                return str(refusal)
+
+        forward = [read(pipe) for pipe in pipes]
+        backward = [read(pipe) for pipe in reversed(pipes)]
+        assert forward == backward[::-1]
+
     @rule(index=pick, which=pick, value=st.sampled_from(VALUES))
     def set_scalar(self, index, which, value):
         prop = self.input_property(index, which)
