@@ -25,7 +25,8 @@
 // - pipe_ms, pipe_MB: one pipe's results (read_component_output and every
 //   series and extreme of the pipe) on the case opened afresh;
 // - for a pipe of many elements: first_s and second_s, two steady runs of
-//   the same case, and the growth of the first.
+//   the same case, first_library_s and second_library_s their parts apart
+//   from the program's, and the growth of the first.
 //
 // The full reload of a postfix against a plain read of the same floats is
 // bench/read_output.cpp.
@@ -350,9 +351,10 @@ void grid_unsteady(benchmark::State& state) {
 // 2 and the template's time step), run steady twice.
 void long_pipe(benchmark::State& state) {
     const int elements = static_cast<int>(state.range(0));
+    static const timed_bin timed;
     for (auto _ : state) {
         const std::string path = fresh_case("pipe" + std::to_string(elements));
-        auto model = std::make_unique<flumo_model>(path, sample_bin);
+        auto model = std::make_unique<flumo_model>(path, timed.bin());
         flumo_component& pipe = model->add_component("Pipe", {0.0f, 0.0f}, "Long");
         pipe.get_property("Wave speed mode").set_scalar(2.0f);
         pipe.get_property("Specified wave speed").set_scalar(2.0f);
@@ -362,16 +364,21 @@ void long_pipe(benchmark::State& state) {
         malloc_trim(0);
         const double loaded_mb = rss_mb();
         reset_peak();
+        timed.program_seconds();
         auto start = std::chrono::steady_clock::now();
         model->run_steady();
         const double first_s = seconds_since(start);
+        const double first_program_s = timed.program_seconds();
         const double first_peak_mb = peak_mb() - loaded_mb;
         start = std::chrono::steady_clock::now();
         model->run_steady();
         const double second_s = seconds_since(start);
+        const double second_program_s = timed.program_seconds();
         state.counters["elements"] = pipe.get_num_elements();
         state.counters["first_s"] = first_s;
         state.counters["second_s"] = second_s;
+        state.counters["first_library_s"] = first_s - first_program_s;
+        state.counters["second_library_s"] = second_s - second_program_s;
         state.counters["peak_MB"] = first_peak_mb;
         state.counters["growth_MB"] = rss_mb() - loaded_mb;
     }

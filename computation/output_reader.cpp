@@ -153,6 +153,14 @@ void flumo_model::release_output_records(bool give_memory_back) {
 #endif
 }
 
+void flumo_model::keep_with_output_records(replaced_file_pin&& pin) {
+    pin.release_unless_replaced();
+    if (pin.is_held() && output_rows) {
+        output_rows->keep(std::move(pin));
+    }
+    pin.release();
+}
+
 void flumo_model::reload_output() {
     rebind_output(nullptr);
 }

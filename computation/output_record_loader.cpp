@@ -62,6 +62,11 @@ output_rows_file::~output_rows_file() {
     } catch (...) {
         // Nothing was written through the handle; a failed close loses nothing.
     }
+    // The pins go after the handle, as members do.
+}
+
+void output_rows_file::keep(replaced_file_pin&& pin) {
+    pins.push_back(std::move(pin));
 }
 
 std::shared_ptr<const flumo_output_record>

@@ -5,7 +5,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "container/replaced_file.h"
 #include "container/vexis_file.h"
 #include "items/flumo_output_record.h"
 
@@ -20,9 +22,14 @@ class output_rows_file {
     output_rows_file& operator=(const output_rows_file&) = delete;
     ~output_rows_file();
     vexis_file& file() { return handle; }
+    // Keeps the pin of the file the records read, deleted or replaced since
+    // they were made, until the records close it: their close then costs
+    // nothing, and the pin's own is left to the background.
+    void keep(replaced_file_pin&& pin);
 
   private:
     vexis_file handle;
+    std::vector<replaced_file_pin> pins;
 };
 
 // The record of a postfix with `rows` rows of `time_steps` values each. A

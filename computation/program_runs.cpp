@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "computation/program_runner.h"
+#include "container/replaced_file.h"
 #include "model/case_element_reader.h"
 #include "model/case_file_layout.h"
 #include "model/flumo_model.h"
@@ -131,10 +132,15 @@ void flumo_model::run_program(const std::string& program_name) {
     close_case_files();
     const std::string case_path = input_file.get_filename();
     const std::string output_path = output_file.get_filename();
+    // The program replaces the output of an earlier run, which the records
+    // may still read: the last close of the old file, which frees its pages,
+    // is left to the background.
+    replaced_file_pin earlier_output(output_path);
     try {
         program_runner::run_executable(flumobin + program_name,
                                        program_arguments(case_path, output_path, flumobin));
     } catch (...) {
+        keep_with_output_records(std::move(earlier_output));
         // The program's failure is what the caller hears. The case stays
         // usable: its files are reopened as far as they can be, and an
         // output that a killed program left partial counts as unreadable.
@@ -154,6 +160,8 @@ void flumo_model::run_program(const std::string& program_name) {
         }
         std::rethrow_exception(program_failure);
     }
+    // Before this process opens the path again.
+    keep_with_output_records(std::move(earlier_output));
     reopen_after_run();
     output_file.open('u');
     output_unreadable = false;

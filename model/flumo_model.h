@@ -57,6 +57,7 @@
 class flumo_definitions;
 struct case_load_pass;
 class output_binding_pass;
+class replaced_file_pin;
 class output_index_pass;
 struct case_save_state;
 struct table_chain_blocks;
@@ -446,6 +447,10 @@ class FLUMO_API flumo_model {
     // go of the records' handle on the output file; gives their memory back
     // to the system unless the records of a new output take it at once.
     void release_output_records(bool give_memory_back = true);
+    // After the output file was deleted or replaced: a pin of the file that
+    // is gone goes with the records that still read it, or to the
+    // background when none do; one of a file still in place is let go.
+    void keep_with_output_records(replaced_file_pin&& pin);
     // The binding of output properties to their records, in one pass over
     // one or many items.
     void bind_component_output(flumo_component& component, output_binding_pass& pass);

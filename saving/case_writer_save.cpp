@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "container/replaced_file.h"
 #include "model/case_file_layout.h"
 #include "model/case_file_paths.h"
 #include "model/flumo_model.h"
@@ -224,7 +225,13 @@ void flumo_model::save_model_input() {
     if (output_file.is_open()) {
         output_file.close();
     }
-    delete_file_quietly(output_file.get_filename());
+    {
+        // The records may still read the output: their close of it, which
+        // frees its pages, is left to the background.
+        replaced_file_pin deleted_output(output_file.get_filename());
+        delete_file_quietly(output_file.get_filename());
+        keep_with_output_records(std::move(deleted_output));
+    }
     output_unreadable = false;
     output_failure.clear();
     if (!is_loaded) {

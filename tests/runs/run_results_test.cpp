@@ -2,12 +2,15 @@
 // a later run replaces the results of an earlier one, a disused item is
 // left unbound, close lets go of the results, and all of it alike on a
 // network built in memory and on the same network reopened.
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "container/replaced_file.h"
 #include "runs_fixture.h"
 #include "tests/model/model_test_access.h"
+#include "tests/support/open_descriptors.h"
 #include "tests/support/reopened_comparison.h"
 #include "tests/support/thrown_text.h"
 
@@ -69,6 +72,12 @@ TEST_P(run_results_test, a_second_run_replaces_the_results_of_the_first) {
     EXPECT_EQ(discharge().get_scalar_float(), second[0]);
     EXPECT_EQ(thrown_text<std::runtime_error>([&] { kept.get_series(); }), not_loaded)
         << "the first run's results are let go of";
+    // The same run again replaces the output in place of a save's delete.
+    model->run_steady();
+    EXPECT_EQ(discharge().get_series(), second);
+    wait_for_background_closes();
+    const std::string output = std::filesystem::path(path).replace_extension(".hyo").string();
+    EXPECT_EQ(descriptors_on(output, true), 0) << "no descriptor is left on an earlier output";
 
     // The case opened afresh reads the same results from the file.
     flumo_model again(path, bin_directory());
