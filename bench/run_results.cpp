@@ -25,8 +25,8 @@
 // - pipe_ms, pipe_MB: one pipe's results (read_component_output and every
 //   series and extreme of the pipe) on the case opened afresh;
 // - for a pipe of many elements: first_s and second_s, two steady runs of
-//   the same case, first_library_s and second_library_s their parts apart
-//   from the program's, and the growth of the first.
+//   the same case, second_over_first, first_library_s and second_library_s
+//   their parts apart from the program's, and the growth of the first.
 //
 // The full reload of a postfix against a plain read of the same floats is
 // bench/read_output.cpp.
@@ -68,6 +68,17 @@ std::string fresh_case(const std::string& name) {
     std::filesystem::copy_file(sample_bin + "untitled.hyi", path,
                                std::filesystem::copy_options::overwrite_existing);
     return path.string();
+}
+
+// Removes a case made by fresh_case and the files its runs made, so that
+// their pages leave the system's cache and the next benchmark starts with
+// the memory this one found.
+void remove_case(const std::string& case_path) {
+    std::error_code ignored;
+    for (const char* extension : {".hyi", ".hyo", ".hyx", ".standin"}) {
+        std::filesystem::remove(std::filesystem::path(case_path).replace_extension(extension),
+                                ignored);
+    }
 }
 
 // A bin directory whose programs are the sample programs run through a
@@ -229,12 +240,15 @@ void run_network(benchmark::State& state, layout shape, bool unsteady) {
         // The network as built, run at once: the run saves the new case.
         double in_run_library_s = 0.0;
         {
-            flumo_model built(fresh_case(name + "b"), timed.bin());
+            const std::string built_path = fresh_case(name + "b");
+            flumo_model built(built_path, timed.bin());
             build(built);
             timed.program_seconds();
             const auto start = std::chrono::steady_clock::now();
             run(built, unsteady);
             in_run_library_s = seconds_since(start) - timed.program_seconds();
+            built.close();
+            remove_case(built_path);
         }
         malloc_trim(0);
 
@@ -315,6 +329,9 @@ void run_network(benchmark::State& state, layout shape, bool unsteady) {
         model->save_model_input();
         const double save_s = seconds_since(start);
 
+        model.reset();
+        remove_case(path);
+
         state.counters["run_s"] = run_s;
         state.counters["second_run_s"] = second_run_s;
         state.counters["second_library_s"] = second_run_s - second_program_s;
@@ -377,10 +394,13 @@ void long_pipe(benchmark::State& state) {
         state.counters["elements"] = pipe.get_num_elements();
         state.counters["first_s"] = first_s;
         state.counters["second_s"] = second_s;
+        state.counters["second_over_first"] = second_s / first_s;
         state.counters["first_library_s"] = first_s - first_program_s;
         state.counters["second_library_s"] = second_s - second_program_s;
         state.counters["peak_MB"] = first_peak_mb;
         state.counters["growth_MB"] = rss_mb() - loaded_mb;
+        model.reset();
+        remove_case(path);
     }
 }
 
@@ -388,7 +408,9 @@ BENCHMARK(chain_steady)->Arg(10'000)->Arg(100'000)->Iterations(1)->Unit(benchmar
 BENCHMARK(grid_steady)->Arg(10'000)->Arg(100'000)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(chain_unsteady)->Arg(10'000)->Arg(100'000)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(grid_unsteady)->Arg(10'000)->Arg(100'000)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(long_pipe)->Arg(1'000'000)->Iterations(1)->Unit(benchmark::kSecond);
+// The programs' own times vary from one run to the next by more than the
+// difference asked about: three cases, each run twice, with their medians.
+BENCHMARK(long_pipe)->Arg(1'000'000)->Iterations(1)->Repetitions(3)->Unit(benchmark::kSecond);
 
 } // namespace
 
