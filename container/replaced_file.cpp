@@ -1,9 +1,9 @@
 #include "container/replaced_file.h"
 
-#include <condition_variable>
-#include <deque>
+#include <atomic>
+#include <chrono>
 #include <fcntl.h>
-#include <mutex>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -11,82 +11,28 @@
 
 namespace {
 
-// The one thread that closes the descriptors of replaced files, started at
-// its first descriptor and joined when the library's statics go.
-class background_closer {
-  public:
-    background_closer() = default;
-    background_closer(const background_closer&) = delete;
-    background_closer& operator=(const background_closer&) = delete;
-    ~background_closer() {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            stopping = true;
-        }
-        work.notify_one();
-        if (worker.joinable()) {
-            worker.join();
-        }
-    }
+// The closes left to the background that have not ended yet.
+std::atomic<int> closes_in_flight{0};
 
-    void close_later(int descriptor) {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            if (!worker.joinable() && !stopping) {
-                try {
-                    worker = std::thread([this] { run(); });
-                } catch (const std::system_error&) {
-                    // No thread to be had: the caller closes it.
-                }
-            }
-            if (worker.joinable() && !stopping) {
-                waiting.push_back(descriptor);
-                descriptor = -1;
-            }
-        }
-        if (descriptor >= 0) {
+// Each close has a thread of its own, let go at once: nothing is shared
+// between them, nothing waits for them at exit, and a process forked
+// meanwhile inherits none of them.
+void close_in_background(int descriptor) {
+    // A forked child has none of the parent's threads, so none of its closes.
+    static const bool counted_per_process =
+        pthread_atfork(nullptr, nullptr, [] { closes_in_flight.store(0); }) == 0;
+    (void)counted_per_process;
+    closes_in_flight.fetch_add(1);
+    try {
+        std::thread([descriptor] {
             ::close(descriptor);
-        } else {
-            work.notify_one();
-        }
+            closes_in_flight.fetch_sub(1);
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: closed here.
+        ::close(descriptor);
+        closes_in_flight.fetch_sub(1);
     }
-
-    void wait_until_idle() {
-        std::unique_lock<std::mutex> lock(mutex);
-        idle.wait(lock, [this] { return waiting.empty() && !closing; });
-    }
-
-  private:
-    void run() {
-        std::unique_lock<std::mutex> lock(mutex);
-        for (;;) {
-            work.wait(lock, [this] { return stopping || !waiting.empty(); });
-            if (waiting.empty()) {
-                return;
-            }
-            const int descriptor = waiting.front();
-            waiting.pop_front();
-            closing = true;
-            lock.unlock();
-            ::close(descriptor);
-            lock.lock();
-            closing = false;
-            idle.notify_all();
-        }
-    }
-
-    std::mutex mutex;
-    std::condition_variable work;
-    std::condition_variable idle;
-    std::deque<int> waiting;
-    bool closing = false;
-    bool stopping = false;
-    std::thread worker;
-};
-
-background_closer& closer() {
-    static background_closer instance;
-    return instance;
 }
 
 } // namespace
@@ -142,12 +88,14 @@ void replaced_file_pin::release() {
     const int held = descriptor;
     descriptor = -1;
     if (was_replaced) {
-        closer().close_later(held);
+        close_in_background(held);
     } else {
         ::close(held);
     }
 }
 
 void wait_for_background_closes() {
-    closer().wait_until_idle();
+    while (closes_in_flight.load() != 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }

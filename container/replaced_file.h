@@ -11,8 +11,8 @@
 
 // A descriptor of its own on a file that a program is about to replace. While
 // it is held, the file's other readers close at no cost. Once the file is
-// known to have been replaced, the pin's own close is left to a background
-// thread, which frees the old pages beside the caller's work; a file that was
+// known to have been replaced, the pin's own close is left to a thread of its
+// own, which frees the old pages beside the caller's work; a file that was
 // not replaced is let go at once.
 //
 // Closing a descriptor of a file lets go of every lock this process holds on
@@ -34,8 +34,8 @@ class FLUMO_API replaced_file_pin {
     // Lets go at once of a file that still has a name; keeps the pin of one
     // that was replaced.
     void release_unless_replaced();
-    // Lets go: of a replaced file on the background thread, of any other
-    // file at once.
+    // Lets go: of a replaced file in the background, of any other file at
+    // once.
     void release();
 
   private:
@@ -43,5 +43,5 @@ class FLUMO_API replaced_file_pin {
     int descriptor = -1;
 };
 
-// Waits until the background thread has closed every descriptor left to it.
+// Waits until every close left to the background has ended.
 FLUMO_API void wait_for_background_closes();

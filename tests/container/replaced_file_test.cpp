@@ -1,6 +1,7 @@
 // The pin of a file that a program is about to replace: let go at once of a
 // file still in place, kept of one deleted or replaced until its release,
 // and then closed by the background thread, leaving no descriptor behind.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -11,6 +12,7 @@
 
 #include "container/replaced_file.h"
 #include "container_fixture.h"
+#include "tests/support/child_within_time_limit.h"
 #include "tests/support/open_descriptors.h"
 
 namespace fs = std::filesystem;
@@ -79,4 +81,32 @@ TEST_F(container_file_test, a_pin_holds_nothing_of_a_path_that_names_no_regular_
         EXPECT_FALSE(pin.is_held());
         pin.release();
     }
+}
+
+// A process forked while a close is left to the background, as a script's
+// pool of workers may be, leaves its own closes to the background the same
+// way, and ends as usual, its statics destroyed.
+TEST_F(container_file_test, a_forked_process_closes_in_the_background_and_ends) {
+    auto pin_and_replace = [](const std::string& file) {
+        write_file(file, "old");
+        replaced_file_pin pin(file);
+        fs::remove(file);
+        write_file(file, "new");
+        pin.release();
+    };
+    const std::string parents = (directory / "parent.hyo").string();
+    const std::string childs = (directory / "child.hyo").string();
+    pin_and_replace(parents);
+    const child_outcome child = in_child_within(20, [&]() -> std::string {
+        pin_and_replace(childs);
+        wait_for_background_closes();
+        if (descriptors_on(childs, true) != 0) {
+            return "a descriptor is left";
+        }
+        std::exit(0);
+    });
+    EXPECT_TRUE(child.finished) << child.text;
+    EXPECT_EQ(child.text, "");
+    wait_for_background_closes();
+    EXPECT_EQ(descriptors_on(parents, true), 0);
 }
