@@ -38,12 +38,16 @@ void close_in_background(int descriptor) {
 } // namespace
 
 replaced_file_pin::replaced_file_pin(const std::string& path) {
-    // Opened without blocking, and kept only when it is a regular file.
+    // Examined before it is opened, so that a device is never opened; opened
+    // without blocking, and kept only when it is still a regular file.
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return;
+    }
     descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (descriptor < 0) {
         return;
     }
-    struct stat status {};
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(descriptor);
         descriptor = -1;

@@ -74,8 +74,8 @@ TEST_F(container_file_test, a_pin_is_kept_only_of_a_file_that_is_gone_and_leaves
 TEST_F(container_file_test, a_pin_holds_nothing_of_a_path_that_names_no_regular_file) {
     const std::string fifo = (directory / "fifo").string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    for (const std::string& target :
-         {(directory / "missing.hyo").string(), directory.string(), fifo, std::string()}) {
+    for (const std::string& target : {(directory / "missing.hyo").string(), directory.string(),
+                                      fifo, std::string("/dev/null"), std::string()}) {
         SCOPED_TRACE(target);
         replaced_file_pin pin(target);
         EXPECT_FALSE(pin.is_held());
