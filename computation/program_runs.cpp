@@ -72,13 +72,8 @@ bool has_changed_input(const flumo_item& item) {
     return item.any_property_unordered(changed);
 }
 
-template <typename Items> bool any_changed_input(const Items& items) {
-    for (const auto& [key, item] : items) {
-        if (has_changed_input(item)) {
-            return true;
-        }
-    }
-    return false;
+template <typename Items> bool any_changed_input(Items& items) {
+    return items.any_item_changed([](const flumo_item& item) { return has_changed_input(item); });
 }
 
 } // namespace

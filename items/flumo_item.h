@@ -229,6 +229,12 @@ class FLUMO_API flumo_item : public flumo_item_assignment_note {
     // Starts reading where the item keeps its type, for a walk over many
     // items that asks each of its type.
     void prefetch_type() const { __builtin_prefetch(&shared_type); }
+    // For a walk that asks each item whether it changed: its flag and its
+    // change summary.
+    void prefetch_change_state() const {
+        __builtin_prefetch(&modified);
+        __builtin_prefetch(&change_summary);
+    }
 
     // For a walk over items of one template that reads ahead: the place of
     // a property in description order (-1 when there is none), and this

@@ -268,6 +268,24 @@ template <class Item> class shared_item_map final : private flumo_item_index {
         return key_order;
     }
 
+    // Whether any item, taken in key order, passes `test`, which reads the
+    // item's change state: the flags and change summaries of the items some
+    // steps ahead are read meanwhile, since those of a large network lie
+    // apart and a test of one takes a few instructions.
+    template <class Test> bool any_item_changed(Test test) {
+        const std::vector<Item*>& listed = in_key_order();
+        constexpr std::size_t ahead = 16;
+        for (std::size_t i = 0; i < listed.size(); ++i) {
+            if (i + ahead < listed.size()) {
+                listed[i + ahead]->prefetch_change_state();
+            }
+            if (test(*listed[i])) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     // ----- The model's name index -------------------------------------------
     // The item that holds the entry of `spec` (without trailing blanks and
     // NULs); null when none does.

@@ -350,12 +350,7 @@ bool flumo_model::is_modified() {
         return true;
     }
     auto any_modified = [](auto& items) {
-        for (auto& [key, item] : items) {
-            if (item.is_modified()) {
-                return true;
-            }
-        }
-        return false;
+        return items.any_item_changed([](const flumo_item& item) { return item.is_modified(); });
     };
     return any_modified(physical_components) || any_modified(control_components) ||
            any_modified(nodes) || any_modified(signal_lines);
