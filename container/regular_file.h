@@ -32,6 +32,13 @@ class FLUMO_API regular_file_reader {
     const std::string& refusal() const { return refusal_text; }
     int open_error() const { return error; }
     int get_descriptor() const { return descriptor; }
+    // Hands the descriptor over to the caller, who closes it; -1 when it is
+    // not open. The reader is then not open.
+    int release_descriptor() {
+        const int handed = descriptor;
+        descriptor = -1;
+        return handed;
+    }
 
     // The file's size, or -1 when it cannot be had.
     long long size() const;

@@ -1,8 +1,9 @@
 #include "container/replaced_file.h"
 
+#include "container/regular_file.h"
+
 #include <atomic>
 #include <chrono>
-#include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -37,22 +38,8 @@ void close_in_background(int descriptor) {
 
 } // namespace
 
-replaced_file_pin::replaced_file_pin(const std::string& path) {
-    // Examined before it is opened, so that a device is never opened; opened
-    // without blocking, and kept only when it is still a regular file.
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        return;
-    }
-    descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (descriptor < 0) {
-        return;
-    }
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(descriptor);
-        descriptor = -1;
-    }
-}
+replaced_file_pin::replaced_file_pin(const std::string& path)
+    : descriptor(regular_file_reader(path).release_descriptor()) {}
 
 replaced_file_pin::~replaced_file_pin() {
     release();

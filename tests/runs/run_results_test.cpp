@@ -74,6 +74,7 @@ TEST_P(run_results_test, a_second_run_replaces_the_results_of_the_first) {
         << "the first run's results are let go of";
     // The same run again replaces the output in place of a save's delete.
     model->run_steady();
+    expect_model_equals_its_case();
     EXPECT_EQ(discharge().get_series(), second);
     wait_for_background_closes();
     const std::string output = std::filesystem::path(path).replace_extension(".hyo").string();
