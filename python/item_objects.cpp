@@ -1,6 +1,7 @@
 #include "python/item_objects.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <memory>
 #include <string>
@@ -35,15 +36,172 @@ struct kept_object {
 // object is one the module keeps for its item, and each is dropped before
 // the module lets go of it: the table's references never keep an item's
 // object alive on their own.
-struct component_memo {
-    py::object by_spec; // a dict, made at the first component remembered
+//
+// A table of str objects by their hash, as a dict of them would be. A str
+// that is the one remembered is found without reading the text of either;
+// an equal str of another object is found by its text. The entries stand in
+// the order they were remembered: a loop that looks its components up in
+// that order again, as a list of names gives them round after round, is
+// seen to, and the objects of the names some steps further on are read into
+// the cache meanwhile. At 100,000 components they lie spread over more
+// memory than the core's caches keep.
+class component_memo {
+  public:
+    component_memo() = default;
+    component_memo(const component_memo&) = delete;
+    component_memo& operator=(const component_memo&) = delete;
+    ~component_memo() { forget(); }
+
     std::uint64_t changes = 0;
 
-    void forget() {
-        if (by_spec.ptr() != nullptr && PyDict_GET_SIZE(by_spec.ptr()) != 0) {
-            PyDict_Clear(by_spec.ptr());
+    std::size_t size() const { return entries_.size(); }
+
+    // The object remembered for the text of the str `spec`; null when none
+    // is. A borrowed reference.
+    PyObject* find(PyObject* spec) {
+        if (entries_.empty()) {
+            return nullptr;
+        }
+        std::uint64_t hash = 0;
+        if (!hash_of(spec, hash)) {
+            return nullptr;
+        }
+        for (std::size_t at = hash >> shift_;; at = (at + 1) & mask_) {
+            const std::uint64_t slot = slots_[at];
+            if (slot == empty) {
+                return nullptr;
+            }
+            // The entry is read only when the slot's part of the hash agrees.
+            if (tag_of(slot) == tag_of_hash(hash) &&
+                same_text(entries_[number_of(slot)].spec, spec)) {
+                read_ahead(number_of(slot));
+                return entries_[number_of(slot)].object;
+            }
         }
     }
+
+    // Remembers `object` for the text of the str `spec`, holding a reference
+    // to each.
+    void remember(PyObject* spec, PyObject* object) {
+        if (entries_.size() >= max_entries) {
+            return;
+        }
+        if (2 * (entries_.size() + 1) > slots_.size()) {
+            grow();
+        }
+        std::uint64_t hash = 0;
+        if (!hash_of(spec, hash)) {
+            return;
+        }
+        for (std::size_t at = hash >> shift_;; at = (at + 1) & mask_) {
+            const std::uint64_t slot = slots_[at];
+            if (slot == empty) {
+                slots_[at] = slot_for(hash, entries_.size());
+                entries_.push_back({Py_NewRef(spec), Py_NewRef(object), hash});
+                return;
+            }
+            if (tag_of(slot) == tag_of_hash(hash) &&
+                same_text(entries_[number_of(slot)].spec, spec)) {
+                Py_SETREF(entries_[number_of(slot)].object, Py_NewRef(object));
+                return;
+            }
+        }
+    }
+
+    void forget() {
+        slots_ = {};
+        mask_ = 0;
+        shift_ = 63;
+        next_ = 0;
+        std::vector<entry> held = std::move(entries_);
+        entries_ = {};
+        for (const entry& each : held) {
+            Py_DECREF(each.object);
+            Py_DECREF(each.spec);
+        }
+    }
+
+  private:
+    struct entry {
+        PyObject* spec;
+        PyObject* object;
+        std::uint64_t hash;
+    };
+    // A slot holds the low half of its str's hash above the number of its
+    // entry; the empty slot holds no entry's number.
+    static constexpr std::uint64_t empty = ~std::uint64_t{0};
+    static constexpr std::size_t max_entries = 0xFFFFFFFEu;
+    // How many look-ups ahead a walk in the table's order is read.
+    static constexpr std::size_t ahead = 8;
+
+    // The str's own hash, which it keeps once reckoned, spread over the
+    // bits that place it in the table; false for a str that cannot be
+    // hashed, which is never remembered.
+    static bool hash_of(PyObject* spec, std::uint64_t& mixed) {
+        Py_hash_t hash = reinterpret_cast<PyASCIIObject*>(spec)->hash;
+        if (hash == -1) {
+            hash = PyObject_Hash(spec);
+            if (hash == -1 && PyErr_Occurred() != nullptr) {
+                PyErr_Clear();
+                return false;
+            }
+        }
+        mixed = static_cast<std::uint64_t>(hash) * 0x9E3779B97F4A7C15ull;
+        return true;
+    }
+    static bool same_text(PyObject* kept, PyObject* spec) {
+        if (kept == spec) {
+            return true;
+        }
+        const int order = PyUnicode_Compare(kept, spec);
+        if (order == -1 && PyErr_Occurred() != nullptr) {
+            PyErr_Clear();
+            return false;
+        }
+        return order == 0;
+    }
+    // The part of the hash a slot keeps, which its place in the table does
+    // not tell.
+    static std::uint32_t tag_of_hash(std::uint64_t hash) {
+        return static_cast<std::uint32_t>(hash);
+    }
+    static std::uint32_t tag_of(std::uint64_t slot) {
+        return static_cast<std::uint32_t>(slot >> 32);
+    }
+    static std::uint64_t slot_for(std::uint64_t hash, std::size_t number) {
+        return std::uint64_t{tag_of_hash(hash)} << 32 | number;
+    }
+    static std::size_t number_of(std::uint64_t slot) { return static_cast<std::uint32_t>(slot); }
+
+    void read_ahead(std::size_t number) {
+        if (number == next_ && number + ahead < entries_.size()) {
+            const entry& coming = entries_[number + ahead];
+            __builtin_prefetch(&reinterpret_cast<PyASCIIObject*>(coming.spec)->hash);
+            __builtin_prefetch(coming.object);
+            __builtin_prefetch(&slots_[coming.hash >> shift_]);
+        }
+        next_ = number + 1;
+    }
+
+    void grow() {
+        slots_.assign(slots_.empty() ? 64 : 2 * slots_.size(), empty);
+        mask_ = slots_.size() - 1;
+        shift_ = 64 - static_cast<unsigned>(std::countr_zero(slots_.size()));
+        for (std::size_t number = 0; number < entries_.size(); ++number) {
+            const std::uint64_t hash = entries_[number].hash;
+            std::size_t at = hash >> shift_;
+            while (slots_[at] != empty) {
+                at = (at + 1) & mask_;
+            }
+            slots_[at] = slot_for(hash, number);
+        }
+    }
+
+    std::vector<std::uint64_t> slots_; // by the str's hash
+    std::vector<entry> entries_;       // in the order remembered
+    std::size_t mask_ = 0;
+    unsigned shift_ = 63;
+    std::size_t next_ = 0; // the entry a walk in the table's order reaches next
 };
 
 // The last list of a model's components handed out, in its order, while the
@@ -346,9 +504,19 @@ void keep(const place& where, const void* address, kind what, PyObject* object) 
 
 } // namespace detail
 
+namespace {
+
+// How many texts the memo of a model's components holds at most: no more than the kept items twice
+// over. Beyond that, a script looks its components up by ever new texts.
+std::size_t memo_room(const model_objects& objects) {
+    return 2 * objects.parts.size() + 64;
+}
+
+} // namespace
+
 PyObject* remembered_component(flumo_model& model, PyObject* model_object, PyObject* spec) {
     model_objects* objects = objects_of_model_object(model_object);
-    if (objects == nullptr || !objects->components.by_spec) {
+    if (objects == nullptr || objects->components.size() == 0) {
         return nullptr;
     }
     component_memo& memo = objects->components;
@@ -356,9 +524,8 @@ PyObject* remembered_component(flumo_model& model, PyObject* model_object, PyObj
         memo.forget();
         return nullptr;
     }
-    PyObject* found = PyDict_GetItemWithError(memo.by_spec.ptr(), spec);
+    PyObject* found = memo.find(spec);
     if (found == nullptr) {
-        PyErr_Clear();
         return nullptr;
     }
 #ifndef NDEBUG
@@ -386,24 +553,12 @@ void remember_component(flumo_model& model, PyObject* model_object, PyObject* sp
         return;
     }
     component_memo& memo = objects->components;
-    if (!memo.by_spec) {
-        memo.by_spec = py::reinterpret_steal<py::object>(PyDict_New());
-        if (!memo.by_spec) {
-            PyErr_Clear();
-            return;
-        }
-    }
     const std::uint64_t changes = model.component_lookup_changes();
-    // Texts that name no more than the kept items twice over: beyond that, a
-    // script looks its components up by ever new texts.
-    if (memo.changes != changes || static_cast<std::size_t>(PyDict_GET_SIZE(memo.by_spec.ptr())) >=
-                                       2 * objects->parts.size() + 64) {
+    if (memo.changes != changes || memo.size() >= memo_room(*objects)) {
         memo.forget();
         memo.changes = changes;
     }
-    if (PyDict_SetItem(memo.by_spec.ptr(), spec, object) != 0) {
-        PyErr_Clear();
-    }
+    memo.remember(spec, object);
 }
 
 void walk_on(const flumo_item& item, const std::string& description) {

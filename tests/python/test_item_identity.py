@@ -265,26 +265,77 @@ def test_a_look_up_after_an_edit_finds_what_the_model_holds_now(net, fixture, ho
     if fixture == "reopened":
         net = reopened(net)
     model = net.model
-    # Twice, the second time by texts equal to the first but of other
-    # objects: a repeated look-up answers as the first did.
-    for texts in (LOOKED_UP, [(spec + ".")[:-1] for spec in LOOKED_UP]):
+    # Three times: by the same str objects again, then by texts equal to
+    # them but of other objects. A repeated look-up answers as the first did.
+    for texts in (LOOKED_UP, LOOKED_UP, [(spec + ".")[:-1] for spec in LOOKED_UP]):
         for spec in texts:
             assert component_or_none(model, spec) is first_listed(model, spec), spec
     edit(net)
-    for texts in (LOOKED_UP, [(spec + ".")[:-1] for spec in LOOKED_UP]):
+    for texts in (LOOKED_UP, LOOKED_UP, [(spec + ".")[:-1] for spec in LOOKED_UP]):
         for spec in texts:
             assert component_or_none(model, spec) is first_listed(model, spec), spec
     assert_matches_reopened(model)
 
 
-def with_more_pipes(net, count=30):
+def give_a_name_ahead_to_another(model, pipes, at):
+    taken = pipes[at + 2].get_name()
+    model.change_component_name(pipes[at + 2], "Spare")
+    model.change_component_name(pipes[at + 20], taken)
+
+
+# Edits in the middle of a round of look-ups by a list of names, of the
+# components that the round looks up further on.
+EDITS_IN_A_ROUND = [
+    ("nothing", lambda model, pipes, at: None),
+    ("delete pipes ahead", lambda model, pipes, at: [
+        model.delete_component(pipe) for pipe in pipes[at + 1:at + 12:3]]),
+    ("rename a pipe ahead", lambda model, pipes, at: model.change_component_name(pipes[at + 5], "Renamed")),
+    ("a name ahead taken by another pipe", give_a_name_ahead_to_another),
+    ("retype a pipe ahead", lambda model, pipes, at: retype(model, pipes[at + 6])),
+    ("initialize", lambda model, pipes, at: initialize(model, pipes[at])),
+]
+
+
+@pytest.mark.parametrize("fixture", ["built", "reopened"])
+@pytest.mark.parametrize("how, edit", EDITS_IN_A_ROUND, ids=[case[0] for case in EDITS_IN_A_ROUND])
+def test_rounds_of_look_ups_by_a_list_of_names_find_what_the_model_holds_now(net, fixture, how, edit):
+    model = with_more_pipes(net, fixture).model
+    pipes = model.get_all_pipes()
+    names = [pipe.get_complete_name_spec() for pipe in pipes] + ["Pipe Missing"]
+    at = 4
+    for round_number in range(3):
+        for number, spec in enumerate(names):
+            if round_number == 1 and number == at:
+                edit(model, pipes, at)
+            assert component_or_none(model, spec) is first_listed(model, spec), spec
+        # The same look-ups in another order.
+        for spec in reversed(names):
+            assert component_or_none(model, spec) is first_listed(model, spec), spec
+    assert_matches_reopened(model)
+
+
+def test_look_ups_by_ever_new_texts_keep_finding_their_components(net):
+    model = net.model
+    # Far more texts that name a component than the module remembers for a
+    # model, each by str objects of its own, and texts that name none.
+    for number in range(1500):
+        spaced = "Pipe Feed" + " " * (number % 500)
+        assert model.get_component(spaced) is net.feed
+        assert model.get_component((spaced + ".")[:-1]) is net.feed
+        assert component_or_none(model, "Pipe Feed %d" % number) is None
+    assert model.get_component("Pipe Feed") is net.feed
+    assert model.get_component("Sensor Flow") is net.sensor
+
+
+def with_more_pipes(net, fixture="built", count=30):
     """The network with `count` more pipes, and every pipe of a length of
-    100 plus its place in the list of pipes."""
+    100 plus its place in the list of pipes; for the fixture "reopened",
+    saved and opened again."""
     for number in range(count):
         net.model.add_component("Pipe", [600.0 + 10.0 * number, 50.0], "Row %d" % number)
     for number, pipe in enumerate(net.model.get_all_pipes()):
         pipe.get_property("Length").set_scalar(100.0 + number)
-    return net
+    return reopened(net) if fixture == "reopened" else net
 
 
 def set_lengths_ahead(model, pipes, at):
@@ -309,10 +360,7 @@ EDITS_IN_A_LOOP = [
 @pytest.mark.parametrize("fixture", ["built", "reopened"])
 @pytest.mark.parametrize("how, edit", EDITS_IN_A_LOOP, ids=[case[0] for case in EDITS_IN_A_LOOP])
 def test_a_loop_over_a_list_reads_what_each_item_holds_whatever_it_changes(net, fixture, how, edit):
-    net = with_more_pipes(net)
-    if fixture == "reopened":
-        net = reopened(net)
-    model = net.model
+    model = with_more_pipes(net, fixture).model
     pipes = model.get_all_pipes()
     at = 4
     read = []
