@@ -10,8 +10,8 @@ every pipe, each change saved. It prints a table of times, ratios, resident
 bytes per pipe (its node included) and file sizes.
 
 Then the loops a script runs over a loaded network, each the median of three
-runs in one process: 10,000 look-ups by name (and, once, 10,000 by other
-names not looked up before), iterating the pipes reading one
+runs in one process: 10,000 look-ups by name, after one round untimed
+(and, once, 10,000 by other names not looked up before), iterating the pipes reading one
 property, and setting one property on every pipe, with the EPANET toolkit
 (owa-epanet) as a third column when it is installed; and, for this library
 alone, the time per call of looking up a control component and a missing
@@ -62,13 +62,24 @@ def median_of_three(run):
     return sorted(times)[1]
 
 
+def repeated(run):
+    """Seconds of run() once it has run before: the median of three runs
+    after one untimed. At 10,000 pipes the look-ups by names not looked up
+    before have looked up the same names (other_spread), at 100,000 other
+    ones: without it, one of the three runs would look its names up for the
+    first time at one size and not at the other."""
+    run()
+    return median_of_three(run)
+
+
 def spread(names, count):
     step = max(1, len(names) // count)
     return [names[i * step % len(names)] for i in range(count)]
 
 
 def other_spread(names, count):
-    """As many names as spread() gives, none of them among its own."""
+    """As many names as spread() gives, none of them among its own when there
+    are twice as many names or more; else the same names."""
     step = max(1, len(names) // count)
     return [names[(i * step + step // 2) % len(names)] for i in range(count)]
 
@@ -106,7 +117,7 @@ def flumo_loops(model):
             pipe.get_property("Length").set_scalar(200.0)
 
     result["first_lookups_s"] = once(lambda: look_up(first_names))
-    result["lookups_s"] = median_of_three(look_up)
+    result["lookups_s"] = repeated(look_up)
     result["iterate_read_s"] = median_of_three(read_all)
     result["set_all_s"] = median_of_three(set_all)
 
@@ -336,7 +347,7 @@ def wntr_measure(step, pipes, path):
                 pipe.length = 200.0
 
         result["first_lookups_s"] = once(lambda: look_up(first_names))
-        result["lookups_s"] = median_of_three(look_up)
+        result["lookups_s"] = repeated(look_up)
         result["iterate_read_s"] = median_of_three(read_all)
         result["set_all_s"] = median_of_three(set_all)
     elif step == "change_one":
@@ -400,7 +411,7 @@ def epanet_measure(step, pipes, path):
                 toolkit.setlinkvalue(project, index, toolkit.LENGTH, 200.0)
 
         result["first_lookups_s"] = once(lambda: look_up(first_names))
-        result["lookups_s"] = median_of_three(look_up)
+        result["lookups_s"] = repeated(look_up)
         result["iterate_read_s"] = median_of_three(read_all)
         result["set_all_s"] = median_of_three(set_all)
         toolkit.close(project)
