@@ -220,12 +220,11 @@ void flumo_model::read_table(flumo_table& table, table_chain_blocks* tables) {
         {
             // The view is let go of before the table changes.
             const flumo_table::column_view view = table.get_column(position);
+            column.table_type = view.table_type;
             if (view.key.empty() || view.key == layout::unreferenced_key) {
                 unstored_data = view.holds_data();
-                column.table_type = view.table_type;
             } else {
                 column.key = view.key;
-                column.table_type = view.table_type;
                 column.col_num = view.col_num;
             }
         }

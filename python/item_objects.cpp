@@ -59,52 +59,34 @@ class component_memo {
     // The object remembered for the text of the str `spec`; null when none
     // is. A borrowed reference.
     PyObject* find(PyObject* spec) {
-        if (entries_.empty()) {
-            return nullptr;
-        }
         std::uint64_t hash = 0;
-        if (!hash_of(spec, hash)) {
+        if (entries_.empty() || !hash_of(spec, hash)) {
             return nullptr;
         }
-        for (std::size_t at = hash >> shift_;; at = (at + 1) & mask_) {
-            const std::uint64_t slot = slots_[at];
-            if (slot == empty) {
-                return nullptr;
-            }
-            // The entry is read only when the slot's part of the hash agrees.
-            if (tag_of(slot) == tag_of_hash(hash) &&
-                same_text(entries_[number_of(slot)].spec, spec)) {
-                read_ahead(number_of(slot));
-                return entries_[number_of(slot)].object;
-            }
+        const std::uint64_t slot = slots_[place_of(spec, hash)];
+        if (slot == empty) {
+            return nullptr;
         }
+        read_ahead(number_of(slot));
+        return entries_[number_of(slot)].object;
     }
 
     // Remembers `object` for the text of the str `spec`, holding a reference
     // to each.
     void remember(PyObject* spec, PyObject* object) {
-        if (entries_.size() >= max_entries) {
+        std::uint64_t hash = 0;
+        if (entries_.size() >= max_entries || !hash_of(spec, hash)) {
             return;
         }
         if (2 * (entries_.size() + 1) > slots_.size()) {
             grow();
         }
-        std::uint64_t hash = 0;
-        if (!hash_of(spec, hash)) {
-            return;
-        }
-        for (std::size_t at = hash >> shift_;; at = (at + 1) & mask_) {
-            const std::uint64_t slot = slots_[at];
-            if (slot == empty) {
-                slots_[at] = slot_for(hash, entries_.size());
-                entries_.push_back({Py_NewRef(spec), Py_NewRef(object), hash});
-                return;
-            }
-            if (tag_of(slot) == tag_of_hash(hash) &&
-                same_text(entries_[number_of(slot)].spec, spec)) {
-                Py_SETREF(entries_[number_of(slot)].object, Py_NewRef(object));
-                return;
-            }
+        std::uint64_t& slot = slots_[place_of(spec, hash)];
+        if (slot == empty) {
+            slot = slot_for(hash, entries_.size());
+            entries_.push_back({Py_NewRef(spec), Py_NewRef(object), hash});
+        } else {
+            Py_SETREF(entries_[number_of(slot)].object, Py_NewRef(object));
         }
     }
 
@@ -172,6 +154,19 @@ class component_memo {
         return std::uint64_t{tag_of_hash(hash)} << 32 | number;
     }
     static std::size_t number_of(std::uint64_t slot) { return static_cast<std::uint32_t>(slot); }
+
+    // The slot of the entry for the text of `spec`, or the empty slot where
+    // it would go. An entry is read only when the slot's part of the hash
+    // agrees.
+    std::size_t place_of(PyObject* spec, std::uint64_t hash) const {
+        for (std::size_t at = hash >> shift_;; at = (at + 1) & mask_) {
+            const std::uint64_t slot = slots_[at];
+            if (slot == empty || (tag_of(slot) == tag_of_hash(hash) &&
+                                  same_text(entries_[number_of(slot)].spec, spec))) {
+                return at;
+            }
+        }
+    }
 
     void read_ahead(std::size_t number) {
         if (number == next_ && number + ahead < entries_.size()) {
@@ -504,16 +499,6 @@ void keep(const place& where, const void* address, kind what, PyObject* object) 
 
 } // namespace detail
 
-namespace {
-
-// How many texts the memo of a model's components holds at most: no more than the kept items twice
-// over. Beyond that, a script looks its components up by ever new texts.
-std::size_t memo_room(const model_objects& objects) {
-    return 2 * objects.parts.size() + 64;
-}
-
-} // namespace
-
 PyObject* remembered_component(flumo_model& model, PyObject* model_object, PyObject* spec) {
     model_objects* objects = objects_of_model_object(model_object);
     if (objects == nullptr || objects->components.size() == 0) {
@@ -554,7 +539,9 @@ void remember_component(flumo_model& model, PyObject* model_object, PyObject* sp
     }
     component_memo& memo = objects->components;
     const std::uint64_t changes = model.component_lookup_changes();
-    if (memo.changes != changes || memo.size() >= memo_room(*objects)) {
+    // Texts that name no more than the kept items twice over: beyond that, a
+    // script looks its components up by ever new texts.
+    if (memo.changes != changes || memo.size() >= 2 * objects->parts.size() + 64) {
         memo.forget();
         memo.changes = changes;
     }
