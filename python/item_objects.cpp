@@ -279,7 +279,11 @@ void take_objects_of(const std::vector<std::uintptr_t>& keys, std::vector<let_go
         if (found == kept_objects::none) {
             continue;
         }
-        into.push_back({kind_of_key(key), objects.object_at(found), objects.rest_at(found).anchor});
+        PyObject* object = objects.object_at(found);
+        if (!reinterpret_cast<const py::detail::instance*>(object)->simple_layout) {
+            detail::carried_word(object) = nullptr;
+        }
+        into.push_back({kind_of_key(key), object, objects.rest_at(found).anchor});
         objects.erase(found);
         if (kind_of_key(key) == kind::item) {
             item_of_key(key)->set_bound_object(nullptr);
@@ -391,6 +395,19 @@ model_objects* objects_of_model_object(PyObject* model_object) {
     return found == kept.by_object.end() ? nullptr : found->second.get();
 }
 
+// Has the object carry the C++ object it holds (carried_value), when it
+// keeps its value apart and its holder is made.
+void carry_value(PyObject* object) {
+    auto* instance = reinterpret_cast<py::detail::instance*>(object);
+    if (instance->simple_layout) {
+        return;
+    }
+    const py::detail::value_and_holder held = instance->get_value_and_holder(nullptr, false);
+    if (held.holder_constructed()) {
+        detail::carried_word(object) = held.value_ptr();
+    }
+}
+
 // The object kept for the address, as the registry has it.
 PyObject* kept_in_registry(const void* address, kind what) {
     const kept_objects& objects = all().objects;
@@ -490,6 +507,7 @@ void keep(const place& where, const void* address, kind what, PyObject* object) 
     auto* owner = static_cast<model_objects*>(where.owner);
     const std::uintptr_t key = key_of(address, what);
     Py_INCREF(object);
+    carry_value(object);
     all().objects.insert(key, object, kept_object{owner, where.item, where.anchor});
     if (what == kind::item) {
         static_cast<const flumo_item*>(address)->set_bound_object(object);

@@ -71,6 +71,17 @@ void prefetch(const void* address, kind what, bool object);
 // order, for walk_on.
 void walking(const flumo_model& model, std::vector<const flumo_item*> items);
 
+// The word of an object's storage for a value in place that the storage of
+// a value and holder apart leaves unused.
+inline void*& carried_word(PyObject* object) {
+    using instance = pybind11::detail::instance;
+    constexpr std::size_t word =
+        sizeof(pybind11::detail::nonsimple_values_and_holders) / sizeof(void*);
+    static_assert(word < sizeof(instance::simple_value_holder) / sizeof(void*),
+                  "the storage for a value in place has a word that the storage apart leaves");
+    return reinterpret_cast<instance*>(object)->simple_value_holder[word];
+}
+
 } // namespace detail
 
 template <class T> constexpr kind kind_of() {
@@ -95,6 +106,20 @@ template <class T> const void* address_of(const T* object) {
         static_assert(!std::is_polymorphic_v<T>);
         return object;
     }
+}
+
+// The C++ object that an object the module keeps holds, carried in the
+// object itself; null for every other object. A class with a smart holder
+// keeps its value and holder in a block of their own, apart from the
+// object: a loop that reads the objects of 100,000 items and properties
+// would read one more line of memory for each of them. The object's own
+// storage for a value in place has a word that such a class leaves unused,
+// which the module fills when it keeps the object and clears when it lets
+// go of it. Meanwhile the value stays the one the block holds, as the
+// module's bindings take no object's value away from it.
+inline void* carried_value(PyObject* object) {
+    const auto* instance = reinterpret_cast<const pybind11::detail::instance*>(object);
+    return instance->simple_layout ? nullptr : detail::carried_word(object);
 }
 
 // The Python object of `object`, reached from `from`, whose Python object is

@@ -7,6 +7,7 @@
 // the binding's name and docstring.
 #include "python/quick_calls.h"
 
+#include <cassert>
 #include <cstddef>
 #include <string>
 
@@ -42,15 +43,23 @@ PyTypeObject* class_of(const std::type_info& type) {
 }
 
 // The C++ object a Python object of the bound class holds; null when it holds
-// none.
+// none. An object the module keeps carries it.
 void* held_value(PyObject* object) {
+    void* const carried = item_objects::carried_value(object);
+#ifdef NDEBUG
+    if (carried != nullptr) {
+        return carried;
+    }
+#endif
     auto* instance = reinterpret_cast<py::detail::instance*>(object);
     // An object of one bound class keeps its value and holder in place.
     if (instance->simple_layout) {
         return instance->simple_holder_constructed ? instance->simple_value_holder[0] : nullptr;
     }
     const py::detail::value_and_holder held = instance->get_value_and_holder(nullptr, false);
-    return held.holder_constructed() ? held.value_ptr() : nullptr;
+    void* value = held.holder_constructed() ? held.value_ptr() : nullptr;
+    assert(carried == nullptr || carried == value);
+    return value;
 }
 
 flumo_item* item_of(PyObject* object) {
