@@ -403,6 +403,52 @@ def test_a_loop_resumed_after_the_items_after_it_are_gone_reads_only_its_own(net
     assert_matches_reopened(model)
 
 
+class DerivedModel(pyflumo.FlumoModel):
+    """A model class derived in Python: the module keeps no objects for its
+    items."""
+
+
+def pipes_of_a_derived_model(case_path, sample_bin):
+    from model_network import build_network
+
+    model = DerivedModel(case_path, sample_bin)
+    build_network(model)
+    return model, model.get_all_pipes()
+
+
+def pipes_whose_model_object_went(case_path, sample_bin):
+    from model_network import build_network
+
+    model = pyflumo.FlumoModel(case_path, sample_bin)
+    build_network(model)
+    pipes = model.get_all_pipes()
+    for pipe in pipes:
+        pipe.get_property("Length")
+    return None, pipes
+
+
+# Pipes whose objects the module does not keep, or no longer keeps.
+UNKEPT_PIPES = [
+    ("a model of a derived class", pipes_of_a_derived_model),
+    ("the model's object gone", pipes_whose_model_object_went),
+]
+
+
+@pytest.mark.parametrize("how, pipes_of", UNKEPT_PIPES, ids=[case[0] for case in UNKEPT_PIPES])
+def test_a_loop_reads_and_sets_through_objects_the_module_does_not_keep(case_path, sample_bin,
+                                                                         how, pipes_of):
+    model, pipes = pipes_of(case_path, sample_bin)
+    for number, pipe in enumerate(pipes):
+        pipe.get_property("Length").set_scalar(200.0 + number)
+    assert [pipe.get_property("Length").get_scalar_float() for pipe in pipes] == [
+        200.0 + number for number in range(len(pipes))]
+    names = [pipe.get_complete_name_spec() for pipe in pipes]
+    if model is not None:
+        assert [model.get_component(name).get_property("Length").get_scalar_float()
+                for name in names] == [200.0 + number for number in range(len(pipes))]
+        assert_matches_reopened(model)
+
+
 def reach_everything(model):
     """Hands out objects of items, properties and a table, and drops them."""
     from model_network import build_network
