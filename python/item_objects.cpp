@@ -280,7 +280,7 @@ void take_objects_of(const std::vector<std::uintptr_t>& keys, std::vector<let_go
             continue;
         }
         PyObject* object = objects.object_at(found);
-        if (!reinterpret_cast<const py::detail::instance*>(object)->simple_layout) {
+        if (carried_value(object) != nullptr) {
             detail::carried_word(object) = nullptr;
         }
         into.push_back({kind_of_key(key), object, objects.rest_at(found).anchor});
