@@ -408,19 +408,27 @@ class DerivedModel(pyflumo.FlumoModel):
     items."""
 
 
-def pipes_of_a_derived_model(case_path, sample_bin):
+def network_model(model_class, case_path, sample_bin, fixture):
+    """A model of the class holding the network of model_network.py; for the
+    fixture "reopened", saved and opened again."""
     from model_network import build_network
 
-    model = DerivedModel(case_path, sample_bin)
+    model = model_class(case_path, sample_bin)
     build_network(model)
+    if fixture == "reopened":
+        model.save_model_input()
+        model.close()
+        model = model_class(case_path, sample_bin)
+    return model
+
+
+def pipes_of_a_derived_model(case_path, sample_bin, fixture):
+    model = network_model(DerivedModel, case_path, sample_bin, fixture)
     return model, model.get_all_pipes()
 
 
-def pipes_whose_model_object_went(case_path, sample_bin):
-    from model_network import build_network
-
-    model = pyflumo.FlumoModel(case_path, sample_bin)
-    build_network(model)
+def pipes_whose_model_object_went(case_path, sample_bin, fixture):
+    model = network_model(pyflumo.FlumoModel, case_path, sample_bin, fixture)
     pipes = model.get_all_pipes()
     for pipe in pipes:
         pipe.get_property("Length")
@@ -434,10 +442,11 @@ UNKEPT_PIPES = [
 ]
 
 
+@pytest.mark.parametrize("fixture", ["built", "reopened"])
 @pytest.mark.parametrize("how, pipes_of", UNKEPT_PIPES, ids=[case[0] for case in UNKEPT_PIPES])
 def test_a_loop_reads_and_sets_through_objects_the_module_does_not_keep(case_path, sample_bin,
-                                                                         how, pipes_of):
-    model, pipes = pipes_of(case_path, sample_bin)
+                                                                         fixture, how, pipes_of):
+    model, pipes = pipes_of(case_path, sample_bin, fixture)
     for number, pipe in enumerate(pipes):
         pipe.get_property("Length").set_scalar(200.0 + number)
     assert [pipe.get_property("Length").get_scalar_float() for pipe in pipes] == [
