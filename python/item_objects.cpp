@@ -44,7 +44,9 @@ struct kept_object {
 // that order again, as a list of names gives them round after round, is
 // seen to, and the objects of the names some steps further on are read into
 // the cache meanwhile. At 100,000 components they lie spread over more
-// memory than the core's caches keep.
+// memory than the core's caches keep. When the str of such a loop is the
+// very one of the entry it reaches next, that entry is its own and the
+// table by hash is not read at all.
 class component_memo {
   public:
     component_memo() = default;
@@ -59,6 +61,11 @@ class component_memo {
     // The object remembered for the text of the str `spec`; null when none
     // is. A borrowed reference.
     PyObject* find(PyObject* spec) {
+        if (next_ < entries_.size() && entries_[next_].spec == spec) {
+            const std::size_t number = next_;
+            read_ahead(number, false);
+            return entries_[number].object;
+        }
         std::uint64_t hash = 0;
         if (entries_.empty() || !hash_of(spec, hash)) {
             return nullptr;
@@ -67,7 +74,7 @@ class component_memo {
         if (slot == empty) {
             return nullptr;
         }
-        read_ahead(number_of(slot));
+        read_ahead(number_of(slot), true);
         return entries_[number_of(slot)].object;
     }
 
@@ -168,12 +175,16 @@ class component_memo {
         }
     }
 
-    void read_ahead(std::size_t number) {
+    // A walk whose strs are the entries' own (by_hash false) reads no slot;
+    // one by equal texts in other strs finds its entries through the table.
+    void read_ahead(std::size_t number, bool by_hash) {
         if (number == next_ && number + ahead < entries_.size()) {
             const entry& coming = entries_[number + ahead];
             __builtin_prefetch(&reinterpret_cast<PyASCIIObject*>(coming.spec)->hash);
             __builtin_prefetch(coming.object);
-            __builtin_prefetch(&slots_[coming.hash >> shift_]);
+            if (by_hash) {
+                __builtin_prefetch(&slots_[coming.hash >> shift_]);
+            }
         }
         next_ = number + 1;
     }
