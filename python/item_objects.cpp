@@ -177,6 +177,9 @@ class component_memo {
 
     // A walk whose strs are the entries' own (by_hash false) reads no slot;
     // one by equal texts in other strs finds its entries through the table.
+    // Either way the line of the str's hash is read: reading the str's first
+    // line, which the interpreter writes, in its place or beside it made
+    // rounds at 100,000 components slower.
     void read_ahead(std::size_t number, bool by_hash) {
         if (number == next_ && number + ahead < entries_.size()) {
             const entry& coming = entries_[number + ahead];
