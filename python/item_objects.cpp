@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "items/address_table.h"
+#include "items/block_arena.h"
 #include "items/flumo_component.h"
 #include "model/flumo_model.h"
 #include "model/model_release_hook.h"
@@ -429,7 +432,51 @@ PyObject* kept_in_registry(const void* address, kind what) {
     return found == kept_objects::none ? nullptr : objects.object_at(found);
 }
 
+// The allocation of an object of a bound class, as the interpreter's own
+// does for a class of no items and no collected references. Python runs it,
+// and its release, with its lock held.
+PyObject* allocate_object(PyTypeObject* type, Py_ssize_t) {
+    const auto bytes = static_cast<std::size_t>(type->tp_basicsize);
+    void* memory = nullptr;
+    try {
+        memory = block_arena::allocate(bytes);
+    } catch (const std::bad_alloc&) {
+        return PyErr_NoMemory();
+    }
+    std::memset(memory, 0, bytes);
+    return PyObject_Init(static_cast<PyObject*>(memory), type);
+}
+
+// The type is still that of the object (the binding library's deallocation
+// lets go of it afterwards), and a class derived in Python has its own
+// release: the interpreter refuses to change an object's class to one whose
+// release differs.
+void release_object(void* object) {
+    block_arena::deallocate(
+        object, static_cast<std::size_t>(Py_TYPE(static_cast<PyObject*>(object))->tp_basicsize));
+}
+
 } // namespace
+
+void allocate_in_arena(py::handle bound_class) {
+    auto* type = reinterpret_cast<PyTypeObject*>(bound_class.ptr());
+    // An object the interpreter tracks or keeps a dictionary before, or one
+    // of variable size, carries a header or a tail that only its own
+    // allocation knows of.
+    constexpr unsigned long with_header = Py_TPFLAGS_HAVE_GC
+#ifdef Py_TPFLAGS_MANAGED_DICT
+                                          | Py_TPFLAGS_MANAGED_DICT
+#endif
+#ifdef Py_TPFLAGS_MANAGED_WEAKREF
+                                          | Py_TPFLAGS_MANAGED_WEAKREF
+#endif
+        ;
+    if (type->tp_itemsize != 0 || (PyType_GetFlags(type) & with_header) != 0) {
+        return;
+    }
+    type->tp_alloc = &allocate_object;
+    type->tp_free = &release_object;
+}
 
 void install(py::handle model_class) {
     auto* type = reinterpret_cast<PyTypeObject*>(model_class.ptr());

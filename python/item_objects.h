@@ -47,6 +47,11 @@ enum class kind : std::uintptr_t { item = 0, property = 1, table = 2, model = 3 
 // they go, and the models tell the module of the items they let go of.
 void install(pybind11::handle model_class);
 
+// Makes the objects of a class bound here (not of classes derived from it in
+// Python) come from the library's block arena, beside the network and on its
+// large pages, in place of the interpreter's small pages.
+void allocate_in_arena(pybind11::handle bound_class);
+
 namespace detail {
 
 // Where a newly made object is kept: the model's objects it joins, the item

@@ -3,6 +3,7 @@
 #include <Python.h>
 
 #include <exception>
+#include <initializer_list>
 #include <new>
 #include <stdexcept>
 
@@ -80,6 +81,13 @@ void init_pyflumo_module(py::module_& module) {
     bind_flumo_sig_line(classes.sig_line);
     bind_flumo_model(classes.model);
     item_objects::install(classes.model);
+    // A loop over thousands of objects of a large network would otherwise
+    // miss an address translation at nearly every one.
+    for (const py::handle bound :
+         std::initializer_list<py::handle>{classes.item, classes.property, classes.component,
+                                           classes.table, classes.node, classes.sig_line}) {
+        item_objects::allocate_in_arena(bound);
+    }
     install_quick_calls(classes);
     bind_flumo_engine(classes.engine);
 }
