@@ -81,8 +81,8 @@ void init_pyflumo_module(py::module_& module) {
     bind_flumo_sig_line(classes.sig_line);
     bind_flumo_model(classes.model);
     item_objects::install(classes.model);
-    // A loop over thousands of objects of a large network would otherwise
-    // miss an address translation at nearly every one.
+    // A loop that reaches objects here and there among those of a large
+    // network would otherwise miss an address translation at nearly each.
     for (const py::handle bound :
          std::initializer_list<py::handle>{classes.item, classes.property, classes.component,
                                            classes.table, classes.node, classes.sig_line}) {
