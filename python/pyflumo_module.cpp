@@ -82,7 +82,7 @@ void init_pyflumo_module(py::module_& module) {
     bind_flumo_model(classes.model);
     item_objects::install(classes.model);
     // A loop that reaches objects here and there among those of a large
-    // network would otherwise miss an address translation at nearly each.
+    // network would otherwise miss an address translation at nearly every one.
     for (const py::handle bound :
          std::initializer_list<py::handle>{classes.item, classes.property, classes.component,
                                            classes.table, classes.node, classes.sig_line}) {

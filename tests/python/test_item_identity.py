@@ -486,21 +486,23 @@ def test_the_model_goes_with_its_last_reference(case_path, sample_bin):
 
 # An object of each bound class the model hands out, by the class.
 HANDED_OUT = [
-    ("FlumoComponent", lambda net: net.feed),
-    ("FlumoNode", lambda net: net.nodes[0]),
-    ("FlumoSignalLine", lambda net: net.lines[0]),
-    ("FlumoProperty", lambda net: net.feed.get_property("Length")),
-    ("FlumoTable", lambda net: [p for _, p in net.valve if p.has_table()][0].get_table()),
+    ("FlumoComponent", lambda model: model.get_component("Pipe Feed")),
+    ("FlumoNode", lambda model: model.get_all_nodes()[0]),
+    ("FlumoSignalLine", lambda model: model.get_all_signal_lines()[0]),
+    ("FlumoProperty", lambda model: model.get_component("Pipe Feed").get_property("Length")),
+    ("FlumoTable", lambda model: [p for _, p in model.get_component("Valve Main") if p.has_table()][0].get_table()),
 ]
 
 
+@pytest.mark.parametrize("fixture", ["built", "reopened"])
 @pytest.mark.parametrize("name, handed_out", HANDED_OUT, ids=[case[0] for case in HANDED_OUT])
-def test_objects_of_the_bound_classes_and_of_classes_derived_in_python_come_and_go(net, name,
+def test_objects_of_the_bound_classes_and_of_classes_derived_in_python_come_and_go(net, fixture, name,
                                                                                    handed_out):
+    model = net.model if fixture == "built" else reopened(net).model
     bound = getattr(pyflumo, name)
     with_slots = type("WithSlots", (bound,), {"__slots__": ()})
     with_dict = type("WithDict", (bound,), {})
-    held = handed_out(net)
+    held = handed_out(model)
     assert type(held) is bound
     # The objects of a bound class and of a class derived in Python are made
     # and released apart: no object may take the other class.
@@ -512,10 +514,10 @@ def test_objects_of_the_bound_classes_and_of_classes_derived_in_python_come_and_
     del made[::2]
     del made
     assert all(ref() is None for ref in watched)
-    assert type(held) is bound and handed_out(net) is held
-    net.feed.get_property("Length").set_scalar(75.0)
-    assert net.model.get_component("Pipe Feed").get_property("Length").get_scalar_float() == 75.0
-    assert_matches_reopened(net.model)
+    assert type(held) is bound and handed_out(model) is held
+    model.get_component("Pipe Feed").get_property("Length").set_scalar(75.0)
+    assert model.get_component("Pipe Feed").get_property("Length").get_scalar_float() == 75.0
+    assert_matches_reopened(model)
 
 
 # What Python may still hold of a model once it drops the model itself.
